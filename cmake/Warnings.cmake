@@ -1,0 +1,14 @@
+# A wide warning set for every target of the project; -Werror only where asked (CI).
+set(VENTARO_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  -Wmisleading-indentation -Wunused)
+if(VENTARO_WERROR)
+  list(APPEND VENTARO_WARNINGS -Werror)
+endif()
+
+# Call on each target the project defines (not on generated or third-party code).
+function(ventaro_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VENTARO_WARNINGS}>)
+endfunction()

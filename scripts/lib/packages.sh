@@ -1,0 +1,41 @@
+# Debian 12 packages the project needs, and a function that installs the missing ones.
+# shellcheck shell=bash
+
+VENTARO_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config python3
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
+    qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
+    qtkeychain-qt6-dev libsecret-1-0 libplist++-dev libplist-dev
+)
+VENTARO_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    python3-dbusmock dbus libglib2.0-bin gnome-keyring libsecret-tools
+    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+    sudo
+)
+VENTARO_DEMO_PACKAGES=(xvfb xauth x11-utils imagemagick trayer fonts-dejavu-core)
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "Installing packages needs root: run this as root or install sudo." >&2
+        return 1
+    fi
+}
+
+# install_packages PKG...: installs those not yet installed, with one apt-get run.
+install_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
+        install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,36 @@
+// What sits behind the kernel-service surface of IOService.h: one backend per
+// open connection, answering method-2 calls with the 80-byte block.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "SMC.h"
+
+namespace ventaro::smc {
+
+class SmcBackend
+{
+public:
+    SmcBackend() = default;
+    SmcBackend(const SmcBackend&) = delete;
+    SmcBackend& operator=(const SmcBackend&) = delete;
+    virtual ~SmcBackend() = default;
+
+    // One call of the SMC method: `request` in, `reply` out (zeroed by the caller).
+    virtual kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) = 0;
+
+    // The emulated machine's model identifier; empty where the backend does not know it.
+    virtual std::string model() { return {}; }
+};
+
+// Makes a backend for a connection; the result code is returned by IOServiceOpen.
+using BackendFactory = std::function<kern_return_t(std::unique_ptr<SmcBackend>&)>;
+
+// Replaces the service lookup of IOServiceGetMatchingServices (VENTARO_SMC and
+// the device and socket probes) with `factory`; an empty function restores it.
+// For tests that run an SMC inside the process.
+void setBackendFactoryOverride(BackendFactory factory);
+
+} // namespace ventaro::smc
