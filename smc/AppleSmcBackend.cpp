@@ -1,0 +1,522 @@
+#include "AppleSmcBackend.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ventaro::smc {
+
+namespace {
+
+constexpr int kMaxFans = 10;       // the driver's own cap
+constexpr int kMaxTemperatures = 512;
+
+kern_return_t fromErrno(int error, bool writing)
+{
+    switch (error) {
+    case 0:
+        return kIOReturnSuccess;
+    case EACCES:
+    case EPERM:
+        return kIOReturnNotPrivileged;
+    case ENOENT:
+        return kIOReturnNotFound;
+    case EINVAL:
+        // The driver's answer both to a missing key and to a value it refuses.
+        return writing ? kIOReturnBadArgument : kIOReturnNotFound;
+    case EIO:
+        return kIOReturnIOError;
+    case EBUSY:
+    case EAGAIN:
+        return kIOReturnBusy;
+    case ENODEV:
+    case ENXIO:
+        return kIOReturnNoDevice;
+    default:
+        return kIOReturnError;
+    }
+}
+
+std::string keyText(std::uint32_t key)
+{
+    char text[5];
+    _ultostr(text, key);
+    return std::string(text, 4);
+}
+
+// One line of a sysfs attribute, without its newline.
+std::string chompLine(std::string text)
+{
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool parseInt(const std::string& text, long& value)
+{
+    const std::string line = chompLine(text);
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr == end && ptr != begin;
+}
+
+std::uint32_t packText(const std::string& text, char pad)
+{
+    char code[5] = {pad, pad, pad, pad, '\0'};
+    for (std::size_t i = 0; i < 4 && i < text.size(); ++i) {
+        code[i] = text[i];
+    }
+    return _strtoul(code, 4, 16);
+}
+
+void putBigEndian(SMCKeyData& reply, std::uint32_t value, std::uint32_t size)
+{
+    for (std::uint32_t i = 0; i < size; ++i) {
+        reply.bytes[i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+    }
+}
+
+const char* fanAttributeSuffix(const std::string& key)
+{
+    static constexpr struct
+    {
+        const char* key;
+        const char* file;
+    } suffixes[] = {{"Ac", "input"}, {"Mn", "min"}, {"Mx", "max"}, {"Sf", "safe"}, {"Tg", "output"}};
+    for (const auto& entry : suffixes) {
+        if (key.compare(2, 2, entry.key) == 0) {
+            return entry.file;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// --- DirectorySysfs ------------------------------------------------------------------
+
+DirectorySysfs::DirectorySysfs(std::string directory) : directory_(std::move(directory)) {}
+
+DirectorySysfs::~DirectorySysfs()
+{
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+    }
+}
+
+int DirectorySysfs::read(const std::string& name, std::string& contents)
+{
+    const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    contents.clear();
+    char buffer[4096];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0 || contents.size() > 65536) {
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return error;
+}
+
+int DirectorySysfs::write(const std::string& name, const std::string& contents)
+{
+    const int fd = ::open(path(name).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, contents.data(), contents.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) {
+        error = errno;
+    }
+    // sysfs reports some failures only when the file is closed.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
+    return error;
+}
+
+bool DirectorySysfs::exists(const std::string& name)
+{
+    struct stat info{};
+    return ::stat(path(name).c_str(), &info) == 0;
+}
+
+void DirectorySysfs::lockIndex()
+{
+    if (lockFd_ < 0) {
+        lockFd_ = ::open(path("key_at_index").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (lockFd_ >= 0) {
+        while (::flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+void DirectorySysfs::unlockIndex()
+{
+    if (lockFd_ >= 0) {
+        ::flock(lockFd_, LOCK_UN);
+    }
+}
+
+bool appleSmcPresent(const std::string& directory)
+{
+    struct stat info{};
+    return ::stat((directory + "/key_count").c_str(), &info) == 0 ||
+           ::stat((directory + "/fan1_input").c_str(), &info) == 0;
+}
+
+// --- AppleSmcBackend -----------------------------------------------------------------
+
+AppleSmcBackend::AppleSmcBackend(std::unique_ptr<SysfsAccess> files) : files_(std::move(files)) {}
+
+kern_return_t AppleSmcBackend::call(const SMCKeyData& request, SMCKeyData& reply)
+{
+    switch (request.command) {
+    case SMC_CMD_READ_KEYINFO: {
+        KeyInfo info;
+        const kern_return_t result = keyInfo(request.key, info);
+        if (result == kIOReturnSuccess) {
+            reply.dataSize = info.size;
+            reply.dataType = info.type;
+        }
+        return result;
+    }
+    case SMC_CMD_READ_BYTES: {
+        if (auto attribute = attributeFor(request.key)) {
+            return attributeRead(*attribute, reply);
+        }
+        std::uint32_t index = 0;
+        const kern_return_t result = indexOf(request.key, index);
+        return result == kIOReturnSuccess ? indexRead(index, reply) : result;
+    }
+    case SMC_CMD_WRITE_BYTES: {
+        if (auto attribute = attributeFor(request.key)) {
+            return attributeWrite(request.key, *attribute, request);
+        }
+        // The driver has no general key write.
+        std::uint32_t index = 0;
+        const kern_return_t result = indexOf(request.key, index);
+        return result == kIOReturnSuccess ? kIOReturnUnsupported : result;
+    }
+    case SMC_CMD_READ_INDEX:
+        return keyAtIndex(request.index, reply.key);
+    default:
+        return kIOReturnBadArgument;
+    }
+}
+
+std::optional<AppleSmcBackend::Attribute> AppleSmcBackend::attributeFor(std::uint32_t key)
+{
+    const std::string text = keyText(key);
+    if (text == "#KEY" && files_->exists("key_count")) {
+        return Attribute{Attribute::Count, "key_count"};
+    }
+    if (text == "FNum" && fanCount() > 0) {
+        return Attribute{Attribute::FanCount, {}};
+    }
+    if (text == "FS! " && files_->exists("fan1_manual")) {
+        return Attribute{Attribute::FanMode, {}};
+    }
+    if (text[0] == 'F' && text[1] >= '0' && text[1] <= '9') {
+        const char* suffix = fanAttributeSuffix(text);
+        std::string file = "fan" + std::to_string(text[1] - '0' + 1) + "_" + (suffix ? suffix : "");
+        if (suffix && files_->exists(file)) {
+            return Attribute{Attribute::FanSpeed, std::move(file)};
+        }
+        return std::nullopt;
+    }
+    if (text[0] == 'T') {
+        const auto& temperatures = temperatureFiles();
+        if (auto it = temperatures.find(text); it != temperatures.end()) {
+            return Attribute{Attribute::Temperature, it->second};
+        }
+    }
+    return std::nullopt;
+}
+
+kern_return_t AppleSmcBackend::attributeInfo(const Attribute& attribute, KeyInfo& info)
+{
+    switch (attribute.kind) {
+    case Attribute::Count:
+        info = {4, packText("ui32", ' ')};
+        return kIOReturnSuccess;
+    case Attribute::FanCount:
+        info = {1, packText("ui8 ", ' ')};
+        return kIOReturnSuccess;
+    case Attribute::FanMode:
+        info = {2, packText("ui16", ' ')};
+        return kIOReturnSuccess;
+    case Attribute::FanSpeed:
+    case Attribute::Temperature: {
+        // The driver answers EINVAL for a key the machine lacks (fanN_safe on most).
+        std::string contents;
+        if (const int error = files_->read(attribute.file, contents)) {
+            return fromErrno(error, false);
+        }
+        info = {2, packText(attribute.kind == Attribute::FanSpeed ? "fpe2" : "sp78", ' ')};
+        return kIOReturnSuccess;
+    }
+    }
+    return kIOReturnError;
+}
+
+kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyData& reply)
+{
+    if (attribute.kind == Attribute::FanCount) {
+        putBigEndian(reply, static_cast<std::uint32_t>(fanCount()), 1);
+        return kIOReturnSuccess;
+    }
+    if (attribute.kind == Attribute::FanMode) {
+        std::uint32_t mask = 0;
+        for (int fan = 0; fan < fanCount(); ++fan) {
+            std::string contents;
+            long value = 0;
+            const std::string file = "fan" + std::to_string(fan + 1) + "_manual";
+            if (const int error = files_->read(file, contents)) {
+                return fromErrno(error, false);
+            }
+            if (parseInt(contents, value) && value != 0) {
+                mask |= 1u << fan;
+            }
+        }
+        putBigEndian(reply, mask, 2);
+        return kIOReturnSuccess;
+    }
+
+    std::string contents;
+    long value = 0;
+    if (const int error = files_->read(attribute.file, contents)) {
+        return fromErrno(error, false);
+    }
+    if (!parseInt(contents, value)) {
+        return kIOReturnIOError;
+    }
+    switch (attribute.kind) {
+    case Attribute::Count:
+        putBigEndian(reply, static_cast<std::uint32_t>(value), 4);
+        break;
+    case Attribute::FanSpeed: // rpm with two fraction bits
+        putBigEndian(reply, static_cast<std::uint32_t>(value < 0 ? 0 : value << 2) & 0xffffu, 2);
+        break;
+    case Attribute::Temperature: // millidegrees to signed 8.8 fixed point
+        putBigEndian(reply, static_cast<std::uint32_t>(value * 256 / 1000) & 0xffffu, 2);
+        break;
+    default:
+        break;
+    }
+    return kIOReturnSuccess;
+}
+
+kern_return_t AppleSmcBackend::attributeWrite(std::uint32_t key, const Attribute& attribute,
+                                              const SMCKeyData& request)
+{
+    const std::string text = keyText(key);
+    const bool writableSpeed = attribute.kind == Attribute::FanSpeed &&
+                               (text.compare(2, 2, "Mn") == 0 || text.compare(2, 2, "Tg") == 0);
+    if (!writableSpeed && attribute.kind != Attribute::FanMode) {
+        return kIOReturnUnsupported;
+    }
+    if (request.dataSize != 2) {
+        return kIOReturnBadArgument;
+    }
+    const unsigned raw = (static_cast<unsigned>(request.bytes[0]) << 8) | request.bytes[1];
+    if (attribute.kind == Attribute::FanMode) {
+        for (int fan = 0; fan < fanCount(); ++fan) {
+            const std::string file = "fan" + std::to_string(fan + 1) + "_manual";
+            if (const int error = files_->write(file, (raw >> fan) & 1u ? "1" : "0")) {
+                return fromErrno(error, true);
+            }
+        }
+        return kIOReturnSuccess;
+    }
+    // fanN_min and fanN_output take whole rpm; the fraction bits are dropped.
+    return fromErrno(files_->write(attribute.file, std::to_string(raw >> 2)), true);
+}
+
+int AppleSmcBackend::fanCount()
+{
+    if (!fanCount_) {
+        int count = 0;
+        while (count < kMaxFans && files_->exists("fan" + std::to_string(count + 1) + "_input")) {
+            ++count;
+        }
+        fanCount_ = count;
+    }
+    return *fanCount_;
+}
+
+const std::map<std::string, std::string>& AppleSmcBackend::temperatureFiles()
+{
+    if (!temperatureFiles_) {
+        temperatureFiles_.emplace();
+        for (int n = 1; n <= kMaxTemperatures; ++n) {
+            std::string label;
+            if (files_->read("temp" + std::to_string(n) + "_label", label) != 0) {
+                break;
+            }
+            label = chompLine(label);
+            if (label.size() == 4) {
+                temperatureFiles_->emplace(label, "temp" + std::to_string(n) + "_input");
+            }
+        }
+    }
+    return *temperatureFiles_;
+}
+
+kern_return_t AppleSmcBackend::keyInfo(std::uint32_t key, KeyInfo& info)
+{
+    if (auto attribute = attributeFor(key)) {
+        return attributeInfo(*attribute, info);
+    }
+    std::uint32_t index = 0;
+    const kern_return_t result = indexOf(key, index);
+    return result == kIOReturnSuccess ? indexInfo(index, info) : result;
+}
+
+kern_return_t AppleSmcBackend::keyCount(std::uint32_t& count)
+{
+    if (!count_) {
+        std::string contents;
+        long value = 0;
+        if (const int error = files_->read("key_count", contents)) {
+            return fromErrno(error, false);
+        }
+        if (!parseInt(contents, value) || value < 0) {
+            return kIOReturnIOError;
+        }
+        count_ = static_cast<std::uint32_t>(value);
+    }
+    count = *count_;
+    return kIOReturnSuccess;
+}
+
+kern_return_t AppleSmcBackend::selectIndex(std::uint32_t index)
+{
+    return fromErrno(files_->write("key_at_index", std::to_string(index)), true);
+}
+
+kern_return_t AppleSmcBackend::keyAtIndex(std::uint32_t index, std::uint32_t& key)
+{
+    if (auto it = keyByIndex_.find(index); it != keyByIndex_.end()) {
+        key = it->second;
+        return kIOReturnSuccess;
+    }
+    std::string name;
+    files_->lockIndex();
+    kern_return_t result = selectIndex(index);
+    if (result == kIOReturnSuccess) {
+        result = fromErrno(files_->read("key_at_index_name", name), false);
+    }
+    files_->unlockIndex();
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+    key = packText(chompLine(name), '\0');
+    keyByIndex_[index] = key;
+    indexByKey_[key] = index;
+    return kIOReturnSuccess;
+}
+
+kern_return_t AppleSmcBackend::indexOf(std::uint32_t key, std::uint32_t& index)
+{
+    if (auto it = indexByKey_.find(key); it != indexByKey_.end()) {
+        index = it->second;
+        return kIOReturnSuccess;
+    }
+    std::uint32_t count = 0;
+    if (const kern_return_t result = keyCount(count)) {
+        return result;
+    }
+    // The SMC keeps its keys sorted by their packed code.
+    std::uint32_t low = 0;
+    std::uint32_t high = count;
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        std::uint32_t found = 0;
+        if (const kern_return_t result = keyAtIndex(middle, found)) {
+            return result;
+        }
+        if (found == key) {
+            index = middle;
+            return kIOReturnSuccess;
+        }
+        if (found < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return kIOReturnNotFound;
+}
+
+kern_return_t AppleSmcBackend::indexInfo(std::uint32_t index, KeyInfo& info)
+{
+    if (auto it = infoByIndex_.find(index); it != infoByIndex_.end()) {
+        info = it->second;
+        return kIOReturnSuccess;
+    }
+    std::string type;
+    std::string length;
+    files_->lockIndex();
+    kern_return_t result = selectIndex(index);
+    if (result == kIOReturnSuccess) {
+        result = fromErrno(files_->read("key_at_index_type", type), false);
+    }
+    if (result == kIOReturnSuccess) {
+        result = fromErrno(files_->read("key_at_index_data_length", length), false);
+    }
+    files_->unlockIndex();
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+    long size = 0;
+    if (!parseInt(length, size) || size < 0) {
+        return kIOReturnIOError;
+    }
+    // A type with a NUL in it ("ui8") reads short; blanks restore its four characters.
+    info = {static_cast<std::uint32_t>(size), packText(chompLine(type), ' ')};
+    infoByIndex_[index] = info;
+    return kIOReturnSuccess;
+}
+
+kern_return_t AppleSmcBackend::indexRead(std::uint32_t index, SMCKeyData& reply)
+{
+    std::string data;
+    files_->lockIndex();
+    kern_return_t result = selectIndex(index);
+    if (result == kIOReturnSuccess) {
+        result = fromErrno(files_->read("key_at_index_data", data), false);
+    }
+    files_->unlockIndex();
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+    std::memcpy(reply.bytes, data.data(), std::min(data.size(), sizeof(reply.bytes)));
+    return kIOReturnSuccess;
+}
+
+} // namespace ventaro::smc

@@ -1,0 +1,108 @@
+// The applesmc backend: the Linux driver's sysfs files, spoken as SMC calls.
+//
+// Fan and temperature keys map onto the driver's hwmon attributes (readable by
+// every user); any other key goes through key_at_index, a single index shared
+// by every process and writable by root only, so its use is serialised with
+// an exclusive lock on that file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SmcBackend.h"
+
+namespace ventaro::smc {
+
+inline constexpr const char* kAppleSmcDefaultDir = "/sys/devices/platform/applesmc.768";
+
+// The file operations the backend makes on the device directory. Each returns
+// 0 or an errno value.
+class SysfsAccess
+{
+public:
+    SysfsAccess() = default;
+    SysfsAccess(const SysfsAccess&) = delete;
+    SysfsAccess& operator=(const SysfsAccess&) = delete;
+    virtual ~SysfsAccess() = default;
+
+    virtual int read(const std::string& name, std::string& contents) = 0;
+    virtual int write(const std::string& name, const std::string& contents) = 0;
+    virtual bool exists(const std::string& name) = 0;
+    // Held around every key_at_index sequence (select an index, then read).
+    virtual void lockIndex() = 0;
+    virtual void unlockIndex() = 0;
+};
+
+// Files of a real directory; the lock is flock(2) on its key_at_index file,
+// which every process can open, whatever its user.
+class DirectorySysfs final : public SysfsAccess
+{
+public:
+    explicit DirectorySysfs(std::string directory);
+    ~DirectorySysfs() override;
+
+    int read(const std::string& name, std::string& contents) override;
+    int write(const std::string& name, const std::string& contents) override;
+    bool exists(const std::string& name) override;
+    void lockIndex() override;
+    void unlockIndex() override;
+
+private:
+    std::string path(const std::string& name) const { return directory_ + "/" + name; }
+
+    std::string directory_;
+    int lockFd_ = -1;
+};
+
+// True when `directory` looks like the driver's device directory.
+bool appleSmcPresent(const std::string& directory);
+
+class AppleSmcBackend final : public SmcBackend
+{
+public:
+    explicit AppleSmcBackend(std::unique_ptr<SysfsAccess> files);
+
+    kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
+
+private:
+    struct KeyInfo
+    {
+        std::uint32_t size = 0;
+        std::uint32_t type = 0;
+    };
+    // A key the driver offers as an hwmon attribute.
+    struct Attribute
+    {
+        enum Kind { Count, FanCount, FanSpeed, FanMode, Temperature } kind;
+        std::string file; // attribute file, empty for FanCount and FanMode
+    };
+
+    std::optional<Attribute> attributeFor(std::uint32_t key);
+    kern_return_t attributeInfo(const Attribute& attribute, KeyInfo& info);
+    kern_return_t attributeRead(const Attribute& attribute, SMCKeyData& reply);
+    kern_return_t attributeWrite(std::uint32_t key, const Attribute& attribute, const SMCKeyData& request);
+
+    kern_return_t keyCount(std::uint32_t& count);
+    kern_return_t keyAtIndex(std::uint32_t index, std::uint32_t& key);
+    kern_return_t indexOf(std::uint32_t key, std::uint32_t& index);
+    kern_return_t indexInfo(std::uint32_t index, KeyInfo& info);
+    kern_return_t indexRead(std::uint32_t index, SMCKeyData& reply);
+    kern_return_t selectIndex(std::uint32_t index);
+
+    kern_return_t keyInfo(std::uint32_t key, KeyInfo& info);
+    int fanCount();
+    const std::map<std::string, std::string>& temperatureFiles();
+
+    std::unique_ptr<SysfsAccess> files_;
+    std::optional<std::uint32_t> count_;
+    std::map<std::uint32_t, std::uint32_t> keyByIndex_;
+    std::map<std::uint32_t, std::uint32_t> indexByKey_;
+    std::map<std::uint32_t, KeyInfo> infoByIndex_;
+    std::optional<std::map<std::string, std::string>> temperatureFiles_; // key text -> tempN_input
+    std::optional<int> fanCount_;
+};
+
+} // namespace ventaro::smc

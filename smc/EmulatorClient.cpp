@@ -1,0 +1,178 @@
+#include "EmulatorClient.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "EmulatorProtocol.h"
+
+namespace ventaro::smc {
+
+namespace {
+
+namespace proto = ventaro::emulator_protocol;
+
+// A live emulator answers in microseconds; this only bounds a hung one.
+constexpr int kReplyTimeoutMs = 5000;
+
+bool sendAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool receiveAll(int fd, char* data, std::size_t size)
+{
+    while (size > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, kReplyTimeoutMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        const ssize_t got = ::recv(fd, data, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+int connectAbstractSocket(const std::string& name)
+{
+    sockaddr_un address{};
+    if (name.empty() || name.size() + 1 > sizeof(address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+EmulatorClient::EmulatorClient(std::string socketName) : socketName_(std::move(socketName)) {}
+
+EmulatorClient::~EmulatorClient()
+{
+    disconnect();
+}
+
+kern_return_t EmulatorClient::connect()
+{
+    if (fd_ < 0) {
+        fd_ = connectAbstractSocket(socketName_);
+    }
+    return fd_ < 0 ? kIOReturnNotResponding : kIOReturnSuccess;
+}
+
+void EmulatorClient::disconnect()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
+                              std::uint32_t& replyOp, std::string& replyPayload)
+{
+    // An emulator restarted since the last call is picked up again.
+    if (connect() != kIOReturnSuccess) {
+        return false;
+    }
+    const proto::FrameHeader header{op, length};
+    proto::FrameHeader replyHeader{};
+    bool ok = sendAll(fd_, reinterpret_cast<const char*>(&header), sizeof(header)) &&
+              sendAll(fd_, static_cast<const char*>(payload), length) &&
+              receiveAll(fd_, reinterpret_cast<char*>(&replyHeader), sizeof(replyHeader)) &&
+              replyHeader.length <= proto::kMaxPayload;
+    if (ok) {
+        replyPayload.resize(replyHeader.length);
+        ok = receiveAll(fd_, replyPayload.data(), replyPayload.size());
+    }
+    if (!ok) {
+        // The stream is out of step or gone: start afresh on the next call.
+        disconnect();
+        return false;
+    }
+    replyOp = replyHeader.op;
+    return true;
+}
+
+kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
+{
+    proto::CallRequest frame{};
+    frame.selector = KERNEL_INDEX_SMC;
+    frame.block = request;
+    std::uint32_t replyOp = 0;
+    std::string payload;
+    if (!exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame), replyOp, payload)) {
+        return kIOReturnNotResponding;
+    }
+    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) || payload.size() != sizeof(proto::CallReply)) {
+        return kIOReturnIPCError;
+    }
+    proto::CallReply answer{};
+    std::memcpy(&answer, payload.data(), sizeof(answer));
+    reply = answer.block;
+    return answer.result;
+}
+
+std::string EmulatorClient::model()
+{
+    std::uint32_t replyOp = 0;
+    std::string payload;
+    if (!exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) ||
+        replyOp != static_cast<std::uint32_t>(proto::Op::Info)) {
+        return {};
+    }
+    std::size_t start = 0;
+    while (start < payload.size()) {
+        std::size_t end = payload.find('\n', start);
+        if (end == std::string::npos) {
+            end = payload.size();
+        }
+        const std::string line = payload.substr(start, end - start);
+        if (line.rfind("model=", 0) == 0) {
+            return line.substr(6);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace ventaro::smc

@@ -1,0 +1,34 @@
+// The emulator backend: a client of smc-emulator over an abstract Unix socket.
+#pragma once
+
+#include <string>
+
+#include "SmcBackend.h"
+
+namespace ventaro::smc {
+
+// Connects to the abstract socket `name`; returns the descriptor, or -1 with errno set.
+int connectAbstractSocket(const std::string& name);
+
+class EmulatorClient final : public SmcBackend
+{
+public:
+    explicit EmulatorClient(std::string socketName);
+    ~EmulatorClient() override;
+
+    // kIOReturnSuccess once connected; kIOReturnNotResponding when nothing listens.
+    kern_return_t connect();
+
+    kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
+    std::string model() override;
+
+private:
+    bool exchange(std::uint32_t op, const void* payload, std::uint32_t length, std::uint32_t& replyOp,
+                  std::string& replyPayload);
+    void disconnect();
+
+    std::string socketName_;
+    int fd_ = -1;
+};
+
+} // namespace ventaro::smc

@@ -1,0 +1,152 @@
+// Opening the SMC service and reading and writing single keys.
+#include <cstdio>
+#include <cstring>
+
+#include "SMC.h"
+
+io_connect_t conn = 0;
+
+kern_return_t SMCOpen(io_connect_t* connection)
+{
+    mach_port_t masterPort = MACH_PORT_NULL;
+    IOMasterPort(MACH_PORT_NULL, &masterPort);
+
+    io_iterator_t iterator = IO_OBJECT_NULL;
+    const kern_return_t matched =
+        IOServiceGetMatchingServices(masterPort, IOServiceMatching("AppleSMC"), &iterator);
+    if (matched != kIOReturnSuccess) {
+        std::printf("Error: IOServiceGetMatchingServices() = %08x\n", static_cast<unsigned>(matched));
+        return 1;
+    }
+
+    const io_object_t device = IOIteratorNext(iterator);
+    IOObjectRelease(iterator);
+    if (device == IO_OBJECT_NULL) {
+        std::printf("Error: no SMC found\n");
+        return 1;
+    }
+
+    const kern_return_t opened = IOServiceOpen(device, mach_task_self(), 0, connection);
+    IOObjectRelease(device);
+    if (opened != kIOReturnSuccess) {
+        std::printf("Error: IOServiceOpen() = %08x\n", static_cast<unsigned>(opened));
+        return 1;
+    }
+    return kIOReturnSuccess;
+}
+
+kern_return_t SMCClose(io_connect_t connection)
+{
+    return IOServiceClose(connection);
+}
+
+kern_return_t smc_init()
+{
+    return SMCOpen(&conn);
+}
+
+kern_return_t smc_close()
+{
+    return SMCClose(conn);
+}
+
+kern_return_t SMCCall2(int index, SMCKeyData* inputStructure, SMCKeyData* outputStructure,
+                       io_connect_t connection)
+{
+    std::size_t outputSize = sizeof(SMCKeyData);
+    return IOConnectCallStructMethod(connection, static_cast<std::uint32_t>(index), inputStructure,
+                                     sizeof(SMCKeyData), outputStructure, &outputSize);
+}
+
+kern_return_t SMCCall(int index, SMCKeyData* inputStructure, SMCKeyData* outputStructure)
+{
+    return SMCCall2(index, inputStructure, outputStructure, conn);
+}
+
+kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
+{
+    SMCKeyData inputStructure;
+    SMCKeyData outputStructure;
+    std::memset(&inputStructure, 0, sizeof(inputStructure));
+    std::memset(&outputStructure, 0, sizeof(outputStructure));
+    std::memset(val, 0, sizeof(*val));
+
+    inputStructure.key = SMCPackKey(key);
+    SMCCopyKey(val->key, key);
+
+    inputStructure.command = SMC_CMD_READ_KEYINFO;
+    kern_return_t result = SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+
+    // A size beyond the record cannot be held; such a key reads as its first 32 bytes.
+    val->dataSize = outputStructure.dataSize;
+    val->dataSize = SMCValSize(*val);
+    _ultostr(val->dataType, outputStructure.dataType);
+
+    inputStructure.dataSize = val->dataSize;
+    inputStructure.command = SMC_CMD_READ_BYTES;
+    result = SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+
+    std::memcpy(val->bytes, outputStructure.bytes, sizeof(outputStructure.bytes));
+    return kIOReturnSuccess;
+}
+
+kern_return_t SMCReadKey(const char* key, SMCVal* val)
+{
+    return SMCReadKey2(key, val, conn);
+}
+
+kern_return_t SMCWriteKey2(SMCVal writeVal, io_connect_t connection)
+{
+    SMCVal readVal;
+    const kern_return_t result = SMCReadKey2(writeVal.key, &readVal, connection);
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+    if (readVal.dataSize != writeVal.dataSize) {
+        return kIOReturnError;
+    }
+
+    SMCKeyData inputStructure;
+    SMCKeyData outputStructure;
+    std::memset(&inputStructure, 0, sizeof(inputStructure));
+    std::memset(&outputStructure, 0, sizeof(outputStructure));
+    inputStructure.key = SMCPackKey(writeVal.key);
+    inputStructure.command = SMC_CMD_WRITE_BYTES;
+    inputStructure.dataSize = writeVal.dataSize;
+    std::memcpy(inputStructure.bytes, writeVal.bytes, sizeof(writeVal.bytes));
+    return SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
+}
+
+kern_return_t SMCWriteKey(SMCVal writeVal)
+{
+    return SMCWriteKey2(writeVal, conn);
+}
+
+kern_return_t SMCWriteSimple(const char* key, const char* wvalue, io_connect_t connection)
+{
+    SMCVal val;
+    std::memset(&val, 0, sizeof(val));
+    kern_return_t result = kIOReturnError;
+    // No key holds more than 32 bytes: longer text could never match a key's size.
+    if (SMCParseHex(wvalue, val) <= sizeof(val.bytes)) {
+        SMCCopyKey(val.key, key);
+        result = SMCWriteKey2(val, connection);
+    }
+    if (result != kIOReturnSuccess) {
+        std::printf("Error: SMCWriteKey() = %08x\n", static_cast<unsigned>(result));
+    }
+    return result;
+}
+
+std::uint32_t SMCReadIndexCount()
+{
+    SMCVal val;
+    SMCReadKey("#KEY", &val);
+    return _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10);
+}

@@ -1,0 +1,184 @@
+#include "SmcTool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace ventaro::smc {
+
+namespace {
+
+enum class Operation { None, List, ReadFans, Read, Write };
+
+void usage(const char* program)
+{
+    std::printf("Apple System Management Control (SMC) tool %s\n", kToolVersion);
+    std::printf("Usage:\n");
+    std::printf("%s [options]\n", program);
+    std::printf("    -f         : fan info decoded\n");
+    std::printf("    -h         : help\n");
+    std::printf("    -k <key>   : key to manipulate\n");
+    std::printf("    -l         : list all keys and values\n");
+    std::printf("    -r         : read the value of a key\n");
+    std::printf("    -w <value> : write the specified value to a key\n");
+    std::printf("    -v         : version\n");
+    std::printf("\n");
+}
+
+// Reads fan `fan`'s key "F<fan><suffix>" as whole rpm.
+float readFanSpeed(int fan, const char* suffix)
+{
+    char key[16];
+    std::snprintf(key, sizeof(key), "F%d%s", fan, suffix);
+    SMCVal val;
+    SMCReadKey(key, &val);
+    return _strtof(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 2);
+}
+
+} // namespace
+
+kern_return_t SMCPrintAll()
+{
+    const std::uint32_t totalKeys = SMCReadIndexCount();
+    for (std::uint32_t i = 0; i < totalKeys; ++i) {
+        SMCKeyData inputStructure;
+        SMCKeyData outputStructure;
+        SMCVal val;
+        std::memset(&inputStructure, 0, sizeof(inputStructure));
+        std::memset(&outputStructure, 0, sizeof(outputStructure));
+        std::memset(&val, 0, sizeof(val));
+
+        inputStructure.command = SMC_CMD_READ_INDEX;
+        inputStructure.index = i;
+        if (SMCCall(KERNEL_INDEX_SMC, &inputStructure, &outputStructure) != kIOReturnSuccess) {
+            continue;
+        }
+        UInt32Char_t key;
+        _ultostr(key, outputStructure.key);
+        SMCReadKey(key, &val);
+        printVal(val);
+    }
+    return kIOReturnSuccess;
+}
+
+kern_return_t SMCPrintFans()
+{
+    SMCVal val;
+    if (SMCReadKey("FNum", &val) != kIOReturnSuccess) {
+        return kIOReturnError;
+    }
+    const int totalFans =
+        static_cast<int>(_strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
+    std::printf("Total fans in system: %d\n", totalFans);
+
+    for (int i = 0; i < totalFans; ++i) {
+        std::printf("\nFan #%d:\n", i);
+        std::printf("    Actual speed : %.0f\n", static_cast<double>(readFanSpeed(i, "Ac")));
+        std::printf("    Minimum speed: %.0f\n", static_cast<double>(readFanSpeed(i, "Mn")));
+        std::printf("    Maximum speed: %.0f\n", static_cast<double>(readFanSpeed(i, "Mx")));
+        std::printf("    Safe speed   : %.0f\n", static_cast<double>(readFanSpeed(i, "Sf")));
+        std::printf("    Target speed : %.0f\n", static_cast<double>(readFanSpeed(i, "Tg")));
+
+        SMCReadKey("FS! ", &val);
+        const unsigned mode = (static_cast<unsigned>(val.bytes[0]) << 8) + val.bytes[1];
+        // Fan numbers past the mask's 16 bits cannot be forced.
+        const bool forced = i < 16 && (mode & (1u << i)) != 0;
+        std::printf(forced ? "    Mode         : forced\n" : "    Mode         : auto\n");
+    }
+    return kIOReturnSuccess;
+}
+
+int smcToolMain(int argc, char* argv[])
+{
+    UInt32Char_t key = {0, 0, 0, 0, 0};
+    SMCVal val;
+    std::memset(&val, 0, sizeof(val));
+    Operation op = Operation::None;
+
+    optind = 0; // glibc: start a fresh scan (the function may run more than once)
+    int c = 0;
+    while ((c = getopt(argc, argv, "fhk:lrw:v")) != -1) {
+        switch (c) {
+        case 'f':
+            op = Operation::ReadFans;
+            break;
+        case 'k':
+            // A key is four characters; a longer one would silently name another key.
+            if (std::strlen(optarg) > 4) {
+                std::printf("Error: key is not valid\n");
+                return 1;
+            }
+            SMCCopyKey(key, optarg);
+            break;
+        case 'l':
+            op = Operation::List;
+            break;
+        case 'r':
+            op = Operation::Read;
+            break;
+        case 'v':
+            std::printf("%s\n", kToolVersion);
+            return 0;
+        case 'w': {
+            const std::size_t length = std::strlen(optarg);
+            // More than 32 bytes fit no key, and an odd digit is not a byte.
+            if (SMCParseHex(optarg, val) * 2 != length || length > 2 * sizeof(val.bytes)) {
+                std::printf("Error: value is not valid\n");
+                return 1;
+            }
+            op = Operation::Write;
+            break;
+        }
+        case 'h':
+        default:
+            op = Operation::None;
+            break;
+        }
+    }
+
+    if (op == Operation::None) {
+        usage(argc > 0 && argv[0] != nullptr ? argv[0] : "smc");
+        return 1;
+    }
+
+    SMCOpen(&conn);
+
+    switch (op) {
+    case Operation::Read:
+        if (key[0] == '\0') {
+            std::printf("Error: specify a key to read\n");
+            break;
+        }
+        if (const kern_return_t result = SMCReadKey(key, &val); result != kIOReturnSuccess) {
+            std::printf("Error: SMCReadKey() = %08x\n", static_cast<unsigned>(result));
+        } else {
+            printVal(val);
+        }
+        break;
+    case Operation::List:
+        SMCPrintAll();
+        break;
+    case Operation::ReadFans:
+        if (const kern_return_t result = SMCPrintFans(); result != kIOReturnSuccess) {
+            std::printf("Error: SMCPrintFans() = %08x\n", static_cast<unsigned>(result));
+        }
+        break;
+    case Operation::Write:
+        if (key[0] == '\0') {
+            std::printf("Error: specify a key to write\n");
+            break;
+        }
+        std::memcpy(val.key, key, sizeof(key));
+        if (const kern_return_t result = SMCWriteKey(val); result != kIOReturnSuccess) {
+            std::printf("Error: SMCWriteKey() = %08x\n", static_cast<unsigned>(result));
+        }
+        break;
+    case Operation::None:
+        break;
+    }
+
+    IOServiceClose(conn);
+    return 0;
+}
+
+} // namespace ventaro::smc

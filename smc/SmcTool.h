@@ -1,0 +1,18 @@
+// The smc command-line tool: lists, reads and writes SMC keys, prints the fan report.
+#pragma once
+
+#include "SMC.h"
+
+namespace ventaro::smc {
+
+inline constexpr const char* kToolVersion = "0.01";
+
+// Runs the tool with a command line; returns its exit status.
+int smcToolMain(int argc, char* argv[]);
+
+// The key list: every key with its value line. Returns 0.
+kern_return_t SMCPrintAll();
+// The decoded fan report; 0, or kIOReturnError when "FNum" cannot be read.
+kern_return_t SMCPrintFans();
+
+} // namespace ventaro::smc
