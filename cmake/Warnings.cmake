@@ -1,8 +1,9 @@
 # A wide warning set for every target of the project; -Werror only where asked (CI).
+# -Wnull-dereference is left out: GCC 12 reports false positives inside libstdc++ at -O2.
 set(VENTARO_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
   -Wmisleading-indentation -Wunused)
 if(VENTARO_WERROR)
   list(APPEND VENTARO_WARNINGS -Werror)
