@@ -1,0 +1,241 @@
+#include "PolishedWindow.h"
+
+#include "WidgetResources.h"
+
+#include <QChildEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace ventaro {
+
+namespace {
+
+// A toolbar style that draws no panel: no background, no baseline. The
+// window's own background shows through the toolbar.
+class NoBaselineToolBarStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelToolBar)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ToolBar)
+            return;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+QImage tile(const char *name)
+{
+    return QImage(QStringLiteral(":/ventaro/images/%1.png").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+PolishedWindow::PolishedWindow(QWidget *parent, bool flat) : QMainWindow(parent), m_flat(flat)
+{
+    initWidgetResources();
+    setMinSize(QSize(0, 0));
+    m_background = sizedPolishedBackground();
+}
+
+PolishedWindow::~PolishedWindow() = default;
+
+// --- variant, size, frame -------------------------------------------------
+
+void PolishedWindow::setFlat(bool flat)
+{
+    m_forceDisplay = true;
+    m_flat = flat;
+    windowDidResize();
+    m_forceDisplay = false;
+}
+
+QSize PolishedWindow::clampedMinSize(const QSize &size)
+{
+    return {std::max(size.width(), kMinimumSide), std::max(size.height(), kMinimumSide)};
+}
+
+void PolishedWindow::setMinSize(const QSize &size)
+{
+    setMinimumSize(clampedMinSize(size));
+}
+
+void PolishedWindow::setFrame(const QRect &frame, bool display, bool animate)
+{
+    // Qt moves a window in one step; the animation flag has nothing to drive.
+    (void)animate;
+    m_forceDisplay = true;
+    setGeometry(frame);
+    // A visible top-level window may learn its new size only later from the
+    // window system; the background follows then, through resizeEvent.
+    if (display)
+        windowDidResize();
+    m_forceDisplay = false;
+}
+
+void PolishedWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    windowDidResize();
+}
+
+void PolishedWindow::windowDidResize()
+{
+    m_background = sizedPolishedBackground();
+    if (m_forceDisplay)
+        displayNow();
+    else
+        update();
+}
+
+void PolishedWindow::displayNow()
+{
+    if (isVisible())
+        repaint();
+}
+
+void PolishedWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The artwork is laid over the palette's window colour: a theme change
+    // needs a new background.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        windowDidResize();
+}
+
+void PolishedWindow::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+    QMainWindow::paintEvent(event);
+}
+
+// --- toolbar --------------------------------------------------------------
+
+void PolishedWindow::setToolbar(QToolBar *toolbar)
+{
+    if (!toolbar)
+        return;
+    hideBaselineSeparator(toolbar);
+    toolbar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+}
+
+void PolishedWindow::hideBaselineSeparator(QToolBar *toolbar)
+{
+    if (!showsBaselineSeparator(toolbar))
+        return;
+    // QWidget::setStyle takes no ownership: the toolbar frees its style.
+    auto *style = new NoBaselineToolBarStyle;
+    style->setParent(toolbar);
+    toolbar->setStyle(style);
+}
+
+bool PolishedWindow::showsBaselineSeparator(const QToolBar *toolbar)
+{
+    return !dynamic_cast<const NoBaselineToolBarStyle *>(toolbar->style());
+}
+
+void PolishedWindow::childEvent(QChildEvent *event)
+{
+    QMainWindow::childEvent(event);
+    // On ChildAdded a child under construction is not yet a QToolBar; it is
+    // caught again when polished.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+        if (auto *toolbar = qobject_cast<QToolBar *>(event->child()))
+            hideBaselineSeparator(toolbar);
+    }
+}
+
+// --- background -----------------------------------------------------------
+
+PolishedWindow::Tiles PolishedWindow::tilesFor(bool flat)
+{
+    initWidgetResources();
+    Tiles t;
+    t.body = tile("bottom_middle");
+    t.bottomLeft = tile(flat ? "flat_bottom_left" : "bottom_left");
+    t.bottomMiddle = tile(flat ? "flat_bottom_middle" : "bottom_middle");
+    t.bottomRight = tile(flat ? "flat_bottom_right" : "bottom_right");
+    if (flat) {
+        t.middleLeft = tile("middle_left");
+        t.middleRight = tile("middle_right");
+    }
+    return t;
+}
+
+PolishedWindow::Layout PolishedWindow::backgroundLayout(const QSize &size, const Tiles &tiles, bool flat)
+{
+    const int w = size.width(), h = size.height();
+    const int bl = tiles.bottomLeft.width(), br = tiles.bottomRight.width();
+    const int hb = tiles.bottomLeft.height();
+
+    Layout l;
+    l.stripSize = QSize(std::max(w, kMinimumStripWidth), tiles.bottomMiddle.height());
+    // The strip's bottom rows, as high as the corner tiles.
+    l.stripSource = QRect(0, std::max(l.stripSize.height() - hb, 0), std::max(w - bl - br, 0), hb);
+    l.stripTarget = QPoint(bl, h - hb);
+    l.bottomLeft = QPoint(0, h - tiles.bottomLeft.height());
+    l.bottomRight = QPoint(w - br, h - tiles.bottomRight.height());
+    l.edges = flat;
+    if (flat) {
+        l.leftEdge = QRect(0, 0, tiles.middleLeft.width(), h);
+        // One pixel past flush right: the tile's outermost column falls outside.
+        l.rightEdge = QRect(w - tiles.middleRight.width() + 1, 0, tiles.middleRight.width(), h);
+    }
+    return l;
+}
+
+QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base)
+{
+    const QSize imageSize(std::max(size.width(), 1), std::max(size.height(), 1));
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(base);
+    const Layout l = backgroundLayout(imageSize, tiles, flat);
+
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!tiles.body.isNull()) {
+        // The body pattern runs up from the bottom edge, in step with the border.
+        QBrush body(tiles.body);
+        body.setTransform(QTransform::fromTranslate(0, imageSize.height() % tiles.body.height()));
+        painter.fillRect(image.rect(), body);
+    }
+    if (l.edges) {
+        if (!tiles.middleLeft.isNull())
+            painter.drawImage(QRectF(l.leftEdge), tiles.middleLeft);
+        if (!tiles.middleRight.isNull())
+            painter.drawImage(QRectF(l.rightEdge), tiles.middleRight);
+    }
+    if (!tiles.bottomMiddle.isNull() && l.stripSource.width() > 0) {
+        QImage strip(l.stripSize, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        {
+            QPainter stripPainter(&strip);
+            stripPainter.fillRect(strip.rect(), QBrush(tiles.bottomMiddle));
+        }
+        painter.drawImage(l.stripTarget, strip, l.stripSource);
+    }
+    if (!tiles.bottomLeft.isNull())
+        painter.drawImage(l.bottomLeft, tiles.bottomLeft);
+    if (!tiles.bottomRight.isNull())
+        painter.drawImage(l.bottomRight, tiles.bottomRight);
+    return image;
+}
+
+QBrush PolishedWindow::sizedPolishedBackground() const
+{
+    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat, palette().color(QPalette::Window)));
+}
+
+} // namespace ventaro

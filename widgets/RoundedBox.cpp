@@ -1,0 +1,252 @@
+#include "RoundedBox.h"
+
+#include "CTGradient.h"
+#include "TangentArc.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ventaro {
+
+namespace {
+
+QColor white(float level)
+{
+    return QColor::fromRgbF(level, level, level, 1.0f);
+}
+
+float trunc(double value)
+{
+    return static_cast<float>(std::trunc(value));
+}
+
+// Maps the y-up frame of a box of this height onto widget coordinates.
+QTransform flipped(int height)
+{
+    return QTransform(1.0, 0.0, 0.0, -1.0, 0.0, static_cast<double>(height));
+}
+
+} // namespace
+
+RoundedBox::RoundedBox(QWidget *parent) : QGroupBox(parent)
+{
+    setDefaults();
+}
+
+RoundedBox::RoundedBox(const QString &title, QWidget *parent) : QGroupBox(title, parent)
+{
+    setDefaults();
+}
+
+void RoundedBox::setDefaults()
+{
+    m_borderWidth = 2.0f;
+    setBorderColor(white(0.5f));
+    setTitleColor(Qt::black);
+    setGradientStartColor(white(0.52f));
+    setGradientEndColor(white(0.82f));
+    setBackgroundColor(white(0.70f));
+
+    // Bold, a step below the regular text size, like the small control size.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0.0)
+        titleFont.setPointSizeF(std::max(titleFont.pointSizeF() - 1.0, 7.0));
+    m_titleAttrs.font = titleFont;
+    m_titleAttrs.foregroundColor = m_titleColor;
+    m_titleAttrs.alignment = Qt::AlignLeft;
+    m_titleAttrs.truncation = Qt::ElideRight;
+
+    setDrawsFullTitleBar(false);
+    setSelected(true);
+    setDrawsGradientBackground(false);
+}
+
+void RoundedBox::markNeedsDisplay()
+{
+    update();
+}
+
+void RoundedBox::setTitle(const QString &title)
+{
+    QGroupBox::setTitle(title);
+    markNeedsDisplay();
+}
+
+void RoundedBox::setTitleFont(const QFont &font)
+{
+    m_titleAttrs.font = font;
+    markNeedsDisplay();
+}
+
+void RoundedBox::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    markNeedsDisplay();
+}
+
+void RoundedBox::setTitleColor(const QColor &color)
+{
+    m_titleColor = color;
+    m_titleAttrs.foregroundColor = color;
+    markNeedsDisplay();
+}
+
+void RoundedBox::setGradientStartColor(const QColor &color)
+{
+    m_gradientStartColor = color.toRgb();
+    if (m_drawsGradientBackground)
+        markNeedsDisplay();
+}
+
+void RoundedBox::setGradientEndColor(const QColor &color)
+{
+    m_gradientEndColor = color.toRgb();
+    if (m_drawsGradientBackground)
+        markNeedsDisplay();
+}
+
+void RoundedBox::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    if (!m_drawsGradientBackground)
+        markNeedsDisplay();
+}
+
+void RoundedBox::setDrawsFullTitleBar(bool value)
+{
+    m_drawsFullTitleBar = value;
+    markNeedsDisplay();
+}
+
+void RoundedBox::setSelected(bool value)
+{
+    m_selected = value;
+    markNeedsDisplay();
+}
+
+void RoundedBox::setDrawsGradientBackground(bool value)
+{
+    m_drawsGradientBackground = value;
+    markNeedsDisplay();
+}
+
+QColor RoundedBox::titleBarColor() const
+{
+    return m_selected ? palette().color(QPalette::Active, QPalette::Highlight) : m_borderColor;
+}
+
+// --- geometry -------------------------------------------------------------
+
+QRectF RoundedBox::outlineRect(const QRectF &bounds, float borderWidth)
+{
+    const double inset = static_cast<double>(borderWidth) / 2.0;
+    const QRectF r = bounds.adjusted(inset, inset, -inset, -inset);
+    // Smallest whole-number rectangle holding the inset one.
+    const double left = std::floor(r.left()), bottom = std::floor(r.top());
+    const double right = std::ceil(r.right()), top = std::ceil(r.bottom());
+    return {left + 0.5, bottom + 0.5, right - left, top - bottom};
+}
+
+QPainterPath RoundedBox::outlinePath(const QRectF &bounds, float borderWidth)
+{
+    const QRectF r = outlineRect(bounds, borderWidth);
+    const double x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
+    const QPointF bl(trunc(x0), trunc(y0));
+    const float xr = trunc(x0 + w), yt = trunc(y0 + h);
+    const float xm = trunc(x0 + w * 0.5), ym = trunc(y0 + h * 0.5);
+    const double radius = static_cast<double>(kCornerRadius);
+
+    QPainterPath path;
+    path.moveTo(xm, bl.y());
+    addArcToPoint(path, QPointF(xr, bl.y()), QPointF(xr, ym), radius);
+    addArcToPoint(path, QPointF(xr, yt), QPointF(xm, yt), radius);
+    addArcToPoint(path, QPointF(bl.x(), yt), QPointF(bl.x(), ym), radius);
+    addArcToPoint(path, bl, QPointF(xm, bl.y()), radius);
+    path.closeSubpath();
+    return path;
+}
+
+QRectF RoundedBox::titleRect(const QRectF &bounds, float borderWidth, const QSizeF &titleSize)
+{
+    const float bW = borderWidth;
+    const float margin = bW + 4.0f;
+    const float bw = static_cast<float>(bounds.width());
+    const float width = std::min(static_cast<float>(titleSize.width()) + bW, bw - 2.0f * margin);
+    return {static_cast<double>(static_cast<float>(bounds.x()) + margin),
+            static_cast<double>(static_cast<float>(bounds.y() + bounds.height() - titleSize.height()) - 2.0f * bW),
+            static_cast<double>(width), titleSize.height()};
+}
+
+QPainterPath RoundedBox::titlePathWithinRect(const QRectF &rect, float radius, const QRectF &title) const
+{
+    const double r = static_cast<double>(radius);
+    const float left = trunc(rect.x());
+    const float top = trunc(rect.y() + rect.height());
+    const float bottom = trunc(title.y() - (static_cast<double>(top) - (title.y() + title.height())));
+    const float tabEnd = trunc(static_cast<double>(left) + title.width() + 2.0 * (title.x() - rect.x()));
+
+    QPainterPath path;
+    path.moveTo(left, bottom);
+    if (rect.width() - title.width() >= static_cast<double>(kShortTabMargin) && !m_drawsFullTitleBar) {
+        addArcToPoint(path, QPointF(tabEnd, bottom), QPointF(tabEnd, top), r);
+        path.lineTo(tabEnd, top);
+    } else {
+        const double right = rect.x() + rect.width();
+        path.lineTo(right, bottom);
+        addArcToPoint(path, QPointF(right, top), QPointF(right - rect.width() * 0.5, top), r);
+    }
+    addArcToPoint(path, QPointF(left, top), QPointF(left, bottom), r);
+    path.closeSubpath();
+    return path;
+}
+
+QSizeF RoundedBox::titleSize() const
+{
+    const QFontMetricsF metrics(m_titleAttrs.font);
+    return {metrics.horizontalAdvance(title()), metrics.height()};
+}
+
+// --- drawing --------------------------------------------------------------
+
+void RoundedBox::paintEvent(QPaintEvent *)
+{
+    const QRectF bounds(0.0, 0.0, width(), height());
+    const float bW = m_borderWidth;
+    const QTransform toWidget = flipped(height());
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const QPainterPath outline = toWidget.map(outlinePath(bounds, bW));
+    if (m_drawsGradientBackground) {
+        painter.save();
+        painter.setClipPath(outline);
+        CTGradient::gradientWithBeginningColor(m_gradientStartColor, m_gradientEndColor)
+            .fillRect(painter, outline.boundingRect(), 270.0f);
+        painter.restore();
+    } else {
+        painter.fillPath(outline, m_backgroundColor);
+    }
+
+    const QRectF titleArea = titleRect(bounds, bW, titleSize());
+    const QColor barColor = titleBarColor();
+    painter.fillPath(toWidget.map(titlePathWithinRect(outlineRect(bounds, bW), kCornerRadius, titleArea)),
+                     barColor);
+    if (bW > 0.0f)
+        painter.strokePath(outline, QPen(barColor, static_cast<double>(bW)));
+
+    const QRectF textRect = toWidget.mapRect(titleArea);
+    const QString shown =
+        QFontMetricsF(m_titleAttrs.font).elidedText(title(), m_titleAttrs.truncation, textRect.width());
+    painter.setFont(m_titleAttrs.font);
+    painter.setPen(m_titleAttrs.foregroundColor);
+    painter.drawText(textRect, static_cast<int>(m_titleAttrs.alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
+                     shown);
+}
+
+} // namespace ventaro
