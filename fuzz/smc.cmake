@@ -1,0 +1,1 @@
+ventaro_fuzzer(fuzz_smc_value ${CMAKE_CURRENT_SOURCE_DIR}/smc_value.cpp smcaccess)
