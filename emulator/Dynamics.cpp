@@ -1,0 +1,293 @@
+#include "Dynamics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace ventaro::emulator {
+
+namespace {
+
+// A laptop fan takes some ten seconds from minimum to full speed.
+constexpr double kFanSlewRpmPerSecond = 350;
+constexpr double kFanTau = 1.0;
+// Full airflow carries heat away 1.7 times as well as the minimum airflow.
+constexpr double kFanCooling = 0.7;
+// Time constant of the CPU package and its heat sink at minimum airflow.
+constexpr double kCpuTau = 40;
+constexpr double kFanNoiseRpm = 6;
+constexpr double kTemperatureNoise = 0.12;
+// "FS! " has one bit per fan.
+constexpr std::size_t kMaxFans = 16;
+
+char fanDigit(std::size_t index)
+{
+    return static_cast<char>(index < 10 ? '0' + index : 'A' + (index - 10));
+}
+
+std::uint32_t fanKey(std::size_t index, const char* suffix)
+{
+    const char name[4] = {'F', fanDigit(index), suffix[0], suffix[1]};
+    return packCode(std::string_view(name, 4));
+}
+
+bool isTwoByte(const KeyRecord* record, std::uint32_t type)
+{
+    return record && record->type == type && record->value.size() == 2;
+}
+
+struct SensorClass
+{
+    double weight;
+    double tau;
+};
+
+// How closely a sensor follows the CPU, by the SMC's naming: the second letter
+// says where it sits (C CPU, G GPU, M memory, B battery, A ambient, ...), a
+// final P marks a proximity sensor.
+SensorClass classify(std::uint32_t key)
+{
+    const auto name = codeText(key);
+    const char where = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
+    if (where == 'C')
+        return name[3] == 'P' ? SensorClass{0.78, 20} : SensorClass{1.0, 3};
+    switch (where) {
+    case 'G': return {0.8, 30};
+    case 'N': return {0.75, 30};
+    case 'H': return {0.7, 40};
+    case 'P': return {0.6, 60};
+    case 'M': return {0.55, 60};
+    case 'I': return {0.5, 60};
+    case 'W': return {0.4, 90};
+    case 'L':
+    case 'O':
+    case 'S': return {0.3, 150};
+    case 'B': return {0.2, 300};
+    case 'A': return {0.06, 120};
+    default: return {0.45, 90};
+    }
+}
+
+double clampToRange(double value, double minimum, double maximum)
+{
+    // The maximum wins when a client writes a minimum above it.
+    return std::min(std::max(value, minimum), maximum);
+}
+
+} // namespace
+
+double decodeFpe2(const std::uint8_t* bytes)
+{
+    return static_cast<double>((static_cast<unsigned>(bytes[0]) << 8) | bytes[1]) / 4.0;
+}
+
+void encodeFpe2(double rpm, std::uint8_t* bytes)
+{
+    const auto raw = static_cast<unsigned>(std::clamp(std::lround(rpm * 4.0), 0L, 0xffffL));
+    bytes[0] = static_cast<std::uint8_t>(raw >> 8);
+    bytes[1] = static_cast<std::uint8_t>(raw & 0xffu);
+}
+
+double decodeSp78(const std::uint8_t* bytes)
+{
+    const auto raw = static_cast<std::int16_t>(static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]));
+    return raw / 256.0;
+}
+
+void encodeSp78(double celsius, std::uint8_t* bytes)
+{
+    const auto raw = static_cast<std::int16_t>(std::clamp(std::lround(celsius * 256.0), -32768L, 32767L));
+    const auto bits = static_cast<std::uint16_t>(raw);
+    bytes[0] = static_cast<std::uint8_t>(bits >> 8);
+    bytes[1] = static_cast<std::uint8_t>(bits & 0xffu);
+}
+
+Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint64_t seed)
+    : idleRise_(machine.idleCelsius - kReferenceAmbient),
+      loadRise_(machine.loadCelsius - kReferenceAmbient),
+      // The SMC's own curve keeps the fans at their minimum well above idle
+      // and reaches full speed just past the full-load temperature.
+      curveStart_(machine.idleCelsius + 22),
+      curveEnd_(machine.loadCelsius + 3),
+      rng_(seed)
+{
+    const std::uint32_t fpe2 = packCode("fpe2");
+    const std::uint32_t sp78 = packCode("sp78");
+    modeKey_ = keys.find(packCode("FS! "));
+    if (modeKey_ && modeKey_->value.size() != 2)
+        modeKey_ = nullptr;
+
+    std::size_t declared = 0;
+    if (const KeyRecord* count = keys.find(packCode("FNum")); count && !count->value.empty())
+        declared = count->value[0];
+    for (std::size_t i = 0; i < std::min(declared, kMaxFans); ++i) {
+        Fan fan{keys.find(fanKey(i, "Ac")), keys.find(fanKey(i, "Mn")), keys.find(fanKey(i, "Mx")),
+                keys.find(fanKey(i, "Tg")), 0, 0, 0};
+        if (!isTwoByte(fan.actualKey, fpe2) || !isTwoByte(fan.minKey, fpe2) || !isTwoByte(fan.maxKey, fpe2)
+            || !isTwoByte(fan.targetKey, fpe2))
+            break;
+        fan.referenceMinimum = decodeFpe2(fan.minKey->value.data());
+        fan.actual = fan.target = fan.referenceMinimum;
+        fans_.push_back(fan);
+    }
+
+    const std::uint32_t cpuKey = packCode(machine.cpuKey);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        KeyRecord* record = keys.find(keys.at(i).key);
+        if (!isTwoByte(record, sp78) || (record->key >> 24) != 'T')
+            continue;
+        const double dumped = decodeSp78(record->value.data());
+        const bool plausible = record->valueKnown && (record->attributes & kAttrReadable) && dumped >= 5
+                               && dumped <= 110;
+        if (record->key == cpuKey) {
+            sensors_.push_back({record, 1.0, 0.0, 0.0, cpu_});
+        } else if (plausible) {
+            // Small fixed differences between the core sensors, as on a real die.
+            const auto spread = static_cast<double>((record->key * 2654435761u) >> 28) / 5.0 - 1.5;
+            const auto cls = classify(record->key);
+            sensors_.push_back({record, cls.weight, cls.weight >= 1.0 ? spread : 0.0, cls.tau, cpu_});
+        }
+    }
+}
+
+void Dynamics::setLoad(double load)
+{
+    load_ = std::clamp(load, 0.0, 1.0);
+}
+
+void Dynamics::setAmbient(double celsius)
+{
+    ambient_ = std::clamp(celsius, -20.0, 60.0);
+}
+
+void Dynamics::setScenario(std::optional<Scenario> scenario)
+{
+    scenario_ = std::move(scenario);
+}
+
+void Dynamics::settle()
+{
+    cpu_ = ambient_ + (idleRise_ + load_ * (loadRise_ - idleRise_));
+    for (auto& sensor : sensors_)
+        sensor.celsius = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
+    const bool noise = noise_;
+    noise_ = false;
+    step(1800);
+    noise_ = noise;
+    elapsed_ = 0;
+    publish();
+}
+
+void Dynamics::step(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    while (seconds > 0) {
+        const double h = std::min(seconds, kMaxStep);
+        substep(h);
+        seconds -= h;
+    }
+    publish();
+}
+
+std::uint16_t Dynamics::forcedMask() const
+{
+    if (!modeKey_)
+        return 0;
+    return static_cast<std::uint16_t>((modeKey_->value[0] << 8) | modeKey_->value[1]);
+}
+
+double Dynamics::curveTarget(double minimum, double maximum) const
+{
+    const double share = std::clamp((cpu_ - curveStart_) / (curveEnd_ - curveStart_), 0.0, 1.0);
+    return minimum + share * (maximum - minimum);
+}
+
+double Dynamics::coolingFactor() const
+{
+    if (fans_.empty())
+        return 1.0;
+    double airflow = 0;
+    for (const auto& fan : fans_) {
+        const double maximum = decodeFpe2(fan.maxKey->value.data());
+        const double span = maximum - fan.referenceMinimum;
+        if (span > 0)
+            airflow += std::clamp((fan.actual - fan.referenceMinimum) / span, 0.0, 1.0);
+    }
+    return 1.0 + kFanCooling * airflow / static_cast<double>(fans_.size());
+}
+
+void Dynamics::substep(double h)
+{
+    if (scenario_) {
+        if (auto load = scenario_->loadAt(elapsed_))
+            setLoad(*load);
+        if (auto ambient = scenario_->ambientAt(elapsed_))
+            setAmbient(*ambient);
+    }
+
+    const std::uint16_t forced = forcedMask();
+    for (std::size_t i = 0; i < fans_.size(); ++i) {
+        auto& fan = fans_[i];
+        const double minimum = decodeFpe2(fan.minKey->value.data());
+        const double maximum = decodeFpe2(fan.maxKey->value.data());
+        const bool isForced = (forced >> i) & 1u;
+        const double wanted = isForced ? decodeFpe2(fan.targetKey->value.data()) : curveTarget(minimum, maximum);
+        fan.target = clampToRange(wanted, minimum, maximum);
+        const double gap = fan.target - fan.actual;
+        const double move = std::clamp(gap * (1.0 - std::exp(-h / kFanTau)), -kFanSlewRpmPerSecond * h,
+                                       kFanSlewRpmPerSecond * h);
+        // A fan never runs outside its range: a raised minimum takes it there at once.
+        fan.actual = clampToRange(fan.actual + move, minimum, maximum);
+    }
+
+    const double cooling = coolingFactor();
+    const double heat = idleRise_ + load_ * (loadRise_ - idleRise_);
+    const double steady = ambient_ + heat / cooling;
+    cpu_ += (steady - cpu_) * (1.0 - std::exp(-h * cooling / kCpuTau));
+    for (auto& sensor : sensors_) {
+        const double goal = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
+        sensor.celsius = sensor.tau <= 0 ? goal : sensor.celsius + (goal - sensor.celsius) * (1.0 - std::exp(-h / sensor.tau));
+    }
+    elapsed_ += h;
+}
+
+void Dynamics::publish()
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const std::uint16_t forced = forcedMask();
+    for (std::size_t i = 0; i < fans_.size(); ++i) {
+        const auto& fan = fans_[i];
+        const double minimum = decodeFpe2(fan.minKey->value.data());
+        const double maximum = decodeFpe2(fan.maxKey->value.data());
+        const double jitter = noise_ ? kFanNoiseRpm * unit(rng_) : 0.0;
+        encodeFpe2(clampToRange(fan.actual + jitter, minimum, maximum), fan.actualKey->value.data());
+        fan.actualKey->valueKnown = true;
+        if (!((forced >> i) & 1u)) {
+            encodeFpe2(fan.target, fan.targetKey->value.data());
+            fan.targetKey->valueKnown = true;
+        }
+    }
+    for (auto& sensor : sensors_) {
+        const double jitter = noise_ ? kTemperatureNoise * unit(rng_) : 0.0;
+        encodeSp78(sensor.celsius + jitter, sensor.key->value.data());
+        sensor.key->valueKnown = true;
+    }
+}
+
+std::optional<double> Dynamics::sensorCelsius(std::uint32_t key) const
+{
+    for (const auto& sensor : sensors_)
+        if (sensor.key->key == key)
+            return sensor.celsius;
+    return std::nullopt;
+}
+
+FanState Dynamics::fan(std::size_t index) const
+{
+    const auto& fan = fans_.at(index);
+    return {decodeFpe2(fan.minKey->value.data()), decodeFpe2(fan.maxKey->value.data()), fan.target, fan.actual,
+            static_cast<bool>((forcedMask() >> index) & 1u)};
+}
+
+} // namespace ventaro::emulator

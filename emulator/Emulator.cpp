@@ -1,0 +1,187 @@
+#include "Emulator.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace ventaro::emulator {
+
+namespace {
+
+// Steps shorter than this are not worth taking on every request.
+constexpr double kMinStep = 0.01;
+// A stopped process (SIGSTOP, debugger) must not cost hours of catch-up.
+constexpr double kMaxCatchUp = 3600;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+std::string shortest(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+std::optional<double> parseValue(std::string_view text)
+{
+    double value = 0;
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string hex(const std::uint8_t* bytes, std::size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xf];
+    }
+    return text;
+}
+
+} // namespace
+
+Emulator::Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings, Clock clock)
+    : model_(machine.model),
+      cpuKey_(machine.cpuKey),
+      keys_(std::move(keys)),
+      dynamics_(keys_, machine, settings.seed),
+      settings_(std::move(settings)),
+      clock_(clock ? std::move(clock) : Clock(steadySeconds))
+{
+    dynamics_.setLoad(settings_.load);
+    dynamics_.setAmbient(settings_.ambient);
+    if (settings_.scenario) {
+        // Start from the scenario's first state, not from the default load.
+        if (auto load = settings_.scenario->loadAt(0))
+            dynamics_.setLoad(*load);
+        if (auto ambient = settings_.scenario->ambientAt(0))
+            dynamics_.setAmbient(*ambient);
+    }
+    dynamics_.settle();
+    dynamics_.setScenario(settings_.scenario);
+    lastTick_ = clock_();
+}
+
+void Emulator::advance()
+{
+    const double now = clock_();
+    const double emulated = (now - lastTick_) * settings_.timeScale;
+    if (emulated < kMinStep)
+        return;
+    lastTick_ = now;
+    dynamics_.step(std::min(emulated, kMaxCatchUp));
+}
+
+bool Emulator::mayWrite(const Peer& peer) const
+{
+    return peer.uid == 0 || (settings_.writerUid && peer.uid == *settings_.writerUid);
+}
+
+bool Emulator::mayControl(const Peer& peer) const
+{
+    return mayWrite(peer) || peer.uid == settings_.ownUid;
+}
+
+void Emulator::log(const std::string& line) const
+{
+    if (log_)
+        log_(line);
+}
+
+emulator_protocol::CallReply Emulator::call(const emulator_protocol::CallRequest& request, const Peer& peer)
+{
+    advance();
+    const bool write = request.selector == KERNEL_INDEX_SMC && request.block.command == SMC_CMD_WRITE_BYTES;
+    const bool allowed = mayWrite(peer);
+    auto reply = keys_.call(request.selector, request.block, allowed);
+    if (write) {
+        const auto name = codeText(request.block.key);
+        if (!allowed)
+            log("refused write of [" + name + "] from uid " + std::to_string(peer.uid) + ": not privileged");
+        else if (reply.result == kIOReturnSuccess)
+            log("uid " + std::to_string(peer.uid) + " wrote [" + name + "] = "
+                + hex(request.block.bytes, std::min<std::size_t>(request.block.dataSize, 32)));
+    }
+    return reply;
+}
+
+std::string Emulator::info() const
+{
+    return "model=" + model_ + "\nkeys=" + std::to_string(keys_.size()) + "\nfans="
+           + std::to_string(dynamics_.fanCount()) + "\n";
+}
+
+std::string Emulator::state() const
+{
+    std::string text = info();
+    text += ("elapsed=" + fixed(dynamics_.elapsed(), 1) + "\n");
+    text += "time-scale=" + shortest(settings_.timeScale) + "\n";
+    text += ("load=" + fixed(dynamics_.load(), 2) + "\n");
+    text += ("ambient=" + fixed(dynamics_.ambient(), 1) + "\n");
+    const auto* scenario = dynamics_.scenario();
+    text += "scenario=" + (scenario ? scenario->name : std::string("none")) + "\n";
+    text += "cpu=" + cpuKey_ + "\n";
+    for (const char* key : {"TC0D", "TCXC", "TCXc", "TC0P", "TA0P"}) {
+        if (auto celsius = dynamics_.sensorCelsius(packCode(key)))
+            text += std::string(key) + ("=" + fixed(*celsius, 2) + "\n");
+    }
+    for (std::size_t i = 0; i < dynamics_.fanCount(); ++i) {
+        const auto fan = dynamics_.fan(i);
+        const auto prefix = "fan" + std::to_string(i) + ".";
+        text += prefix + ("min=" + fixed(fan.minimum, 0) + "\n");
+        text += prefix + ("max=" + fixed(fan.maximum, 0) + "\n");
+        text += prefix + ("target=" + fixed(fan.target, 0) + "\n");
+        text += prefix + ("actual=" + fixed(fan.actual, 0) + "\n");
+        text += prefix + "mode=" + (fan.forced ? "forced" : "auto") + "\n";
+    }
+    return text;
+}
+
+ControlReply Emulator::control(std::string_view command, const Peer& peer)
+{
+    advance();
+    while (!command.empty() && (command.back() == '\n' || command.back() == ' '))
+        command.remove_suffix(1);
+    if (command == "state")
+        return {true, state()};
+    const auto eq = command.find('=');
+    const auto name = command.substr(0, eq);
+    if (eq == std::string_view::npos || (name != "load" && name != "ambient"))
+        return {false, "unknown command \"" + std::string(command) + "\" (try state, load=0..1, ambient=C)"};
+    if (!mayControl(peer))
+        return {false, "not privileged: uid " + std::to_string(peer.uid) + " may not change the machine"};
+    const auto value = parseValue(command.substr(eq + 1));
+    if (name == "load") {
+        if (!value || *value < 0 || *value > 1)
+            return {false, "load must be a number from 0 to 1"};
+        // An explicit load takes over from a running scenario.
+        dynamics_.setScenario(std::nullopt);
+        dynamics_.setLoad(*value);
+        log(("load set to " + fixed(*value, 2)) + " by uid " + std::to_string(peer.uid));
+        return {true, ("load=" + fixed(*value, 2) + "\n")};
+    }
+    if (!value || *value < -20 || *value > 60)
+        return {false, "ambient must be a temperature from -20 to 60"};
+    dynamics_.setScenario(std::nullopt);
+    dynamics_.setAmbient(*value);
+    log(("ambient set to " + fixed(*value, 1)) + " by uid " + std::to_string(peer.uid));
+    return {true, ("ambient=" + fixed(*value, 1) + "\n")};
+}
+
+} // namespace ventaro::emulator
