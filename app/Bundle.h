@@ -1,0 +1,49 @@
+// The application bundle: a relocatable directory that holds the executable and
+// everything it loads at run time.
+//
+//   Ventaro.app/
+//     bin/ventaro                 the application
+//     Resources/Info.plist        bundle information values (CFBundleName, ...)
+//     Resources/Machines.plist    the machine list
+//     Resources/smc               the SMC tool that privileged writes run
+//     Resources/ui/*.ui           user-interface files
+//     Resources/images/           images and the application icon
+//     Resources/translations/     ventaro_<locale>.qm
+//
+// The root is found from the running executable, so the bundle works wherever
+// it is copied or installed.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace ventaro {
+
+class Bundle
+{
+public:
+    explicit Bundle(QString root);
+
+    // The bundle the running executable belongs to.
+    static Bundle& main();
+    // Points main() at another bundle directory (tests run from outside it).
+    static void setMainRoot(const QString& root);
+
+    const QString& root() const { return m_root; }
+    QString resourcesDir() const;
+    // Path of a resource by name (and optional type, as in "Machines" + "plist");
+    // empty when the bundle does not hold it.
+    QString pathForResource(const QString& name, const QString& type = {}) const;
+    // A value of Info.plist; invalid when absent or when Info.plist is unreadable.
+    QVariant infoValue(const QString& key) const;
+
+private:
+    void loadInfo() const;
+
+    QString m_root;
+    mutable bool m_infoLoaded = false;
+    mutable QVariantMap m_info;
+};
+
+} // namespace ventaro

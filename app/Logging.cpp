@@ -1,0 +1,8 @@
+#include "Logging.h"
+
+Q_LOGGING_CATEGORY(lcSmc, "ventaro.smc", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMonitor, "ventaro.monitor", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStartup, "ventaro.startup", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWindows, "ventaro.windows", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcNotify, "ventaro.notify", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBundle, "ventaro.bundle", QtInfoMsg)

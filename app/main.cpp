@@ -1,0 +1,46 @@
+// Entry point: wires the application object, the services and the controller.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+
+#include "Bundle.h"
+#include "Dialogs.h"
+#include "FreedesktopNotifier.h"
+#include "Ventaro.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ventaro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
+    QApplication::setDesktopFileName(QStringLiteral("ventaro"));
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("ventaro"), QStringLiteral("_"),
+                        ventaro::Bundle::main().resourcesDir() + QStringLiteral("/translations")))
+        QApplication::installTranslator(&translator);
+
+    ventaro::Ventaro::initialize();
+
+    ventaro::FreedesktopNotifier notifier;
+    ventaro::MessageBoxDialogs dialogs;
+    ventaro::Ventaro controller({&notifier, &dialogs});
+    if (!controller.isLoaded()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
+                              QCoreApplication::translate("main", "Ventaro cannot start because its "
+                                                                  "installation is incomplete.\n\n%1")
+                                  .arg(controller.loadError()));
+        return 1;
+    }
+    // Closing the last window must not leave a process the user cannot reach.
+    QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
+    controller.awakeFromNib();
+    return QApplication::exec();
+}
