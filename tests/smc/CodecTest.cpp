@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ SMCVal makeVal(const char* key, const char* type, std::vector<std::uint8_t> byte
     SMCCopyKey(val.key, key);
     std::memcpy(val.dataType, type, 5);
     val.dataSize = static_cast<std::uint32_t>(bytes.size());
-    std::memcpy(val.bytes, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), val.bytes);
     return val;
 }
 

@@ -1,6 +1,7 @@
 // An SMC inside the test process: keys with chosen bytes, every request recorded.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,7 +58,7 @@ public:
             if (it == state_->keys.end()) {
                 return kIOReturnNotFound;
             }
-            std::memcpy(reply.bytes, it->second.bytes.data(), std::min<std::size_t>(32, it->second.bytes.size()));
+            std::copy_n(it->second.bytes.begin(), std::min<std::size_t>(32, it->second.bytes.size()), reply.bytes);
             return kIOReturnSuccess;
         case SMC_CMD_WRITE_BYTES:
             if (it == state_->keys.end()) {
