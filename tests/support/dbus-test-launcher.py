@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Runs a command on private D-Bus buses, with python-dbusmock templates on them.
+
+  dbus-test-launcher.py [--system] [--service-dir DIR]...
+                        [--template NAME[=JSON]]... [--system-template NAME[=JSON]]...
+                        -- COMMAND [ARG...]
+
+A private session bus is always started and exported as DBUS_SESSION_BUS_ADDRESS;
+a private "system" bus as well (DBUS_SYSTEM_BUS_ADDRESS) with --system or any
+--system-template. Neither bus sees the machine's own services: only those of
+--service-dir directories can be activated. Each template (with optional JSON
+parameters) runs until the command ends and is on the bus before it starts.
+The command's exit status is the launcher's.
+"""
+
+import argparse
+import importlib
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir={tmp}</listen>
+  <auth>EXTERNAL</auth>
+  {servicedirs}
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_bus(tmp, name, service_dirs):
+    config = os.path.join(tmp, name + ".conf")
+    dirs = "\n  ".join(f"<servicedir>{os.path.abspath(d)}</servicedir>" for d in service_dirs)
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(CONFIG.format(tmp=tmp, servicedirs=dirs))
+    out = subprocess.check_output(
+        ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"], text=True)
+    address, pid = out.split()[:2]
+    return address, int(pid)
+
+
+def wait_for_name(address, name, process, timeout=10.0):
+    import dbus  # dbusmock's own dependency
+
+    bus = dbus.bus.BusConnection(address)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if bus.name_has_owner(name):
+            return
+        if process.poll() is not None:
+            raise RuntimeError(f"the mock for {name} exited with status {process.returncode}")
+        time.sleep(0.05)
+    raise RuntimeError(f"{name} did not appear on the bus")
+
+
+def spawn_template(spec, system, env):
+    name, _, params = spec.partition("=")
+    module = importlib.import_module("dbusmock.templates." + name)
+    argv = [sys.executable, "-m", "dbusmock", "--template", name]
+    if system:
+        argv.insert(3, "--system")
+    if params:
+        json.loads(params)  # fail early on a typo
+        argv += ["--parameters", params]
+    process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
+    address = env["DBUS_SYSTEM_BUS_ADDRESS" if system else "DBUS_SESSION_BUS_ADDRESS"]
+    wait_for_name(address, module.BUS_NAME, process)
+    return process
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--system", action="store_true")
+    parser.add_argument("--service-dir", action="append", default=[])
+    parser.add_argument("--template", action="append", default=[])
+    parser.add_argument("--system-template", action="append", default=[])
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command given")
+
+    buses = []
+    mocks = []
+    with tempfile.TemporaryDirectory(prefix="ventaro-dbus-") as tmp:
+        try:
+            env = dict(os.environ)
+            address, pid = start_bus(tmp, "session", args.service_dir)
+            buses.append(pid)
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+            if args.system or args.system_template:
+                address, pid = start_bus(tmp, "system", args.service_dir)
+                buses.append(pid)
+                env["DBUS_SYSTEM_BUS_ADDRESS"] = address
+            for spec in args.template:
+                mocks.append(spawn_template(spec, False, env))
+            for spec in args.system_template:
+                mocks.append(spawn_template(spec, True, env))
+            return subprocess.call(command, env=env)
+        finally:
+            for process in mocks:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            for pid in buses:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
