@@ -75,10 +75,12 @@ void PolishedWindow::setFrame(const QRect &frame, bool display, bool animate)
     // Qt moves a window in one step; the animation flag has nothing to drive.
     (void)animate;
     m_forceDisplay = true;
+    const unsigned rebuildsBefore = m_backgroundRebuilds;
     setGeometry(frame);
     // A visible top-level window may learn its new size only later from the
-    // window system; the background follows then, through resizeEvent.
-    if (display)
+    // window system (the background follows then, through resizeEvent); the
+    // caller asked to see the frame now all the same.
+    if (display && m_backgroundRebuilds == rebuildsBefore)
         windowDidResize();
     m_forceDisplay = false;
 }
@@ -92,6 +94,7 @@ void PolishedWindow::resizeEvent(QResizeEvent *event)
 void PolishedWindow::windowDidResize()
 {
     m_background = sizedPolishedBackground();
+    ++m_backgroundRebuilds;
     if (m_forceDisplay)
         displayNow();
     else

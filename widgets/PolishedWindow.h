@@ -85,6 +85,7 @@ private:
 
     bool m_flat = false;
     bool m_forceDisplay = false;
+    unsigned m_backgroundRebuilds = 0;
     QBrush m_background;
 };
 
