@@ -1,0 +1,486 @@
+// The emulator executable over its socket, as clients meet it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Dynamics.h"
+#include "EmulatorProtocol.h"
+#include "Machine.h"
+#include "TestSupport.h"
+
+namespace ventaro::emulator {
+namespace {
+
+namespace proto = emulator_protocol;
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+
+std::string uniqueName()
+{
+    static int counter = 0;
+    return "ventaro-emu-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+int connectTo(const std::string& name)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval timeout{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+bool sendAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool receiveAll(int fd, void* data, std::size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    while (size) {
+        const ssize_t n = ::recv(fd, p, size, 0);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A blocking client speaking the frame protocol.
+class Client
+{
+public:
+    explicit Client(const std::string& name) : fd_(connectTo(name)) {}
+    ~Client()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connected() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Result code, or kIOReturnIPCError when the exchange itself failed.
+    kern_return_t call(SMCKeyData block, SMCKeyData* out = nullptr)
+    {
+        const proto::CallRequest request{KERNEL_INDEX_SMC, block};
+        std::uint32_t op = 0;
+        std::string payload;
+        if (!exchange(proto::Op::Call, &request, sizeof request, op, payload)
+            || payload.size() != sizeof(proto::CallReply))
+            return kIOReturnIPCError;
+        proto::CallReply reply;
+        std::memcpy(&reply, payload.data(), sizeof reply);
+        if (out)
+            *out = reply.block;
+        return reply.result;
+    }
+
+    bool exchange(proto::Op op, const void* data, std::size_t size, std::uint32_t& replyOp, std::string& payload)
+    {
+        const proto::FrameHeader header{static_cast<std::uint32_t>(op), static_cast<std::uint32_t>(size)};
+        proto::FrameHeader reply{};
+        if (!sendAll(fd_, &header, sizeof header) || !sendAll(fd_, data, size)
+            || !receiveAll(fd_, &reply, sizeof reply) || reply.length > proto::kMaxPayload)
+            return false;
+        payload.assign(reply.length, '\0');
+        replyOp = reply.op;
+        return receiveAll(fd_, payload.data(), payload.size());
+    }
+
+    // The control reply's text; empty when refused or failed.
+    std::string control(const std::string& command)
+    {
+        std::uint32_t op = 0;
+        std::string payload;
+        if (!exchange(proto::Op::Control, command.data(), command.size(), op, payload)
+            || op != static_cast<std::uint32_t>(proto::Op::Control))
+            return {};
+        return payload;
+    }
+
+    double rpm(const char* key)
+    {
+        SMCKeyData out{};
+        return call(test::request(SMC_CMD_READ_BYTES, key, 2), &out) == kIOReturnSuccess ? decodeFpe2(out.bytes)
+                                                                                           : -1;
+    }
+
+private:
+    int fd_;
+};
+
+std::map<std::string, std::string> parseState(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const auto line = text.substr(start, end - start);
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return values;
+}
+
+// smc-emulator run as a child process, stopped with SIGTERM.
+class EmulatorProcess
+{
+public:
+    explicit EmulatorProcess(std::vector<std::string> args)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            ::dup2(devnull, STDOUT_FILENO);
+            std::vector<char*> argv;
+            static std::string program = SMC_EMULATOR_PATH;
+            argv.push_back(program.data());
+            for (auto& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~EmulatorProcess()
+    {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // True once the socket answers; false if the process ended first.
+    bool waitReady(const std::string& name)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Client(name).connected())
+                return true;
+            if (finished(0))
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // Exit status, or -1 when it did not end within `timeout`.
+    int wait(std::chrono::milliseconds timeout = 5000ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!finished(0)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(5ms);
+        }
+        return status_;
+    }
+
+    int stop()
+    {
+        ::kill(pid_, SIGTERM);
+        return wait();
+    }
+
+private:
+    bool finished(int)
+    {
+        if (exited_)
+            return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+// Runs `body` in a child process as the user nobody and returns what it wrote
+// to the pipe (at most 255 bytes); nothing when the switch was not possible.
+template <typename Body>
+std::optional<std::string> asNobody(Body body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const std::string result = body();
+        (void)!::write(fds[1], result.data(), std::min<std::size_t>(result.size(), 255));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buffer[256];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || n < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+SMCKeyData writeRpm(const char* key, double rpm)
+{
+    auto block = test::request(SMC_CMD_WRITE_BYTES, key, 2);
+    encodeFpe2(rpm, block.bytes);
+    return block;
+}
+
+class EmulatorSocket : public ::testing::Test
+{
+protected:
+    void start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"--model", "MacBookPro8,1", "--socket", name_, "--seed", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        process_ = std::make_unique<EmulatorProcess>(args);
+        ASSERT_TRUE(process_->waitReady(name_));
+    }
+
+    std::string name_ = uniqueName();
+    std::unique_ptr<EmulatorProcess> process_;
+};
+
+TEST_F(EmulatorSocket, ServesKeyInfoReadsListingAndInfo)
+{
+    start();
+    Client client(name_);
+    SMCKeyData out{};
+    ASSERT_EQ(client.call(test::request(SMC_CMD_READ_KEYINFO, "F0Mx"), &out), kIOReturnSuccess);
+    EXPECT_EQ(out.dataSize, 2u);
+    EXPECT_EQ(out.dataType, packCode("fpe2"));
+    EXPECT_EQ(client.rpm("F0Mx"), 6200);
+    EXPECT_EQ(client.call(test::request(SMC_CMD_READ_BYTES, "ZZZZ", 2)), kIOReturnNotFound);
+    ASSERT_EQ(client.call(test::request(SMC_CMD_READ_INDEX, "", 0, 379), &out), kIOReturnSuccess);
+    EXPECT_EQ(client.call(test::request(SMC_CMD_READ_INDEX, "", 0, 380)), kIOReturnBadArgument);
+
+    std::uint32_t op = 0;
+    std::string info;
+    ASSERT_TRUE(client.exchange(proto::Op::Info, nullptr, 0, op, info));
+    EXPECT_NE(info.find("model=MacBookPro8,1\n"), std::string::npos);
+    EXPECT_EQ(process_->stop(), 0);
+}
+
+TEST_F(EmulatorSocket, WriteAndControlFromAnotherUserAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    start();
+    const auto result = asNobody([&] {
+        Client client(name_);
+        const auto code = client.call(writeRpm("F0Mn", 5000));
+        const bool controlRefused = client.control("load=1").empty();
+        const bool stateServed = !client.control("state").empty();
+        return std::to_string(code) + " " + std::to_string(controlRefused) + std::to_string(stateServed);
+    });
+    ASSERT_TRUE(result) << "could not switch to uid " << kNobody;
+    EXPECT_EQ(*result, std::to_string(kIOReturnNotPrivileged) + " 11");
+    Client root(name_);
+    EXPECT_EQ(root.rpm("F0Mn"), 2000);
+    EXPECT_EQ(root.call(writeRpm("F0Mn", 2500)), kIOReturnSuccess);
+}
+
+TEST_F(EmulatorSocket, WriteFromTheWriterUidIsAcceptedAndRaisesTheFan)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    start({"--writer-uid", std::to_string(kNobody)});
+    const auto result = asNobody([&] {
+        Client client(name_);
+        return std::to_string(client.call(writeRpm("F0Mn", 5000))) + " " + client.control("load=0.5");
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "0 load=0.50\n");
+    Client root(name_);
+    EXPECT_EQ(root.rpm("F0Mn"), 5000);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_GE(root.rpm("F0Ac"), 5000);
+}
+
+TEST_F(EmulatorSocket, BusyNameExitsWith2AndSigtermReleasesTheName)
+{
+    start();
+    EmulatorProcess second({"--model", "MacBookPro8,1", "--socket", name_});
+    EXPECT_EQ(second.wait(), 2);
+    EXPECT_EQ(process_->stop(), 0);
+    EmulatorProcess third({"--model", "MacBookPro8,1", "--socket", name_});
+    EXPECT_TRUE(third.waitReady(name_));
+    EXPECT_EQ(third.stop(), 0);
+}
+
+TEST(EmulatorCommandLine, BadArgumentsExitWith2)
+{
+    const std::string name = uniqueName();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--model"},
+        {"--model", "NoSuchMac1,1"},
+        {"--model", "MacBookPro8,1", "--load", "1.5"},
+        {"--model", "MacBookPro8,1", "--bogus"},
+        {"--model", "MacBookPro8,1", "--set", "F0Mn=1f4"},
+        {"--model", "MacBookPro8,1", "--set", "F0Mn=1f"},
+        {"--model", "MacBookPro8,1", "--set", "ZZZZ=00"},
+        {"--model", "MacBookPro8,1", "--scenario", "/nonexistent/scenario.txt"},
+        {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario", EMULATOR_SCENARIO_DIR "/burst.txt"},
+        {"--model", "MacBookPro8,1", "--writer-uid", "alice"},
+        {"--model", "MacBookPro8,1", "--time-scale", "0"},
+        {"--list-models", "--model", "MacBookPro8,1"},
+        {"--ctl", "state", "--model", "MacBookPro8,1"},
+    };
+    for (auto args : cases) {
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        args.insert(args.end(), {"--socket", name});
+        if (args.size() == 2)
+            args.clear();
+        EmulatorProcess process(args);
+        EXPECT_EQ(process.wait(), 2) << joined;
+    }
+}
+
+TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
+{
+    start();
+    // One client stops in the middle of a frame, one floods requests and
+    // never reads, one sends a frame too large to accept.
+    Client stuck(name_);
+    const proto::FrameHeader half{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
+    ASSERT_TRUE(sendAll(stuck.fd(), &half, sizeof half));
+
+    Client greedy(name_);
+    ::fcntl(greedy.fd(), F_SETFL, O_NONBLOCK);
+    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
+    const proto::CallRequest request{KERNEL_INDEX_SMC, test::request(SMC_CMD_READ_BYTES, "F0Ac", 2)};
+    std::vector<std::uint8_t> frame(sizeof header + sizeof request);
+    std::memcpy(frame.data(), &header, sizeof header);
+    std::memcpy(frame.data() + sizeof header, &request, sizeof request);
+    std::size_t flooded = 0;
+    for (int i = 0; i < 200000; ++i) {
+        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+            break;
+        ++flooded;
+    }
+    EXPECT_GT(flooded, 1000u);
+
+    Client oversized(name_);
+    const proto::FrameHeader huge{static_cast<std::uint32_t>(proto::Op::Info), 1u << 30};
+    ASSERT_TRUE(sendAll(oversized.fd(), &huge, sizeof huge));
+    char byte = 0;
+    EXPECT_EQ(::recv(oversized.fd(), &byte, 1, 0), 0) << "the server should close this one";
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<Client>> others;
+    for (int i = 0; i < 30; ++i)
+        others.push_back(std::make_unique<Client>(name_));
+    for (int round = 0; round < 10; ++round)
+        for (auto& client : others)
+            ASSERT_EQ(client->rpm("F0Mx"), 6200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(process_->stop(), 0);
+}
+
+TEST_F(EmulatorSocket, ControlCommandOfTheSameProgram)
+{
+    start();
+    auto run = [&](const std::string& command, int& status) {
+        const std::string line = std::string(SMC_EMULATOR_PATH) + " --socket " + name_ + " --ctl " + command + " 2>&1";
+        FILE* pipe = ::popen(line.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        status = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
+        return out;
+    };
+    int status = -1;
+    EXPECT_EQ(run("load=0.9", status), "load=0.90\n");
+    EXPECT_EQ(status, 0);
+    const auto state = parseState(run("state", status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(state.at("model"), "MacBookPro8,1");
+    EXPECT_EQ(state.at("load"), "0.90");
+    EXPECT_EQ(state.at("fan0.min"), "2000");
+    EXPECT_TRUE(state.count("TC0D") && state.count("fan0.target") && state.count("fan0.actual"));
+    EXPECT_NE(run("load=7", status).find("from 0 to 1"), std::string::npos);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(process_->stop(), 0);
+    run("state", status);
+    EXPECT_EQ(status, 1); // nobody listening any more
+}
+
+// Twenty emulated minutes of emulator/scenarios/sustained.txt in four seconds.
+TEST_F(EmulatorSocket, TwentyMinuteScenarioAtTimeScale300)
+{
+    start({"--time-scale", "300", "--scenario", EMULATOR_SCENARIO_DIR "/sustained.txt"});
+    Client client(name_);
+    const auto started = std::chrono::steady_clock::now();
+    double peakTemperature = 0;
+    double peakFan = 0;
+    std::map<std::string, std::string> state;
+    while (true) {
+        state = parseState(client.control("state"));
+        ASSERT_TRUE(state.count("elapsed"));
+        peakTemperature = std::max(peakTemperature, std::stod(state.at("TC0D")));
+        peakFan = std::max(peakFan, std::stod(state.at("fan0.actual")));
+        if (std::stod(state.at("elapsed")) >= 1200)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 15s);
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+    EXPECT_NEAR(wall.count(), 4.0, 1.0);
+    EXPECT_GT(peakTemperature, 75);
+    EXPECT_LT(peakTemperature, 100);
+    EXPECT_GT(peakFan, 2500);
+    EXPECT_LT(std::stod(state.at("TC0D")), 50);
+    EXPECT_LT(std::stod(state.at("fan0.actual")), 2010);
+    EXPECT_EQ(process_->stop(), 0);
+}
+
+} // namespace
+} // namespace ventaro::emulator
