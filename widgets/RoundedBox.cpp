@@ -99,6 +99,7 @@ void RoundedBox::setTitleColor(const QColor &color)
 void RoundedBox::setGradientStartColor(const QColor &color)
 {
     m_gradientStartColor = color.toRgb();
+    updateContentPalette();
     if (m_drawsGradientBackground)
         markNeedsDisplay();
 }
@@ -106,6 +107,7 @@ void RoundedBox::setGradientStartColor(const QColor &color)
 void RoundedBox::setGradientEndColor(const QColor &color)
 {
     m_gradientEndColor = color.toRgb();
+    updateContentPalette();
     if (m_drawsGradientBackground)
         markNeedsDisplay();
 }
@@ -113,6 +115,7 @@ void RoundedBox::setGradientEndColor(const QColor &color)
 void RoundedBox::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
+    updateContentPalette();
     if (!m_drawsGradientBackground)
         markNeedsDisplay();
 }
@@ -132,7 +135,39 @@ void RoundedBox::setSelected(bool value)
 void RoundedBox::setDrawsGradientBackground(bool value)
 {
     m_drawsGradientBackground = value;
+    updateContentPalette();
     markNeedsDisplay();
+}
+
+void RoundedBox::updateContentPalette()
+{
+    // The box paints its own fixed background whatever the desktop theme, so
+    // the text of the widgets inside follows the box, not the theme: dark
+    // text on a light box, light text on a dark one.
+    const QColor fill = m_drawsGradientBackground
+        ? QColor::fromRgbF((m_gradientStartColor.redF() + m_gradientEndColor.redF()) / 2,
+                           (m_gradientStartColor.greenF() + m_gradientEndColor.greenF()) / 2,
+                           (m_gradientStartColor.blueF() + m_gradientEndColor.blueF()) / 2)
+        : m_backgroundColor.toRgb();
+    if (!fill.isValid())
+        return;
+    const bool light = fill.lightnessF() >= 0.5f;
+    const QColor text = light ? QColor(0x1a, 0x1a, 0x1a) : QColor(0xf2, 0xf2, 0xf2);
+    const QColor dimmed = light ? QColor(0x5c, 0x5c, 0x5c) : QColor(0xb0, 0xb0, 0xb0);
+    // Only a real change touches the palette: that repaints the contents.
+    if (palette().color(QPalette::Active, QPalette::WindowText) == text
+        && palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::WindowText, text);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    setPalette(p);
+}
+
+QColor RoundedBox::contentTextColor() const
+{
+    return palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 QColor RoundedBox::titleBarColor() const

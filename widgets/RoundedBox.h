@@ -67,6 +67,9 @@ public:
 
     // The colour of the title bar and the outline.
     QColor titleBarColor() const;
+    // The text colour the widgets inside inherit: chosen to read on the box's
+    // own background, which does not follow the desktop theme.
+    QColor contentTextColor() const;
 
     // Geometry, y-up. The outline of a box with these bounds.
     static QPainterPath outlinePath(const QRectF &bounds, float borderWidth);
@@ -85,6 +88,8 @@ protected:
     virtual void markNeedsDisplay();
 
 private:
+    void updateContentPalette();
+
     float m_borderWidth = 2.0f;
     QColor m_borderColor;
     QColor m_titleColor;

@@ -151,6 +151,21 @@ TEST(RoundedBoxProperties, DefaultsAndRedisplayRules)
     EXPECT_EQ(box.titleAttrs().foregroundColor, QColor(Qt::blue));
 }
 
+TEST(RoundedBoxProperties, ContentTextReadsOnTheBoxWhateverTheTheme)
+{
+    RoundedBox box;
+    QPalette dark = box.palette();
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    box.setPalette(dark);
+    box.setDefaults(); // the default light grey background
+    EXPECT_LT(box.contentTextColor().lightnessF(), 0.3f);
+
+    box.setBackgroundColor(QColor(30, 30, 30));
+    EXPECT_GT(box.contentTextColor().lightnessF(), 0.7f);
+    box.setDrawsGradientBackground(true); // 0.52 to 0.82: light on average
+    EXPECT_LT(box.contentTextColor().lightnessF(), 0.3f);
+}
+
 namespace {
 
 QImage renderBox(RoundedBox &box)

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPainter>
 #include <QTimer>
 #include <QToolBar>
@@ -100,10 +101,25 @@ ventaro::RoundedBox *box(const QString &title, const std::function<void(ventaro:
     setUp(b);
     b->setMinimumSize(240, 82);
     auto *layout = new QVBoxLayout(b);
-    layout->setContentsMargins(12, 30, 12, 10);
+    layout->setContentsMargins(12, 26, 12, 8);
     auto *label = new QLabel(QStringLiteral("Fan 1: 2000 rpm"));
     layout->addWidget(label);
     return b;
+}
+
+void useDarkPalette()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Base, QColor(0x1f, 0x20, 0x22));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
+    dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xd8));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(dark);
 }
 
 } // namespace
@@ -118,9 +134,13 @@ int main(int argc, char **argv)
     const QCommandLineOption flatOption(QStringLiteral("flat"), QStringLiteral("Start with the flat window variant."));
     const QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
                                         QStringLiteral("FILE"));
+    const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("Use a dark palette."));
     parser.addOption(flatOption);
     parser.addOption(shotOption);
+    parser.addOption(darkOption);
     parser.process(app);
+    if (parser.isSet(darkOption))
+        useDarkPalette();
 
     ventaro::PolishedWindow window(nullptr, parser.isSet(flatOption));
     window.setWindowTitle(QStringLiteral("Widget gallery"));
