@@ -1,10 +1,13 @@
 #include "MenuController.h"
 #include "PolishedWindow.h"
 #include "SmoothAquaView.h"
+#include "WidgetFactory.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QToolBar>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +197,16 @@ TEST(MenuController, IsInert)
     ventaro::MenuController controller;
     controller.awakeFromNib();
     EXPECT_TRUE(controller.children().isEmpty());
+}
+
+TEST(WidgetFactory, CreatesOurClassesByName)
+{
+    for (const QString &name : ventaro::drawingWidgetClassNames()) {
+        for (const QString &spelled : {name, QStringLiteral("ventaro::") + name}) {
+            std::unique_ptr<QWidget> widget(ventaro::createDrawingWidget(spelled, nullptr));
+            ASSERT_NE(widget, nullptr) << spelled.toStdString();
+            EXPECT_EQ(QString::fromLatin1(widget->metaObject()->className()), QStringLiteral("ventaro::") + name);
+        }
+    }
+    EXPECT_EQ(ventaro::createDrawingWidget(QStringLiteral("QLabel"), nullptr), nullptr);
 }
