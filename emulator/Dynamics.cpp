@@ -170,10 +170,10 @@ void Dynamics::settle()
     cpu_ = ambient_ + (idleRise_ + load_ * (loadRise_ - idleRise_));
     for (auto& sensor : sensors_)
         sensor.celsius = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
-    const bool noise = noise_;
-    noise_ = false;
-    step(1800);
-    noise_ = noise;
+    // Every step integrates exactly over its length, so long steps reach the
+    // same steady state in far fewer of them.
+    for (int i = 0; i < 360; ++i)
+        substep(5.0);
     elapsed_ = 0;
     publish();
 }
