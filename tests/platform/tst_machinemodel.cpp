@@ -1,6 +1,10 @@
 #include "MachineModel.h"
 
+#include "SMC.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +54,32 @@ private slots:
     void withoutSmcTheDmiNameIsUsed()
     {
         QCOMPARE(lookUpComputerModel(IO_OBJECT_NULL, dmiFile("iMac13,1\n")), QStringLiteral("iMac13,1"));
+    }
+
+    void theEmulatedMachineComesBeforeDmi()
+    {
+#ifndef VENTARO_SMC_EMULATOR
+        QSKIP("smc-emulator is not built");
+#else
+        const QString socket = QStringLiteral("ventaro-model-test-%1").arg(QCoreApplication::applicationPid());
+        QProcess emulator;
+        emulator.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        emulator.start(QStringLiteral(VENTARO_SMC_EMULATOR), {"--model", "MacBookPro10,1", "--socket", socket});
+        emulator.setReadChannel(QProcess::StandardError);
+        QVERIFY(emulator.waitForStarted());
+        QByteArray log;
+        while (!log.contains("serving") && emulator.waitForReadyRead(10000))
+            log += emulator.readAll();
+        QVERIFY2(log.contains("serving"), log.constData());
+        qputenv("VENTARO_SMC", "emulator:" + socket.toLatin1());
+        io_connect_t connection = 0;
+        QCOMPARE(SMCOpen(&connection), kIOReturnSuccess);
+        QCOMPARE(lookUpComputerModel(connection, dmiFile("Standard PC (Q35 + ICH9, 2009)\n")),
+                 QStringLiteral("MacBookPro10,1"));
+        SMCClose(connection);
+        emulator.terminate();
+        QVERIFY(emulator.waitForFinished(5000));
+#endif
     }
 
     void cacheKeepsTheFirstAnswerOnly()
