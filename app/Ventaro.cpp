@@ -69,7 +69,9 @@ Ventaro::~Ventaro()
     delete m_binder;
     m_binder = nullptr;
     delete m_viewShelf;
-    m_forms.clear();
+    // The dialogs belong to the main window, which was loaded first.
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
+        delete it->data();
 }
 
 QWidget* Ventaro::loadForm(const QString& fileName)
@@ -94,16 +96,24 @@ QWidget* Ventaro::loadForm(const QString& fileName)
 
 bool Ventaro::loadInterface()
 {
-    QWidget* main = loadForm(QStringLiteral("MainWindow.ui"));
-    QWidget* prefs = loadForm(QStringLiteral("Preferences.ui"));
-    QWidget* about = loadForm(QStringLiteral("About.ui"));
-    QWidget* donate = loadForm(QStringLiteral("Donate.ui"));
-    QWidget* auth = loadForm(QStringLiteral("AuthPanel.ui"));
-    QWidget* warningSheet = loadForm(QStringLiteral("Warning.ui"));
-    QWidget* warningBar = loadForm(QStringLiteral("Warning.ui"));
-    QWidget* statusViews = loadForm(QStringLiteral("StatusViews.ui"));
-    if (!main || !prefs || !about || !donate || !auth || !warningSheet || !warningBar || !statusViews)
-        return false;
+    QWidget* main = nullptr;
+    QWidget* prefs = nullptr;
+    QWidget* about = nullptr;
+    QWidget* donate = nullptr;
+    QWidget* auth = nullptr;
+    QWidget* warningSheet = nullptr;
+    QWidget* warningBar = nullptr;
+    QWidget* statusViews = nullptr;
+    const std::pair<QWidget**, const char*> forms[] = {
+        {&main, "MainWindow.ui"}, {&prefs, "Preferences.ui"}, {&about, "About.ui"},
+        {&donate, "Donate.ui"},   {&auth, "AuthPanel.ui"},    {&warningSheet, "Warning.ui"},
+        {&warningBar, "Warning.ui"}, {&statusViews, "StatusViews.ui"},
+    };
+    for (const auto& [form, fileName] : forms) {
+        *form = loadForm(QString::fromLatin1(fileName));
+        if (!*form)
+            return false;
+    }
 
     mainwindow = qobject_cast<QMainWindow*>(main);
     if (!mainwindow) {

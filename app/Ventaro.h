@@ -216,8 +216,9 @@ private:
     Services m_services;
     bool m_loaded = false;
     QString m_loadError;
-    // Top-level forms loaded from the bundle; the controller deletes them.
-    std::vector<std::unique_ptr<QWidget>> m_forms;
+    // Top-level forms loaded from the bundle; the controller deletes those that
+    // no other form has taken over.
+    std::vector<QPointer<QWidget>> m_forms;
     // Keeps the content view that is not shown.
     QPointer<QWidget> m_viewShelf;
     Binder* m_binder = nullptr;

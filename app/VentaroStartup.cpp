@@ -50,13 +50,14 @@ void Ventaro::awakeFromNib()
     bindDisplays();
     bindPreferences();
     bindSecondFan();
-    startMonitor();
-    showBundleInformation();
-    levelIndicator->setEnabled(false);
-
+    // The window is on screen before the first monitor pass, so that a user who
+    // lets monitoring pause while no window is shown still sees readings at once.
     setDynamicView(manualV);
     mainwindow->setWindowTitle(tr("Ventaro - Manual Mode"));
     mainwindow->show();
+    startMonitor();
+    showBundleInformation();
+    levelIndicator->setEnabled(false);
 
     setUpNotifications();
     defaults().setObject(QStringLiteral("SUCheckAtStartup"), false);
@@ -78,6 +79,8 @@ void Ventaro::setUpSpeedControls()
     slider2->setEnabled(false);
     field2->setEnabled(false);
     syncslider->setEnabled(false);
+    if (auto* box = manualV->findChild<QWidget*>(QStringLiteral("fan2Box")))
+        box->setEnabled(false);
     field2->setRange(0, 0);
     field2->setValue(0);
     field2->setSpecialValueText(tr("None"));

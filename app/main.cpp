@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
 #include "Ventaro.h"
+#include "WidgetResources.h"
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ventaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
     QApplication::setDesktopFileName(QStringLiteral("ventaro"));
+    ventaro::initWidgetResources();
 
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,0 +1,100 @@
+// Window actions on the offscreen platform.
+#include <QDialog>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "AppTestSupport.h"
+
+namespace ventaro::test {
+namespace {
+
+class AppWindows : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        start(QStringLiteral("MacBookPro10,1"));
+    }
+};
+
+TEST_F(AppWindows, OpenAndCloseWindows)
+{
+    app->mainwindow->close();
+    app->openMonitor();
+    EXPECT_TRUE(app->mainwindow->isVisible());
+    // Already on screen: it only comes to the front.
+    app->openMonitor();
+    EXPECT_TRUE(app->mainwindow->isVisible());
+
+    app->mainwindow->showMinimized();
+    app->openMonitor();
+    EXPECT_FALSE(app->mainwindow->isMinimized());
+
+    app->openAbout();
+    EXPECT_TRUE(app->aboutPanel->isVisible());
+
+    app->openPrefWindow();
+    EXPECT_TRUE(app->prefwindow->isVisible());
+    app->closePrefWindow();
+    EXPECT_FALSE(app->prefwindow->isVisible());
+}
+
+TEST_F(AppWindows, TabIdentifiersEnableTheApplyButton)
+{
+    QTabWidget* tabs = app->tabview;
+    ASSERT_EQ(tabs->count(), 2);
+    auto* other = new QWidget;
+    other->setProperty("identifier", QStringLiteral("3"));
+    tabs->addTab(other, QStringLiteral("Other"));
+
+    tabs->setCurrentIndex(1); // "2"
+    EXPECT_FALSE(app->applybutton->isEnabled());
+    tabs->setCurrentIndex(2); // "3": no change
+    EXPECT_FALSE(app->applybutton->isEnabled());
+    tabs->setCurrentIndex(0); // "1"
+    EXPECT_TRUE(app->applybutton->isEnabled());
+    tabs->setCurrentIndex(2);
+    EXPECT_TRUE(app->applybutton->isEnabled());
+}
+
+TEST_F(AppWindows, ReopenShowsTheMainWindowOnlyWhenNothingIsVisible)
+{
+    app->mainwindow->close();
+    EXPECT_FALSE(app->applicationShouldHandleReopen(true));
+    EXPECT_FALSE(app->mainwindow->isVisible());
+    EXPECT_FALSE(app->applicationShouldHandleReopen(false));
+    EXPECT_TRUE(app->mainwindow->isVisible());
+}
+
+TEST_F(AppWindows, HiddenMeansNoWindowOnScreen)
+{
+    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    app->mainwindow->close();
+    EXPECT_TRUE(Ventaro::isApplicationHidden());
+    app->openPrefWindow();
+    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    app->prefwindow->showMinimized();
+    EXPECT_TRUE(Ventaro::isApplicationHidden());
+}
+
+TEST_F(AppWindows, SwitchingTheContentViewKeepsBothViews)
+{
+    app->setDynamicView(app->automaticV);
+    EXPECT_EQ(app->mainwindow->centralWidget(), app->automaticV);
+    EXPECT_TRUE(app->automaticV->isVisible());
+    EXPECT_FALSE(app->manualV->isVisible());
+    const int width = app->mainwindow->width();
+
+    app->setDynamicView(app->manualV);
+    app->setDynamicView(app->manualV);
+    EXPECT_EQ(app->mainwindow->centralWidget(), app->manualV);
+    EXPECT_EQ(app->mainwindow->width(), width);
+    // The view taken out is kept, not deleted.
+    app->setDynamicView(app->automaticV);
+    EXPECT_EQ(app->mainwindow->centralWidget(), app->automaticV);
+}
+
+} // namespace
+} // namespace ventaro::test
