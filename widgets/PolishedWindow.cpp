@@ -119,7 +119,9 @@ void PolishedWindow::changeEvent(QEvent *event)
 void PolishedWindow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
+    // Drawn as an image, not through the brush, so a high-density image keeps
+    // its density.
+    painter.drawImage(QPoint(0, 0), m_background.textureImage());
     QMainWindow::paintEvent(event);
 }
 
@@ -199,10 +201,15 @@ PolishedWindow::Layout PolishedWindow::backgroundLayout(const QSize &size, const
     return l;
 }
 
-QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base)
+QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base,
+                                         qreal devicePixelRatio)
 {
     const QSize imageSize(std::max(size.width(), 1), std::max(size.height(), 1));
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    // On a high-density screen the image has device pixels; everything below
+    // still draws in the window's own units.
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QImage image(imageSize * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(base);
     const Layout l = backgroundLayout(imageSize, tiles, flat);
 
@@ -212,7 +219,7 @@ QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, 
         // The body pattern runs up from the bottom edge, in step with the border.
         QBrush body(tiles.body);
         body.setTransform(QTransform::fromTranslate(0, imageSize.height() % tiles.body.height()));
-        painter.fillRect(image.rect(), body);
+        painter.fillRect(QRect(QPoint(0, 0), imageSize), body);
     }
     if (l.edges) {
         if (!tiles.middleLeft.isNull())
@@ -238,7 +245,8 @@ QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, 
 
 QBrush PolishedWindow::sizedPolishedBackground() const
 {
-    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat, palette().color(QPalette::Window)));
+    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat, palette().color(QPalette::Window),
+                                    devicePixelRatio()));
 }
 
 } // namespace ventaro

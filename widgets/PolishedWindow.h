@@ -69,7 +69,8 @@ public:
 
     static Tiles tilesFor(bool flat);
     static Layout backgroundLayout(const QSize &size, const Tiles &tiles, bool flat);
-    static QImage composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base);
+    static QImage composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base,
+                                    qreal devicePixelRatio = 1.0);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

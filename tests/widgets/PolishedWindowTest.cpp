@@ -112,6 +112,14 @@ TEST(PolishedWindow, ComposedBackground)
     EXPECT_EQ(flat.pixelColor(249, 100), QColor(Qt::white)) << "right edge, second column; the third is outside";
     EXPECT_EQ(flat.pixelColor(247, 100), QColor(Qt::blue));
 
+    // A high-density image has twice the pixels, laid out the same.
+    const QImage dense = PolishedWindow::composeBackground(size, tiles, true, Qt::gray, 2.0);
+    EXPECT_EQ(dense.size(), size * 2);
+    EXPECT_EQ(dense.pixelColor(0, 399), QColor(Qt::red));
+    EXPECT_EQ(dense.pixelColor(499, 200), QColor(Qt::white));
+    EXPECT_EQ(dense.pixelColor(240, 351), QColor(Qt::blue));
+    EXPECT_EQ(dense.pixelColor(240, 353), QColor(Qt::green));
+
     // Missing artwork leaves the base colour rather than failing.
     EXPECT_EQ(PolishedWindow::composeBackground(QSize(10, 10), {}, true, Qt::gray).pixelColor(5, 5),
               QColor(Qt::gray));
