@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace ventaro {
 
@@ -531,7 +532,7 @@ CTGradient::Axis CTGradient::axialFillAxis(const QRectF &rect, float angle)
     if (angle == 90.0f)
         return {x, y, x, y + h};
 
-    const double theta = static_cast<double>(static_cast<float>(static_cast<double>(angle) * M_PI / 180.0));
+    const double theta = static_cast<double>(static_cast<float>(static_cast<double>(angle) * std::numbers::pi / 180.0));
     const double T = std::fabs(std::tan(theta));
     const double cx = x + w * 0.5, cy = y + h * 0.5;
     double dx, dy;
@@ -540,7 +541,7 @@ CTGradient::Axis CTGradient::axialFillAxis(const QRectF &rect, float angle)
         dx = std::cos(theta) * L / 2.0;
         dy = std::sin(theta) * L / 2.0;
     } else {
-        const double phi = M_PI * 90.0 / (-180.0) + theta;
+        const double phi = std::numbers::pi * 90.0 / (-180.0) + theta;
         const double L = h / std::fabs(std::cos(phi)) + (w - std::fabs(std::tan(phi)) * h) * std::fabs(std::sin(phi));
         dx = -std::sin(phi) * L / 2.0;
         dy = std::cos(phi) * L / 2.0;

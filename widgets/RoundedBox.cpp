@@ -19,7 +19,7 @@ QColor white(float level)
     return QColor::fromRgbF(level, level, level, 1.0f);
 }
 
-float trunc(double value)
+float truncated(double value)
 {
     return static_cast<float>(std::trunc(value));
 }
@@ -191,9 +191,9 @@ QPainterPath RoundedBox::outlinePath(const QRectF &bounds, float borderWidth)
 {
     const QRectF r = outlineRect(bounds, borderWidth);
     const double x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
-    const QPointF bl(trunc(x0), trunc(y0));
-    const float xr = trunc(x0 + w), yt = trunc(y0 + h);
-    const float xm = trunc(x0 + w * 0.5), ym = trunc(y0 + h * 0.5);
+    const QPointF bl(truncated(x0), truncated(y0));
+    const float xr = truncated(x0 + w), yt = truncated(y0 + h);
+    const float xm = truncated(x0 + w * 0.5), ym = truncated(y0 + h * 0.5);
     const double radius = static_cast<double>(kCornerRadius);
 
     QPainterPath path;
@@ -220,10 +220,10 @@ QRectF RoundedBox::titleRect(const QRectF &bounds, float borderWidth, const QSiz
 QPainterPath RoundedBox::titlePathWithinRect(const QRectF &rect, float radius, const QRectF &title) const
 {
     const double r = static_cast<double>(radius);
-    const float left = trunc(rect.x());
-    const float top = trunc(rect.y() + rect.height());
-    const float bottom = trunc(title.y() - (static_cast<double>(top) - (title.y() + title.height())));
-    const float tabEnd = trunc(static_cast<double>(left) + title.width() + 2.0 * (title.x() - rect.x()));
+    const float left = truncated(rect.x());
+    const float top = truncated(rect.y() + rect.height());
+    const float bottom = truncated(title.y() - (static_cast<double>(top) - (title.y() + title.height())));
+    const float tabEnd = truncated(static_cast<double>(left) + title.width() + 2.0 * (title.x() - rect.x()));
 
     QPainterPath path;
     path.moveTo(left, bottom);

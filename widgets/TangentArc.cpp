@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ventaro {
 
@@ -37,7 +38,7 @@ void addArcToPoint(QPainterPath &path, const QPointF &corner, const QPointF &tow
     // arcTo measures angles with y flipped: the point at angle a is
     // (cx + r cos a, cy - r sin a), whatever way the coordinates run.
     auto angleOf = [&centre](const QPointF &p) {
-        return std::atan2(-(p.y() - centre.y()), p.x() - centre.x()) * 180.0 / M_PI;
+        return std::atan2(-(p.y() - centre.y()), p.x() - centre.x()) * 180.0 / std::numbers::pi;
     };
     const double start = angleOf(t1);
     double sweep = angleOf(t2) - start;
