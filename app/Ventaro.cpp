@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cmath>
 
 #include "Binder.h"
 #include "Bundle.h"
@@ -320,9 +323,11 @@ void Ventaro::bindDisplays()
         const Record* shown = TemperatureController->selection();
         if (!shown)
             return;
-        const QString text = QStringLiteral("%1 %2").arg(
-            QString::number(shown->value(QStringLiteral("currentTemp")).toDouble(), 'f', 1),
-            shown->value(QStringLiteral("unit")).toString());
+        const double value = shown->value(QStringLiteral("currentTemp")).toDouble();
+        // Whole degrees as such; Fahrenheit conversions keep their tenth.
+        const int decimals = value == std::trunc(value) ? 0 : 1;
+        const QString text = QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals),
+                                                         shown->value(QStringLiteral("unit")).toString());
         for (QLabel* l : temperatureLabels)
             l->setText(text);
         const int low = shown->value(QStringLiteral("minValue")).toInt();

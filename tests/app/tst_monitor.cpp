@@ -1,5 +1,7 @@
 // Passes of the fan monitor against an SMC with chosen bytes.
+#include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "AppTestSupport.h"
@@ -49,6 +51,27 @@ TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
     EXPECT_EQ(field("pfanrpm1"), 10);
     EXPECT_EQ(temperatureIn(0).toDouble(), -5.0);
     EXPECT_EQ(temperatureIn(1).toDouble(), 23.0);
+}
+
+TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
+{
+    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
+    (*keys)["TC0D"] = temperature(47, 0);
+    start(QStringLiteral("MacBookPro10,1"));
+    auto* speed = qobject_cast<QLabel*>(app->currentSpeed);
+    auto* temperatureText = app->manualV->findChild<QLabel*>(QStringLiteral("temperatureLabel"));
+    ASSERT_TRUE(speed && temperatureText);
+    EXPECT_EQ(speed->text(), QStringLiteral("2000 rpm"));
+    EXPECT_EQ(temperatureText->text(), QStringLiteral("47 \u00B0C"));
+    EXPECT_EQ(app->levelIndicator->value(), 47);
+
+    app->TemperatureController->setSelectionIndex(1);
+    EXPECT_EQ(temperatureText->text(), QStringLiteral("116.6 \u00B0F"));
+    EXPECT_EQ(app->levelIndicator->maximum(), 212);
+
+    (*keys)["F0Ac"] = fanSpeed(0x2E, 0xE0);
+    app->readFanData();
+    EXPECT_EQ(speed->text(), QStringLiteral("3000 rpm"));
 }
 
 TEST_F(AppMonitor, RunsEveryFiveSeconds)
