@@ -68,6 +68,11 @@ SensorClass classify(std::uint32_t key)
     }
 }
 
+bool bitSet(std::uint16_t mask, std::size_t bit)
+{
+    return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0;
+}
+
 double clampToRange(double value, double minimum, double maximum)
 {
     // The maximum wins when a client writes a minimum above it.
@@ -231,7 +236,7 @@ void Dynamics::substep(double h)
         auto& fan = fans_[i];
         const double minimum = decodeFpe2(fan.minKey->value.data());
         const double maximum = decodeFpe2(fan.maxKey->value.data());
-        const bool isForced = (forced >> i) & 1u;
+        const bool isForced = bitSet(forced, i);
         const double wanted = isForced ? decodeFpe2(fan.targetKey->value.data()) : curveTarget(minimum, maximum);
         fan.target = clampToRange(wanted, minimum, maximum);
         const double gap = fan.target - fan.actual;
@@ -263,7 +268,7 @@ void Dynamics::publish()
         const double jitter = noise_ ? kFanNoiseRpm * unit(rng_) : 0.0;
         encodeFpe2(clampToRange(fan.actual + jitter, minimum, maximum), fan.actualKey->value.data());
         fan.actualKey->valueKnown = true;
-        if (!((forced >> i) & 1u)) {
+        if (!bitSet(forced, i)) {
             encodeFpe2(fan.target, fan.targetKey->value.data());
             fan.targetKey->valueKnown = true;
         }
@@ -287,7 +292,7 @@ FanState Dynamics::fan(std::size_t index) const
 {
     const auto& fan = fans_.at(index);
     return {decodeFpe2(fan.minKey->value.data()), decodeFpe2(fan.maxKey->value.data()), fan.target, fan.actual,
-            static_cast<bool>((forcedMask() >> index) & 1u)};
+            bitSet(forcedMask(), index)};
 }
 
 } // namespace ventaro::emulator

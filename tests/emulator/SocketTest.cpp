@@ -399,13 +399,20 @@ TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
     std::vector<std::uint8_t> frame(sizeof header + sizeof request);
     std::memcpy(frame.data(), &header, sizeof header);
     std::memcpy(frame.data() + sizeof header, &request, sizeof request);
+    // Flood until the server stops taking more: its queue of unread replies is full.
     std::size_t flooded = 0;
-    for (int i = 0; i < 200000; ++i) {
-        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
-            break;
-        ++flooded;
+    const auto floodStart = std::chrono::steady_clock::now();
+    auto lastAccepted = floodStart;
+    while (std::chrono::steady_clock::now() - lastAccepted < 200ms
+           && std::chrono::steady_clock::now() - floodStart < 10s) {
+        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+            ++flooded;
+            lastAccepted = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
     }
-    EXPECT_GT(flooded, 1000u);
+    EXPECT_GT(flooded, 2000u);
 
     Client oversized(name_);
     const proto::FrameHeader huge{static_cast<std::uint32_t>(proto::Op::Info), 1u << 30};
