@@ -8,6 +8,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -147,6 +148,19 @@ private slots:
 
         label.setText("typed by nobody"); // display only: nothing goes back
         QCOMPARE(m_settings->object("spin"), QVariant(7));
+    }
+
+    void otherWidgetsGoThroughTheirUserProperty()
+    {
+        Binder binder(m_settings.get());
+        m_settings->setObject("note", QStringLiteral("first"));
+        QPlainTextEdit edit;
+        QVERIFY(binder.bind(&edit, "values.note"));
+        QCOMPARE(edit.toPlainText(), QStringLiteral("first"));
+        edit.setPlainText("second");
+        QCOMPARE(m_settings->stringForKey("note"), QStringLiteral("second"));
+        m_settings->setObject("note", QStringLiteral("third"));
+        QCOMPARE(edit.toPlainText(), QStringLiteral("third"));
     }
 
     void lineEditStoresNumbersOnEditingFinished()
