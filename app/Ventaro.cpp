@@ -261,6 +261,13 @@ void Ventaro::bindPreferences()
                 m_binder->bind(control, QStringLiteral("values.") + key);
         }
     }
+    // The threshold only matters while warnings are on.
+    auto* warn = prefwindow->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
+    auto* threshold = prefwindow->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
+    if (warn && threshold) {
+        threshold->setEnabled(warn->isChecked());
+        connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
+    }
     // The temperature unit is the selection of the temperature records.
     if (auto* unit = prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"))) {
         unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));

@@ -36,7 +36,9 @@ void Ventaro::awakeFromNib()
             Qt::UniqueConnection);
 
     if (!globals().supported) {
-        qCWarning(lcStartup) << "model" << computerModel() << "is not supported: quitting";
+        const QString model = computerModel();
+        qCWarning(lcStartup).noquote() << "model" << (model.isEmpty() ? QStringLiteral("unknown") : model)
+                                       << "is not supported: quitting";
         m_services.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
                                      QString(), {tr("I will quit!")});
         requestTermination();
