@@ -131,8 +131,12 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
         if (!isTwoByte(fan.actualKey, fpe2) || !isTwoByte(fan.minKey, fpe2) || !isTwoByte(fan.maxKey, fpe2)
             || !isTwoByte(fan.targetKey, fpe2))
             break;
-        fan.referenceMinimum = decodeFpe2(fan.minKey->value.data());
-        fan.actual = fan.target = fan.referenceMinimum;
+        // Airflow counts from the machine's own minimum, not from a start-up override.
+        const auto described = std::find_if(machine.keys.begin(), machine.keys.end(),
+                                            [&](const KeyRecord& r) { return r.key == fan.minKey->key; });
+        const auto& original = described != machine.keys.end() ? described->value : fan.minKey->value;
+        fan.referenceMinimum = original.size() == 2 ? decodeFpe2(original.data()) : decodeFpe2(fan.minKey->value.data());
+        fan.actual = fan.target = decodeFpe2(fan.minKey->value.data());
         fans_.push_back(fan);
     }
 
