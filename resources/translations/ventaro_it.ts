@@ -101,6 +101,13 @@
         <translation>Velocità più bassa della prima ventola</translation>
     </message>
     <message>
+        <location filename="../ui/MainWindow.ui" line="64"/>
+        <location filename="../ui/MainWindow.ui" line="117"/>
+        <source> rpm</source>
+        <comment>unit after a fan speed</comment>
+        <translation> giri/min</translation>
+    </message>
+    <message>
         <location filename="../ui/MainWindow.ui" line="76"/>
         <source>Fan 2</source>
         <translation>Ventola 2</translation>
@@ -440,33 +447,33 @@
         <translation>Un file dell&apos;interfaccia utente del pacchetto è incompleto</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="40"/>
+        <location filename="../../app/VentaroStartup.cpp" line="42"/>
         <source>You are running Ventaro on an unsupported machine!</source>
         <translation>Stai usando Ventaro su una macchina non supportata!</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="41"/>
+        <location filename="../../app/VentaroStartup.cpp" line="43"/>
         <source>I will quit!</source>
         <translation>Esco!</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="56"/>
+        <location filename="../../app/VentaroStartup.cpp" line="58"/>
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="86"/>
+        <location filename="../../app/VentaroStartup.cpp" line="88"/>
         <source>None</source>
         <translation>Nessuna</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="198"/>
-        <location filename="../../app/VentaroStartup.cpp" line="202"/>
+        <location filename="../../app/VentaroStartup.cpp" line="200"/>
+        <location filename="../../app/VentaroStartup.cpp" line="204"/>
         <source>Start</source>
         <translation>Avvia</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="200"/>
+        <location filename="../../app/VentaroStartup.cpp" line="202"/>
         <source>State: OFF</source>
         <translation>Stato: SPENTO</translation>
     </message>
