@@ -77,6 +77,52 @@ public:
 
     bool isSupported() const { return m_kind != Kind::None; }
 
+    // What besides the user can move the value: a numeric widget's range, a combo
+    // box's item count.
+    struct Shape
+    {
+        double minimum = 0;
+        double maximum = 0;
+        int count = 0;
+        bool operator==(const Shape&) const = default;
+    };
+
+    Shape shape() const
+    {
+        switch (m_kind) {
+        case Kind::Slider: {
+            auto* w = static_cast<QAbstractSlider*>(m_widget);
+            return {double(w->minimum()), double(w->maximum()), 0};
+        }
+        case Kind::Spin: {
+            auto* w = static_cast<QSpinBox*>(m_widget);
+            return {double(w->minimum()), double(w->maximum()), 0};
+        }
+        case Kind::DoubleSpin: {
+            auto* w = static_cast<QDoubleSpinBox*>(m_widget);
+            return {w->minimum(), w->maximum(), 0};
+        }
+        case Kind::Combo:
+            return {0, 0, static_cast<QComboBox*>(m_widget)->count()};
+        default:
+            return {};
+        }
+    }
+
+    // True when the change just seen was made by the widget itself after `before`
+    // changed to the present shape: a range change that clamped the value, or items
+    // filling an empty combo box. Such a change must not overwrite what is stored.
+    bool changedByItself(const Shape& before) const
+    {
+        const Shape now = shape();
+        if (now == before)
+            return false;
+        if (m_kind == Kind::Combo)
+            return before.count == 0;
+        const double value = read(QVariant()).toDouble();
+        return value == now.minimum || value == now.maximum;
+    }
+
     // Calls `changed` whenever the user changes the widget's value.
     QList<QMetaObject::Connection> watch(QObject* context, const std::function<void()>& changed) const
     {
@@ -276,6 +322,7 @@ public:
         m_pushing = true;
         m_access.write(readSource());
         m_pushing = false;
+        m_shape = m_access.shape();
     }
 
 private:
@@ -283,6 +330,12 @@ private:
     {
         if (m_dead || m_pushing || m_widget.isNull())
             return;
+        if (m_access.changedByItself(m_shape)) {
+            // E.g. the range is set after binding: show the stored value in the new range.
+            pushToWidget();
+            return;
+        }
+        m_shape = m_access.shape();
         const QVariant current = readSource();
         const QVariant value = m_access.read(current);
         if (!value.isValid()) {
@@ -302,6 +355,7 @@ private:
 
     QPointer<QObject> m_widget;
     WidgetAccess m_access;
+    WidgetAccess::Shape m_shape;
     QString m_path;
     bool m_pushing = false;
     bool m_dead = false;

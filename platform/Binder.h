@@ -22,6 +22,10 @@
 //   anything else                            its USER property, written through the
 //                                            property's notify signal (display only
 //                                            when it has none)
+// A value the widget changes by itself is not a user's change and is never stored:
+// a numeric widget clamping its value to a range set after binding, a combo box
+// selecting its first item when items are added. The widget shows the stored value
+// again instead (clamped to the range when it lies outside).
 // An absent value shows as 0, unchecked, index 0 (or -1 when the combo box is
 // empty) or empty text.
 //

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using ventaro::Binder;
@@ -102,6 +103,65 @@ private slots:
         slider.setValue(2800);
         QCOMPARE(m_settings->integerForKey("Minspeed1"), 2800);
         QCOMPARE(m_settings->integerForKey("Minspeed2"), 2700);
+    }
+
+    void rangesSetAfterBindingNeverOverwriteTheStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("slider") << "slider";
+        QTest::addRow("spin box") << "spin";
+    }
+    void rangesSetAfterBindingNeverOverwriteTheStore()
+    {
+        QFETCH(QString, kind);
+        std::unique_ptr<QWidget> widget;
+        std::function<void(int, int)> setRange;
+        std::function<int()> value;
+        std::function<void(int)> userSets;
+        if (kind == "slider") {
+            auto* w = new QSlider;
+            widget.reset(w);
+            setRange = [w](int lo, int hi) { w->setRange(lo, hi); };
+            value = [w] { return w->value(); };
+            userSets = [w](int v) { w->setValue(v); };
+        } else {
+            auto* w = new QSpinBox;
+            widget.reset(w);
+            setRange = [w](int lo, int hi) { w->setRange(lo, hi); };
+            value = [w] { return w->value(); };
+            userSets = [w](int v) { w->setValue(v); };
+        }
+        m_settings->setObject("Minspeed1", 3000);
+        m_settings->setObject("Minspeed2", 1000);
+        Binder binder(m_settings.get());
+        binder.bind(widget.get(), "values.Minspeed1"); // still the default range 0..99
+        setRange(2000, 5499);
+        QCOMPARE(value(), 3000);
+        QCOMPARE(m_settings->integerForKey("Minspeed1"), 3000);
+
+        binder.bind(widget.get(), "values.Minspeed2"); // stored below the range
+        QCOMPARE(value(), 2000);
+        setRange(2100, 5000);
+        QCOMPARE(value(), 2100);
+        QCOMPARE(m_settings->integerForKey("Minspeed2"), 1000);
+
+        setRange(1000, 6000); // a silent range change, then the user's own choice
+        userSets(4000);
+        QCOMPARE(m_settings->integerForKey("Minspeed2"), 4000);
+    }
+
+    void itemsAddedAfterBindingKeepTheStoredIndex()
+    {
+        m_settings->setObject("Unit", 1);
+        QComboBox combo;
+        Binder binder(m_settings.get());
+        binder.bind(&combo, "values.Unit");
+        combo.addItems({"Celsius", "Fahrenheit"});
+        QCOMPARE(combo.currentIndex(), 1);
+        QCOMPARE(m_settings->integerForKey("Unit"), 1);
+        combo.addItem("Kelvin");
+        combo.setCurrentIndex(2);
+        QCOMPARE(m_settings->integerForKey("Unit"), 2);
     }
 
     void widgetKinds()
