@@ -170,8 +170,9 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
         } else if (arg == "--time-scale") {
             if (!value(v))
                 return std::nullopt;
-            if (!parseReal(v, options.timeScale) || options.timeScale <= 0 || options.timeScale > 100000) {
-                error = "--time-scale needs a number above 0 and at most 100000, not \"" + std::string(v) + "\"";
+            // Beyond this, the dynamics would fall behind the clock between two ticks.
+            if (!parseReal(v, options.timeScale) || options.timeScale <= 0 || options.timeScale > 10000) {
+                error = "--time-scale needs a number above 0 and at most 10000, not \"" + std::string(v) + "\"";
                 return std::nullopt;
             }
             serving = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,9 +212,9 @@ public:
         return status_;
     }
 
-    int stop()
+    int stop(int signal = SIGTERM)
     {
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         return wait();
     }
 
@@ -349,7 +350,7 @@ TEST_F(EmulatorSocket, BusyNameExitsWith2AndSigtermReleasesTheName)
     EXPECT_EQ(process_->stop(), 0);
     EmulatorProcess third({"--model", "MacBookPro8,1", "--socket", name_});
     EXPECT_TRUE(third.waitReady(name_));
-    EXPECT_EQ(third.stop(), 0);
+    EXPECT_EQ(third.stop(SIGINT), 0);
 }
 
 TEST(EmulatorCommandLine, BadArgumentsExitWith2)
@@ -368,6 +369,7 @@ TEST(EmulatorCommandLine, BadArgumentsExitWith2)
         {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario", EMULATOR_SCENARIO_DIR "/burst.txt"},
         {"--model", "MacBookPro8,1", "--writer-uid", "alice"},
         {"--model", "MacBookPro8,1", "--time-scale", "0"},
+        {"--model", "MacBookPro8,1", "--time-scale", "20000"},
         {"--list-models", "--model", "MacBookPro8,1"},
         {"--ctl", "state", "--model", "MacBookPro8,1"},
     };
@@ -381,6 +383,41 @@ TEST(EmulatorCommandLine, BadArgumentsExitWith2)
         EmulatorProcess process(args);
         EXPECT_EQ(process.wait(), 2) << joined;
     }
+}
+
+std::string runProgram(const std::string& arguments, int& status)
+{
+    const std::string line = std::string(SMC_EMULATOR_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    status = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
+    return out;
+}
+
+TEST(EmulatorCommandLine, ListsModelsWithTheirFans)
+{
+    int status = -1;
+    const auto list = runProgram("--list-models", status);
+    EXPECT_EQ(status, 0);
+    // Model -> the rest of its line, blanks collapsed.
+    std::map<std::string, std::string> rows;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string model, word, rest;
+        words >> model;
+        while (words >> word)
+            rest += (rest.empty() ? "" : " ") + word;
+        rows[model] = rest;
+    }
+    EXPECT_EQ(rows["iMac7,1"], "3 fans 22 keys synthesised");
+    EXPECT_EQ(rows["MacBookPro8,1"], "1 fan 380 keys real key dump");
+    EXPECT_EQ(rows["MacBook8,1"].substr(0, 6), "0 fans");
+    EXPECT_FALSE(rows.count("MacBookAir8,1"));
+    EXPECT_LT(list.find("MacBookPro9,2"), list.find("MacBookPro10,1"));
 }
 
 TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
@@ -435,14 +472,7 @@ TEST_F(EmulatorSocket, ControlCommandOfTheSameProgram)
 {
     start();
     auto run = [&](const std::string& command, int& status) {
-        const std::string line = std::string(SMC_EMULATOR_PATH) + " --socket " + name_ + " --ctl " + command + " 2>&1";
-        FILE* pipe = ::popen(line.c_str(), "r");
-        std::string out;
-        char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        status = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
-        return out;
+        return runProgram("--socket " + name_ + " --ctl " + command, status);
     };
     int status = -1;
     EXPECT_EQ(run("load=0.9", status), "load=0.90\n");
