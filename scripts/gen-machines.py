@@ -11,7 +11,10 @@ T2 models are left out (their fan keys are 4-byte floats with a read-only
 minimum, which neither the driver nor the application supports), and so are
 models whose fan data is unknown or only given as a span over many fans.
 
-Usage: scripts/gen-machines.py [--data DIR] [--out DIR]
+Usage: scripts/gen-machines.py [--data DIR] [--out DIR] [--check]
+With --check nothing is written: the exit status says whether the files in
+the output directory are what the data give (0), differ (1), or the data are
+not there to compare with (77).
 The description format is documented in emulator/README.md.
 """
 
@@ -165,11 +168,38 @@ def synthesised(row):
     return lines
 
 
+def render(lines):
+    return "\n".join(lines) + "\n"
+
+
+def check(outputs, out_dir):
+    present = {f[:-8] for f in os.listdir(out_dir) if f.endswith(".machine")} if os.path.isdir(out_dir) else set()
+    ok = True
+    for model in sorted(present - set(outputs)):
+        print(f"{model}.machine: no longer generated", file=sys.stderr)
+        ok = False
+    for model, lines in sorted(outputs.items()):
+        path = os.path.join(out_dir, model + ".machine")
+        if model not in present:
+            print(f"{model}.machine: missing", file=sys.stderr)
+            ok = False
+        elif open(path, encoding="ascii").read() != render(lines):
+            print(f"{model}.machine: differs from what the data give", file=sys.stderr)
+            ok = False
+    if not ok:
+        print("run scripts/gen-machines.py to regenerate", file=sys.stderr)
+    return ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", default=os.path.join(REPO, "..", "shared", "data"))
     parser.add_argument("--out", default=os.path.join(REPO, "emulator", "machines"))
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
+    if args.check and not os.path.isdir(args.data):
+        print(f"no data directory {args.data}: nothing to compare with", file=sys.stderr)
+        sys.exit(77)
 
     rows = list(csv.DictReader(open(os.path.join(args.data, "mac-models.csv"), encoding="utf-8")))
     t2 = {r["model"] for r in rows if r["T2"].strip() == "yes"}
@@ -187,13 +217,15 @@ def main():
             continue  # only a span over many fans is known (Xserve)
         outputs[model] = synthesised(row)
 
+    if args.check:
+        sys.exit(0 if check(outputs, args.out) else 1)
     os.makedirs(args.out, exist_ok=True)
     for old in os.listdir(args.out):
         if old.endswith(".machine") and old[:-8] not in outputs:
             os.remove(os.path.join(args.out, old))
     for model, lines in sorted(outputs.items()):
         with open(os.path.join(args.out, model + ".machine"), "w", encoding="ascii", newline="\n") as f:
-            f.write("\n".join(lines) + "\n")
+            f.write(render(lines))
     print(f"wrote {len(outputs)} machine descriptions to {args.out}", file=sys.stderr)
 
 
