@@ -9,6 +9,7 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
+#include "SingleInstance.h"
 #include "Ventaro.h"
 #include "WidgetResources.h"
 
@@ -29,6 +30,11 @@ int main(int argc, char* argv[])
                         ventaro::Bundle::main().resourcesDir() + QStringLiteral("/translations")))
         QApplication::installTranslator(&translator);
 
+    ventaro::SingleInstance instance;
+    if (instance.notifyRunningInstance())
+        return 0;
+    instance.listen();
+
     ventaro::Ventaro::initialize();
 
     ventaro::FreedesktopNotifier notifier;
@@ -43,6 +49,9 @@ int main(int argc, char* argv[])
     }
     // Closing the last window must not leave a process the user cannot reach.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
+    QObject::connect(&instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
+        controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
+    });
     controller.awakeFromNib();
     return QApplication::exec();
 }

@@ -4,7 +4,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
 #include "AppTestSupport.h"
+#include "SingleInstance.h"
 
 namespace ventaro::test {
 namespace {
@@ -94,6 +99,44 @@ TEST_F(AppWindows, SwitchingTheContentViewKeepsBothViews)
     // The view taken out is kept, not deleted.
     app->setDynamicView(app->automaticV);
     EXPECT_EQ(app->mainwindow->centralWidget(), app->automaticV);
+}
+
+} // namespace
+} // namespace ventaro::test
+
+namespace ventaro::test {
+namespace {
+
+TEST(AppSingleInstance, SecondStartAsksTheFirstToReopen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ventaro.socket"));
+
+    SingleInstance first(path);
+    EXPECT_FALSE(first.notifyRunningInstance(200));
+    ASSERT_TRUE(first.listen());
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    SingleInstance second(path);
+    EXPECT_TRUE(second.notifyRunningInstance(200));
+    EXPECT_TRUE(reopened.wait(2000));
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST(AppSingleInstance, SocketLeftBehindIsReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ventaro.socket"));
+    QFile leftOver(path);
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+
+    SingleInstance instance(path);
+    EXPECT_FALSE(instance.notifyRunningInstance(200));
+    EXPECT_TRUE(instance.listen());
+    EXPECT_TRUE(SingleInstance(path).notifyRunningInstance(200));
 }
 
 } // namespace
