@@ -38,6 +38,11 @@ struct CallCase
     kern_return_t result;
 };
 
+void PrintTo(const CallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EmulatorKeyStoreCalls : public ::testing::TestWithParam<CallCase>
 {
 };

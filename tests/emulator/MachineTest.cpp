@@ -59,6 +59,11 @@ struct Expected
     std::uint32_t lastFanMax; // rpm of the highest-numbered fan; 0 when fanless
 };
 
+void PrintTo(const Expected& e, std::ostream* os)
+{
+    *os << e.model;
+}
+
 class EmulatorMachineFacts : public ::testing::TestWithParam<Expected>
 {
 };
@@ -100,6 +105,11 @@ struct BadDescription
     const char* text;
     const char* error;
 };
+
+void PrintTo(const BadDescription& d, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(d.text));
+}
 
 class EmulatorMachineParser : public ::testing::TestWithParam<BadDescription>
 {

@@ -154,6 +154,11 @@ struct ControlCase
     const char* inReply;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << '"' << c.command << "\" from uid " << c.uid;
+}
+
 class EmulatorControl : public EmulatorSession, public ::testing::WithParamInterface<ControlCase>
 {
 };
