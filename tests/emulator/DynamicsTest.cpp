@@ -96,7 +96,7 @@ TEST_P(EmulatorDynamicsFigures, ArePlausibleForTheModel)
     EXPECT_GT(fan.actual, fan.minimum + 0.2 * (fan.maximum - fan.minimum));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EmulatorDynamicsFigures,
+INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorDynamicsFigures,
                          ::testing::Values("MacBookPro8,1", "MacBookPro10,1", "MacBookAir6,2", "iMac13,2",
                                            "iMac7,1", "Macmini7,1", "MacPro6,1", "MacBook8,1"),
                          [](const auto& param) {

@@ -63,7 +63,7 @@ SMCKeyData writeOf(std::string_view key, std::uint32_t size)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, EmulatorKeyStoreCalls,
+    Emulator, EmulatorKeyStoreCalls,
     ::testing::Values(
         CallCase{"OtherSelector", 3, request(SMC_CMD_READ_KEYINFO, "F0Mn"), true, kIOReturnBadArgument},
         CallCase{"InfoKnown", 2, request(SMC_CMD_READ_KEYINFO, "F0Mn"), false, kIOReturnSuccess},

@@ -83,7 +83,7 @@ TEST_P(EmulatorMachineFacts, MatchTheHardwareData)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Models, EmulatorMachineFacts,
+    Emulator, EmulatorMachineFacts,
     ::testing::Values(Expected{"MacBookPro8,1", 1, "TC0D", 6200},  // real dump
                       Expected{"MacBookPro10,1", 2, "TCXC", 5499}, // real dump, two ranges
                       Expected{"iMac11,2", 3, "TC0C", 2600},       // real dump without a PECI key
@@ -123,7 +123,7 @@ TEST_P(EmulatorMachineParser, RejectsMalformedTextNamingTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EmulatorMachineParser,
+    Emulator, EmulatorMachineParser,
     ::testing::Values(BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F4\n", "line 3"},
                       BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn [fpe2] 2 C0 1F40\n", "line 3"},
                       BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 0 C0 -\n", "line 3"},

@@ -172,7 +172,7 @@ TEST_P(EmulatorControl, ChecksRightsAndValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, EmulatorControl,
+    Emulator, EmulatorControl,
     ::testing::Values(ControlCase{"state", 65534, true, "fan0.actual="},
                       ControlCase{"state\n", 65534, true, "TC0D="},
                       ControlCase{"load=0.8", 65534, false, "not privileged"},
