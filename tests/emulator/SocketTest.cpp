@@ -496,6 +496,7 @@ TEST_F(EmulatorSocket, TwentyMinuteScenarioAtTimeScale300)
     start({"--time-scale", "300", "--scenario", EMULATOR_SCENARIO_DIR "/sustained.txt"});
     Client client(name_);
     const auto started = std::chrono::steady_clock::now();
+    const double firstElapsed = std::stod(parseState(client.control("state")).at("elapsed"));
     double peakTemperature = 0;
     double peakFan = 0;
     std::map<std::string, std::string> state;
@@ -510,7 +511,8 @@ TEST_F(EmulatorSocket, TwentyMinuteScenarioAtTimeScale300)
         std::this_thread::sleep_for(50ms);
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-    EXPECT_NEAR(wall.count(), 4.0, 1.0);
+    const double emulated = std::stod(state.at("elapsed")) - firstElapsed;
+    EXPECT_NEAR(emulated / wall.count(), 300, 30);
     EXPECT_GT(peakTemperature, 75);
     EXPECT_LT(peakTemperature, 100);
     EXPECT_GT(peakFan, 2500);
