@@ -28,7 +28,8 @@ const QString kValuesPrefix = QStringLiteral("values.");
 bool isIntegral(const QVariant& v)
 {
     const int t = v.typeId();
-    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt ||
+           t == QMetaType::ULongLong;
 }
 
 // Lets a signal of any signature call a function: connects by QMetaMethod.
@@ -37,11 +38,7 @@ class Relay : public QObject
     Q_OBJECT
 
 public:
-    Relay(std::function<void()> fn, QObject* parent)
-        : QObject(parent)
-        , m_fn(std::move(fn))
-    {
-    }
+    Relay(std::function<void()> fn, QObject* parent) : QObject(parent), m_fn(std::move(fn)) {}
 
 public Q_SLOTS:
     void fire() { m_fn(); }
@@ -54,8 +51,7 @@ private:
 class WidgetAccess
 {
 public:
-    explicit WidgetAccess(QObject* widget)
-        : m_widget(widget)
+    explicit WidgetAccess(QObject* widget) : m_widget(widget)
     {
         if (qobject_cast<QDoubleSpinBox*>(widget))
             m_kind = Kind::DoubleSpin;
@@ -124,31 +120,34 @@ public:
     }
 
     // Calls `changed` whenever the user changes the widget's value.
-    QList<QMetaObject::Connection> watch(QObject* context, const std::function<void()>& changed) const
+    QList<QMetaObject::Connection> watch(QObject* context,
+                                         const std::function<void()>& changed) const
     {
         QList<QMetaObject::Connection> c;
         switch (m_kind) {
         case Kind::Slider:
-            c << QObject::connect(static_cast<QAbstractSlider*>(m_widget), &QAbstractSlider::valueChanged, context,
-                                  changed);
+            c << QObject::connect(static_cast<QAbstractSlider*>(m_widget),
+                                  &QAbstractSlider::valueChanged, context, changed);
             break;
         case Kind::Spin:
-            c << QObject::connect(static_cast<QSpinBox*>(m_widget), &QSpinBox::valueChanged, context, changed);
+            c << QObject::connect(static_cast<QSpinBox*>(m_widget), &QSpinBox::valueChanged,
+                                  context, changed);
             break;
         case Kind::DoubleSpin:
-            c << QObject::connect(static_cast<QDoubleSpinBox*>(m_widget), &QDoubleSpinBox::valueChanged, context,
-                                  changed);
+            c << QObject::connect(static_cast<QDoubleSpinBox*>(m_widget),
+                                  &QDoubleSpinBox::valueChanged, context, changed);
             break;
         case Kind::LineEdit:
-            c << QObject::connect(static_cast<QLineEdit*>(m_widget), &QLineEdit::editingFinished, context, changed);
+            c << QObject::connect(static_cast<QLineEdit*>(m_widget), &QLineEdit::editingFinished,
+                                  context, changed);
             break;
         case Kind::Combo:
-            c << QObject::connect(static_cast<QComboBox*>(m_widget), &QComboBox::currentIndexChanged, context,
-                                  changed);
+            c << QObject::connect(static_cast<QComboBox*>(m_widget),
+                                  &QComboBox::currentIndexChanged, context, changed);
             break;
         case Kind::Button:
-            c << QObject::connect(static_cast<QAbstractButton*>(m_widget), &QAbstractButton::toggled, context,
-                                  changed);
+            c << QObject::connect(static_cast<QAbstractButton*>(m_widget),
+                                  &QAbstractButton::toggled, context, changed);
             break;
         case Kind::UserProperty: {
             const QMetaProperty property = m_widget->metaObject()->userProperty();
@@ -156,8 +155,9 @@ public:
                 // A notify signal of any signature: connect through a relay that
                 // ignores its arguments.
                 auto* relay = new Relay(changed, context);
-                c << QObject::connect(m_widget, property.notifySignal(), relay,
-                                      relay->metaObject()->method(relay->metaObject()->indexOfSlot("fire()")));
+                c << QObject::connect(
+                    m_widget, property.notifySignal(), relay,
+                    relay->metaObject()->method(relay->metaObject()->indexOfSlot("fire()")));
             }
             break;
         }
@@ -238,7 +238,17 @@ public:
     }
 
 private:
-    enum class Kind { None, Slider, Spin, DoubleSpin, LineEdit, Combo, Button, Label, UserProperty };
+    enum class Kind {
+        None,
+        Slider,
+        Spin,
+        DoubleSpin,
+        LineEdit,
+        Combo,
+        Button,
+        Label,
+        UserProperty
+    };
 
     QVariant readLineEdit(const QVariant& current) const
     {
@@ -254,8 +264,8 @@ private:
             }
             return n;
         }
-        if (qobject_cast<const QDoubleValidator*>(validator)
-            || (!validator && current.typeId() == QMetaType::Double)) {
+        if (qobject_cast<const QDoubleValidator*>(validator) ||
+            (!validator && current.typeId() == QMetaType::Double)) {
             const double d = edit->locale().toDouble(text, &ok);
             if (!ok) {
                 const double plain = text.toDouble(&ok);
@@ -284,12 +294,8 @@ class Binder::Binding : public QObject
 {
 public:
     Binding(QObject* widget, QString path, Binder* binder)
-        : QObject(binder)
-        , m_widget(widget)
-        , m_access(widget)
-        , m_path(std::move(path))
-    {
-    }
+        : QObject(binder), m_widget(widget), m_access(widget), m_path(std::move(path))
+    {}
 
     std::function<QVariant()> readSource;
     // False when the value could not be stored (no source any more).
@@ -362,11 +368,8 @@ private:
 };
 
 Binder::Binder(Settings* settings, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_useStandard(settings == nullptr)
-{
-}
+    : QObject(parent), m_settings(settings), m_useStandard(settings == nullptr)
+{}
 
 Binder::~Binder() = default;
 
@@ -396,7 +399,8 @@ bool Binder::bind(QObject* widget, const QString& keyPath)
     if (!widget)
         return false;
     if (!keyPath.startsWith(kValuesPrefix) || keyPath.size() == kValuesPrefix.size()) {
-        qCWarning(lcBinder) << "Cannot bind" << widget << "to" << keyPath << "- expected \"values.KEY\"";
+        qCWarning(lcBinder) << "Cannot bind" << widget << "to" << keyPath
+                            << "- expected \"values.KEY\"";
         return false;
     }
     if (!m_useStandard && m_settings.isNull())

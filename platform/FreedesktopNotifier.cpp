@@ -12,20 +12,18 @@ Q_LOGGING_CATEGORY(lcNotify, "ventaro.notify")
 
 FreedesktopNotifier::FreedesktopNotifier(QObject* parent)
     : FreedesktopNotifier(QDBusConnection::sessionBus(), parent)
-{
-}
+{}
 
 FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QObject* parent)
-    : Notifier(parent)
-    , m_bus(bus)
-{
-}
+    : Notifier(parent), m_bus(bus)
+{}
 
 bool FreedesktopNotifier::isRunning() const
 {
     if (!m_bus.isConnected() || !m_bus.interface())
         return false;
-    const QDBusReply<bool> owned = m_bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
+    const QDBusReply<bool> owned =
+        m_bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
     return owned.isValid() && owned.value();
 }
 
@@ -59,41 +57,47 @@ uchar FreedesktopNotifier::urgencyForPriority(int priority)
     return 1;
 }
 
-void FreedesktopNotifier::notify(const QString& title, const QString& description, const QString& notificationName,
-                                 int priority, bool sticky)
+void FreedesktopNotifier::notify(const QString& title, const QString& description,
+                                 const QString& notificationName, int priority, bool sticky)
 {
     if (!m_registered) {
-        qCDebug(lcNotify) << "Dropping notice" << notificationName << "- the application is not registered";
+        qCDebug(lcNotify) << "Dropping notice" << notificationName
+                          << "- the application is not registered";
         return;
     }
     if (!m_allNames.contains(notificationName) || !m_defaultNames.contains(notificationName)) {
-        qCDebug(lcNotify) << "Dropping notice" << notificationName << "- not an enabled notification name";
+        qCDebug(lcNotify) << "Dropping notice" << notificationName
+                          << "- not an enabled notification name";
         return;
     }
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(urgencyForPriority(priority)));
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue<uchar>(urgencyForPriority(priority)));
     hints.insert(QString::fromLatin1(kNameHint), notificationName);
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                       QString::fromLatin1(kInterface), QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       QString::fromLatin1(kInterface), QStringLiteral("Notify"));
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-    call << m_applicationName << uint{0} << QString() << title << description << QStringList() << hints
-         << (sticky ? 0 : -1);
+    call << m_applicationName << uint{0} << QString() << title << description << QStringList()
+         << hints << (sticky ? 0 : -1);
 
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError()) {
-            const QDBusError error = reply.error();
-            qCWarning(lcNotify).noquote() << "Notification failed:" << error.name() << error.message();
-            emit failed(error.name());
-            return;
-        }
-        emit delivered(reply.value());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isError()) {
+                    const QDBusError error = reply.error();
+                    qCWarning(lcNotify).noquote()
+                        << "Notification failed:" << error.name() << error.message();
+                    emit failed(error.name());
+                    return;
+                }
+                emit delivered(reply.value());
+            });
 }
 
 } // namespace ventaro

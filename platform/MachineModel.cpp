@@ -38,8 +38,7 @@ QString lookUpComputerModel(io_connect_t connection, const QString& dmiPath)
 
 ComputerModelCache::ComputerModelCache(std::function<QString()> lookup)
     : m_lookup(std::move(lookup))
-{
-}
+{}
 
 QString ComputerModelCache::model()
 {
@@ -50,7 +49,8 @@ QString ComputerModelCache::model()
 
 QString computerModel()
 {
-    static ComputerModelCache cache([] { return lookUpComputerModel(conn, QString::fromLatin1(kDmiProductNamePath)); });
+    static ComputerModelCache cache(
+        [] { return lookUpComputerModel(conn, QString::fromLatin1(kDmiProductNamePath)); });
     return cache.model();
 }
 

@@ -34,8 +34,8 @@ public:
 
     // Posts a notice. Notices posted before registration, or whose name is not in
     // "AllNotifications" and "DefaultNotifications", are not shown.
-    virtual void notify(const QString& title, const QString& description, const QString& notificationName,
-                        int priority, bool sticky) = 0;
+    virtual void notify(const QString& title, const QString& description,
+                        const QString& notificationName, int priority, bool sticky) = 0;
 };
 
 } // namespace ventaro

@@ -148,7 +148,8 @@ plist_t toNode(const QVariant& value, const QString& where, QString* error)
         const qint64 sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
         if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max())
             return fail(QStringLiteral("%1: date out of range").arg(where));
-        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>((ms - sec * 1000) * 1000));
+        return plist_new_date(static_cast<int32_t>(sec),
+                              static_cast<int32_t>((ms - sec * 1000) * 1000));
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
@@ -167,7 +168,8 @@ plist_t toNode(const QVariant& value, const QString& where, QString* error)
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            plist_t item = toNode(it.value(), where.isEmpty() ? it.key() : where + u'.' + it.key(), error);
+            plist_t item =
+                toNode(it.value(), where.isEmpty() ? it.key() : where + u'.' + it.key(), error);
             if (!item)
                 return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), item);
@@ -177,7 +179,8 @@ plist_t toNode(const QVariant& value, const QString& where, QString* error)
     default:
         return fail(QStringLiteral("%1: a value of type %2 has no property-list form")
                         .arg(where.isEmpty() ? QStringLiteral("(root)") : where,
-                             QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "invalid")));
+                             QString::fromLatin1(value.metaType().name() ? value.metaType().name()
+                                                                         : "invalid")));
     }
 }
 

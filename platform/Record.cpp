@@ -4,16 +4,9 @@
 
 namespace ventaro {
 
-Record::Record(QObject* parent)
-    : QObject(parent)
-{
-}
+Record::Record(QObject* parent) : QObject(parent) {}
 
-Record::Record(const QVariantMap& values, QObject* parent)
-    : QObject(parent)
-    , m_values(values)
-{
-}
+Record::Record(const QVariantMap& values, QObject* parent) : QObject(parent), m_values(values) {}
 
 void Record::setValue(const QString& field, const QVariant& value)
 {
@@ -31,10 +24,7 @@ void Record::setValue(const QString& field, const QVariant& value)
     emit valueChanged(field);
 }
 
-RecordController::RecordController(QObject* parent)
-    : QObject(parent)
-{
-}
+RecordController::RecordController(QObject* parent) : QObject(parent) {}
 
 Record* RecordController::addRecord(Record* record)
 {
@@ -53,8 +43,9 @@ Record* RecordController::addRecord(Record* record)
             return;
         m_records.removeAt(index);
         if (m_selection >= index) {
-            m_selection = m_selection == index ? (m_records.isEmpty() ? -1 : qMin(index, count() - 1))
-                                               : m_selection - 1;
+            m_selection = m_selection == index
+                              ? (m_records.isEmpty() ? -1 : qMin(index, count() - 1))
+                              : m_selection - 1;
             emit selectionChanged();
         }
         emit contentChanged();

@@ -17,8 +17,8 @@ Q_LOGGING_CATEGORY(lcSettings, "ventaro.settings")
 
 namespace {
 
-Settings* g_standard = nullptr;        // the lazily created default store, never freed
-QPointer<Settings> g_override;         // a store put in place by setStandard()
+Settings* g_standard = nullptr; // the lazily created default store, never freed
+QPointer<Settings> g_override;  // a store put in place by setStandard()
 
 void flushStandard()
 {
@@ -36,9 +36,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 } // namespace
 
 Settings::Settings(const QString& filePath, QObject* parent)
-    : QObject(parent)
-    , m_filePath(filePath)
-    , m_saveTimer(new QTimer(this))
+    : QObject(parent), m_filePath(filePath), m_saveTimer(new QTimer(this))
 {
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(1000);
@@ -53,8 +51,8 @@ Settings::~Settings()
 
 QString Settings::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/ventaro/settings.plist");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/ventaro/settings.plist");
 }
 
 Settings& Settings::standard()
@@ -66,7 +64,8 @@ Settings& Settings::standard()
         // The store outlives the event loop; put pending changes on disk on the way out.
         qAddPostRoutine(flushStandard);
         if (auto* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, g_standard, &Settings::synchronize);
+            QObject::connect(app, &QCoreApplication::aboutToQuit, g_standard,
+                             &Settings::synchronize);
     }
     return *g_standard;
 }
@@ -96,19 +95,23 @@ void Settings::load()
 
 void Settings::setDamagedFileAside(const QString& reason)
 {
-    const QString aside = m_filePath + QStringLiteral(".damaged-")
-                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside =
+        m_filePath + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = aside;
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = aside + u'-' + QString::number(n);
     if (QFile::rename(m_filePath, target) || QFile::copy(m_filePath, target)) {
-        qCWarning(lcSettings).noquote() << "The settings file" << m_filePath << "could not be read (" + reason
-                                               + "); it was kept as" << target << "and the defaults are used.";
+        qCWarning(lcSettings).noquote() << "The settings file" << m_filePath
+                                        << "could not be read (" + reason + "); it was kept as"
+                                        << target << "and the defaults are used.";
         return;
     }
     m_writeBlocked = true;
-    qCWarning(lcSettings).noquote() << "The settings file" << m_filePath << "could not be read (" + reason
-                                           + ") nor be set aside; the defaults are used and changes will not be saved.";
+    qCWarning(lcSettings).noquote()
+        << "The settings file" << m_filePath
+        << "could not be read (" + reason +
+               ") nor be set aside; the defaults are used and changes will not be saved.";
 }
 
 void Settings::registerDefaults(const QVariantMap& defaults)
@@ -226,7 +229,8 @@ bool Settings::synchronize()
     if (!m_dirty)
         return true;
     if (m_writeBlocked) {
-        qCWarning(lcSettings).noquote() << "Not writing" << m_filePath << "over the damaged file that could not be set aside.";
+        qCWarning(lcSettings).noquote()
+            << "Not writing" << m_filePath << "over the damaged file that could not be set aside.";
         return false;
     }
     QString error;
@@ -237,12 +241,14 @@ bool Settings::synchronize()
     }
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcSettings).noquote() << "Cannot create the settings directory" << info.absolutePath();
+        qCWarning(lcSettings).noquote()
+            << "Cannot create the settings directory" << info.absolutePath();
         return false;
     }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcSettings).noquote() << "Cannot write the settings file" << m_filePath << "-" << file.errorString();
+        qCWarning(lcSettings).noquote()
+            << "Cannot write the settings file" << m_filePath << "-" << file.errorString();
         return false;
     }
     m_dirty = false;

@@ -68,9 +68,9 @@ public:
     // All stored values (without the registration domain).
     QVariantMap storedValues() const { return m_stored; }
 
-    int integerForKey(const QString& key) const;   // absent or non-numeric: 0
-    double doubleForKey(const QString& key) const; // absent or non-numeric: 0.0
-    bool boolForKey(const QString& key) const;     // absent: false; numbers: non-zero
+    int integerForKey(const QString& key) const;    // absent or non-numeric: 0
+    double doubleForKey(const QString& key) const;  // absent or non-numeric: 0.0
+    bool boolForKey(const QString& key) const;      // absent: false; numbers: non-zero
     QString stringForKey(const QString& key) const; // absent: empty; numbers as text
     QDateTime dateForKey(const QString& key) const; // absent or not a date: invalid
 

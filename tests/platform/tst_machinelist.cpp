@@ -14,7 +14,10 @@ class PlatformMachineListTest : public QObject
     Q_OBJECT
 
 private:
-    QVariantList shipped() const { return loadMachineList(VENTARO_SOURCE_DIR "/resources/Machines.plist"); }
+    QVariantList shipped() const
+    {
+        return loadMachineList(VENTARO_SOURCE_DIR "/resources/Machines.plist");
+    }
 
 private slots:
     void matching_data()
@@ -34,7 +37,8 @@ private slots:
         QFETCH(QString, model);
         QFETCH(int, minspeed);
         QFETCH(QString, tempKey);
-        const QVariantList list = loadMachineList(VENTARO_FIXTURES_DIR "/machines-duplicates.plist");
+        const QVariantList list =
+            loadMachineList(VENTARO_FIXTURES_DIR "/machines-duplicates.plist");
         QCOMPARE(list.size(), 5);
         const auto profile = findMachineProfile(list, model);
         QCOMPARE(profile.has_value(), minspeed >= 0);
@@ -50,7 +54,8 @@ private slots:
         const QString notArray = dir.filePath("dict.plist");
         QFile f(notArray);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Machine</key><string>x</string></dict></plist>");
+        f.write("<?xml version=\"1.0\"?><plist "
+                "version=\"1.0\"><dict><key>Machine</key><string>x</string></dict></plist>");
         f.close();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read the machine list"));
         QVERIFY(loadMachineList(dir.filePath("missing.plist")).isEmpty());
@@ -62,9 +67,10 @@ private slots:
     {
         const QVariantList list = shipped();
         QVERIFY(list.size() > 50);
-        static const QRegularExpression excluded(QStringLiteral(
-            "^(iMac([7-9]|1[0-2]),\\d|MacPro[1-5],1|Xserve\\d,1|MacBook(8|9|10),1"
-            "|MacBookAir([89]),\\d|MacBookPro1[56],\\d|Macmini8,1|MacPro7,1|iMacPro1,1|iMac20,\\d)$"));
+        static const QRegularExpression excluded(
+            QStringLiteral("^(iMac([7-9]|1[0-2]),\\d|MacPro[1-5],1|Xserve\\d,1|MacBook(8|9|10),1"
+                           "|MacBookAir([89]),\\d|MacBookPro1[56],\\d|Macmini8,1|MacPro7,1|"
+                           "iMacPro1,1|iMac20,\\d)$"));
         QSet<QString> seen;
         for (const QVariant& entry : list) {
             const QVariantMap p = entry.toMap();
@@ -74,7 +80,8 @@ private slots:
             seen.insert(model);
             const int fans = p.value("NumFans").toInt();
             QVERIFY2(fans == 1 || fans == 2, qPrintable(model));
-            QVERIFY2(p.value("Minspeed").toInt() > 0 && p.value("Minspeed").toInt() < p.value("Maxspeed").toInt(),
+            QVERIFY2(p.value("Minspeed").toInt() > 0 &&
+                         p.value("Minspeed").toInt() < p.value("Maxspeed").toInt(),
                      qPrintable(model));
         }
     }

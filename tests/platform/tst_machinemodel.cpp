@@ -46,14 +46,12 @@ private slots:
         QCOMPARE(modelFromDmi(dmiFile(content)), model);
     }
 
-    void missingDmiGivesNothing()
-    {
-        QCOMPARE(modelFromDmi(m_dir.filePath("nope")), QString());
-    }
+    void missingDmiGivesNothing() { QCOMPARE(modelFromDmi(m_dir.filePath("nope")), QString()); }
 
     void withoutSmcTheDmiNameIsUsed()
     {
-        QCOMPARE(lookUpComputerModel(IO_OBJECT_NULL, dmiFile("iMac13,1\n")), QStringLiteral("iMac13,1"));
+        QCOMPARE(lookUpComputerModel(IO_OBJECT_NULL, dmiFile("iMac13,1\n")),
+                 QStringLiteral("iMac13,1"));
     }
 
     void theEmulatedMachineComesBeforeDmi()
@@ -61,10 +59,12 @@ private slots:
 #ifndef VENTARO_SMC_EMULATOR
         QSKIP("smc-emulator is not built");
 #else
-        const QString socket = QStringLiteral("ventaro-model-test-%1").arg(QCoreApplication::applicationPid());
+        const QString socket =
+            QStringLiteral("ventaro-model-test-%1").arg(QCoreApplication::applicationPid());
         QProcess emulator;
         emulator.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        emulator.start(QStringLiteral(VENTARO_SMC_EMULATOR), {"--model", "MacBookPro10,1", "--socket", socket});
+        emulator.start(QStringLiteral(VENTARO_SMC_EMULATOR),
+                       {"--model", "MacBookPro10,1", "--socket", socket});
         emulator.setReadChannel(QProcess::StandardError);
         QVERIFY(emulator.waitForStarted());
         QByteArray log;

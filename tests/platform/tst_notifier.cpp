@@ -95,8 +95,9 @@ private slots:
 
         notifier.registerApplication(kRegistration);
         QSignalSpy failed(&notifier, &FreedesktopNotifier::failed);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Notification failed: org\\.freedesktop\\.DBus\\.Error\\.Spawn\\."));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(
+                              "^Notification failed: org\\.freedesktop\\.DBus\\.Error\\.Spawn\\."));
         notifier.notify("Automatic Mode ON", "Start Automatic Mode", "Manual", 0, false);
         QVERIFY(failed.wait(10000));
         QVERIFY(failed.first().at(0).toString().startsWith("org.freedesktop.DBus.Error.Spawn."));
@@ -135,7 +136,8 @@ private slots:
         FreedesktopNotifier notifier;
         notifier.registerApplication(kRegistration);
         QSignalSpy delivered(&notifier, &FreedesktopNotifier::delivered);
-        notifier.notify("Warning Temerature", "High value of temperature", "Manual", priority, sticky);
+        notifier.notify("Warning Temerature", "High value of temperature", "Manual", priority,
+                        sticky);
         QVERIFY(delivered.wait(10000));
 
         const QList<QVariantList> calls = notifyCalls();

@@ -43,7 +43,8 @@ private slots:
 
     void defaultPathIsUnderXdgConfigHome()
     {
-        QCOMPARE(Settings::defaultFilePath(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/ventaro/settings.plist");
+        QCOMPARE(Settings::defaultFilePath(),
+                 qEnvironmentVariable("XDG_CONFIG_HOME") + "/ventaro/settings.plist");
     }
 
     void storedValueHidesRegisteredDefault()
@@ -184,7 +185,8 @@ private slots:
     void damagedFileIsKeptAsideAndDefaultsApply_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("garbage") << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>mode</key><int");
+        QTest::addRow("garbage") << QByteArray(
+            "<?xml version=\"1.0\"?><plist><dict><key>mode</key><int");
         QTest::addRow("binary junk") << QByteArray("bplist00\x01\x02\x03", 11);
         QTest::addRow("not a dictionary") << ventaro::toPropertyList(QVariantList{1, 2});
         QTest::addRow("empty") << QByteArray();
@@ -195,14 +197,16 @@ private slots:
         QDir().mkpath(QFileInfo(path()).absolutePath());
         writeFile(path(), content);
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read .* kept as .*damaged-"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("could not be read .* kept as .*damaged-"));
         Settings s(path());
         s.registerDefaults({{"mode", 1}});
         QCOMPARE(s.integerForKey("mode"), 1);
         QVERIFY(s.storedValues().isEmpty());
 
-        const QStringList aside = QDir(QFileInfo(path()).absolutePath())
-                                      .entryList({QStringLiteral("settings.plist.damaged-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(QFileInfo(path()).absolutePath())
+                .entryList({QStringLiteral("settings.plist.damaged-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readAll(QFileInfo(path()).absolutePath() + '/' + aside.first()), content);
 
@@ -216,10 +220,12 @@ private slots:
         writeFile(m_dir.filePath("blocker"), "a file where a directory should be");
         Settings s(m_dir.filePath("blocker/settings.plist"));
         s.setObject("Unit", 1);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot create the settings directory"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Cannot create the settings directory"));
         QVERIFY(!s.synchronize());
         QCOMPARE(s.integerForKey("Unit"), 1);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot create the settings directory"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Cannot create the settings directory"));
     }
 
     void standardInstanceCanBeReplaced()

@@ -26,8 +26,8 @@ public:
     bool isInstalled() const override { return installed; }
     bool isRunning() const override { return running; }
     void registerApplication(const QVariantMap& r) override { registration = r; }
-    void notify(const QString& title, const QString& description, const QString& notificationName, int priority,
-                bool sticky) override
+    void notify(const QString& title, const QString& description, const QString& notificationName,
+                int priority, bool sticky) override
     {
         notices.append({title, description, notificationName, priority, sticky});
     }
