@@ -58,6 +58,8 @@ QString rpmText(const QVariant& value)
 Ventaro::Ventaro(Services services, QObject* parent)
     : QObject(parent), m_services(services), m_hiddenProbe(&Ventaro::isApplicationHidden)
 {
+    if (!globals().defaults)
+        globals().defaults = &Settings::standard();
     TemperatureController = new RecordController(this);
     autoModeControll = new RecordController(this);
     m_binder = new Binder(globals().defaults, this);

@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "Ventaro.h"
 #include "WidgetResources.h"
 
@@ -52,6 +53,9 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
         controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
     });
+    ventaro::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     controller.awakeFromNib();
     return QApplication::exec();
 }

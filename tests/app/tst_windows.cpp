@@ -10,6 +10,9 @@
 
 #include "AppTestSupport.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
+
+#include <csignal>
 
 namespace ventaro::test {
 namespace {
@@ -137,6 +140,24 @@ TEST(AppSingleInstance, SocketLeftBehindIsReplaced)
     EXPECT_FALSE(instance.notifyRunningInstance(200));
     EXPECT_TRUE(instance.listen());
     EXPECT_TRUE(SingleInstance(path).notifyRunningInstance(200));
+}
+
+} // namespace
+} // namespace ventaro::test
+
+namespace ventaro::test {
+namespace {
+
+TEST(AppTerminationSignals, SigtermBecomesAQuitRequest)
+{
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        TerminationSignals handlers;
+        ASSERT_TRUE(handlers.isInstalled());
+        QSignalSpy requested(&handlers, &TerminationSignals::terminationRequested);
+        ASSERT_EQ(::raise(signalNumber), 0);
+        ASSERT_TRUE(requested.wait(2000)) << signalNumber;
+        EXPECT_EQ(requested.at(0).at(0).toInt(), signalNumber);
+    }
 }
 
 } // namespace
