@@ -215,6 +215,43 @@ private slots:
         QCOMPARE(Settings(path()).integerForKey("Unit"), 1);
     }
 
+    void binaryFilesAreRead()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QVERIFY(QFile::copy(VENTARO_FIXTURES_DIR "/settings-binary.plist", path()));
+        Settings s(path());
+        QCOMPARE(s.object("Minspeed1"), QVariant(2500));
+        QCOMPARE(s.object("resetD"), QVariant(true));
+        QCOMPARE(s.stringForKey("AuthUser"), QStringLiteral("admin"));
+        QCOMPARE(s.doubleForKey("ratio"), 0.5);
+        QCOMPARE(s.dateForKey("noticeDate"),
+                 QDateTime(QDate(2024, 5, 17), QTime(8, 30, 15), Qt::UTC));
+        QCOMPARE(s.object("list").toList().size(), 3);
+    }
+
+    void everyTruncatedFileLoadsOrIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("whole");
+        QTest::addRow("xml") << ventaro::toPropertyList(QVariantMap{
+            {"AuthUser", QStringLiteral("admin")},
+            {"noticeDate", QDateTime::currentDateTimeUtc()},
+            {"list", QVariantList{1, 2.5, QVariantMap{{"k", true}}}},
+        });
+        QFile binary(VENTARO_FIXTURES_DIR "/settings-binary.plist");
+        QVERIFY(binary.open(QIODevice::ReadOnly));
+        QTest::addRow("binary") << binary.readAll();
+    }
+    void everyTruncatedFileLoadsOrIsSetAside()
+    {
+        QFETCH(QByteArray, whole);
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            const QVariant parsed = ventaro::parsePropertyList(whole.left(n));
+            QVERIFY(!parsed.isValid() || parsed.typeId() == QMetaType::QVariantMap);
+        }
+        QCOMPARE(ventaro::parsePropertyList(whole).toMap().value("AuthUser").toString(),
+                 QStringLiteral("admin"));
+    }
+
     void failedWriteKeepsValuesAndReportsIt()
     {
         writeFile(m_dir.filePath("blocker"), "a file where a directory should be");
