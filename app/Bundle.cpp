@@ -62,7 +62,8 @@ Bundle& Bundle::main()
     auto& bundle = mainBundle();
     if (!bundle) {
         // bin/ventaro inside the bundle; applicationDirPath() has symlinks resolved.
-        bundle.emplace(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
+        bundle.emplace(
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
         qCDebug(lcBundle) << "bundle at" << bundle->root();
     }
     return *bundle;

@@ -24,9 +24,9 @@ QString defaultSocketPath()
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
-{
-}
+    : QObject(parent),
+      m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
+{}
 
 SingleInstance::~SingleInstance() = default;
 

@@ -2,8 +2,8 @@
 
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,8 +33,10 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
     if (g_signalSockets[0] != -1)
         return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) != 0) {
-        qCWarning(lcStartup) << "termination signals will end the process at once:" << strerror(errno);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) !=
+        0) {
+        qCWarning(lcStartup) << "termination signals will end the process at once:"
+                             << strerror(errno);
         return;
     }
     m_notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);

@@ -35,8 +35,7 @@ namespace ventaro {
 
 namespace {
 
-template <typename T>
-T* outlet(QWidget* form, const char* name)
+template <typename T> T* outlet(QWidget* form, const char* name)
 {
     if (!form)
         return nullptr;
@@ -110,8 +109,9 @@ bool Ventaro::loadInterface()
     QWidget* warningBar = nullptr;
     QWidget* statusViews = nullptr;
     const std::pair<QWidget**, const char*> forms[] = {
-        {&main, "MainWindow.ui"}, {&prefs, "Preferences.ui"}, {&about, "About.ui"},
-        {&donate, "Donate.ui"},   {&auth, "AuthPanel.ui"},    {&warningSheet, "Warning.ui"},
+        {&main, "MainWindow.ui"},    {&prefs, "Preferences.ui"},
+        {&about, "About.ui"},        {&donate, "Donate.ui"},
+        {&auth, "AuthPanel.ui"},     {&warningSheet, "Warning.ui"},
         {&warningBar, "Warning.ui"}, {&statusViews, "StatusViews.ui"},
     };
     for (const auto& [form, fileName] : forms) {
@@ -234,7 +234,8 @@ void Ventaro::connectActions()
     // Controls whose actions come with manual and automatic control, the
     // privileged writer and the update and donation services: present, but
     // inert until then.
-    for (QWidget* pending : std::initializer_list<QWidget*>{applybutton, applybuttonauto, UpdatePopUp}) {
+    for (QWidget* pending :
+         std::initializer_list<QWidget*>{applybutton, applybuttonauto, UpdatePopUp}) {
         if (pending)
             pending->setEnabled(false);
     }
@@ -275,8 +276,9 @@ void Ventaro::bindPreferences()
         unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
         connect(unit, &QComboBox::currentIndexChanged, TemperatureController,
                 [this](int index) { TemperatureController->setSelectionIndex(index); });
-        connect(TemperatureController, &RecordController::selectionChanged, unit,
-                [this, unit] { unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex())); });
+        connect(TemperatureController, &RecordController::selectionChanged, unit, [this, unit] {
+            unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
+        });
     }
 }
 
@@ -335,8 +337,9 @@ void Ventaro::bindDisplays()
         const double value = shown->value(QStringLiteral("currentTemp")).toDouble();
         // Whole degrees as such; Fahrenheit conversions keep their tenth.
         const int decimals = value == std::trunc(value) ? 0 : 1;
-        const QString text = QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals),
-                                                         shown->value(QStringLiteral("unit")).toString());
+        const QString text =
+            QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals),
+                                        shown->value(QStringLiteral("unit")).toString());
         for (QLabel* l : temperatureLabels)
             l->setText(text);
         const int low = shown->value(QStringLiteral("minValue")).toInt();
@@ -344,9 +347,10 @@ void Ventaro::bindDisplays()
         levelIndicator->setRange(low, qMax(low + 1, high));
         const double current = shown->value(QStringLiteral("currentTemp")).toDouble();
         levelIndicator->setValue(qBound(low, static_cast<int>(current), high));
-        const char* level = current >= shown->value(QStringLiteral("critical")).toDouble()  ? "critical"
-                            : current >= shown->value(QStringLiteral("warning")).toDouble() ? "warning"
-                                                                                             : "normal";
+        const char* level =
+            current >= shown->value(QStringLiteral("critical")).toDouble()  ? "critical"
+            : current >= shown->value(QStringLiteral("warning")).toDouble() ? "warning"
+                                                                            : "normal";
         levelIndicator->setProperty("level", QString::fromLatin1(level));
         levelIndicator->setToolTip(text);
     };
@@ -372,7 +376,8 @@ void Ventaro::sync_sliders()
     }
     m_binder->bind(slider2, QStringLiteral("values.Minspeed2"));
     m_binder->bind(field2, QStringLiteral("values.Minspeed2"));
-    defaults().setObject(QStringLiteral("Minspeed2"), defaults().object(QStringLiteral("Minspeed1")));
+    defaults().setObject(QStringLiteral("Minspeed2"),
+                         defaults().object(QStringLiteral("Minspeed1")));
 }
 
 Record* Ventaro::autoModeRecord() const

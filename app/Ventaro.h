@@ -120,7 +120,10 @@ public:
     // Seams for tests.
     void setHiddenProbe(std::function<bool()> probe) { m_hiddenProbe = std::move(probe); }
     // Replaces the platform's quit request (the default queues QCoreApplication::quit()).
-    void setTerminationRequest(std::function<void()> request) { m_terminationRequest = std::move(request); }
+    void setTerminationRequest(std::function<void()> request)
+    {
+        m_terminationRequest = std::move(request);
+    }
 
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;

@@ -65,10 +65,10 @@ void Ventaro::initialize(const ClassSetup& setup)
 
     g.defaults = setup.settings ? setup.settings : &Settings::standard();
 
-    const QString listPath = setup.machineListPath.isEmpty()
-                                 ? Bundle::main().pathForResource(QStringLiteral("Machines"),
-                                                                  QStringLiteral("plist"))
-                                 : setup.machineListPath;
+    const QString listPath =
+        setup.machineListPath.isEmpty()
+            ? Bundle::main().pathForResource(QStringLiteral("Machines"), QStringLiteral("plist"))
+            : setup.machineListPath;
     const QVariantList machines = loadMachineList(listPath);
     const QString model = computerModel();
     if (const auto profile = findMachineProfile(machines, model)) {

@@ -6,8 +6,8 @@
 
 #include "Logging.h"
 #include "MachineList.h"
-#include "NumberAdditions.h"
 #include "Notifier.h"
+#include "NumberAdditions.h"
 #include "Record.h"
 #include "SMC.h"
 #include "Settings.h"
@@ -41,7 +41,8 @@ float Ventaro::readFanSpeed(int fan)
     if (!readKey(QString::asprintf("F%dAc", fan)))
         return 0.0f;
     const VentaroGlobals& g = globals();
-    return _strtof(reinterpret_cast<const char*>(g.val.bytes), static_cast<int>(SMCValSize(g.val)), 2);
+    return _strtof(reinterpret_cast<const char*>(g.val.bytes), static_cast<int>(SMCValSize(g.val)),
+                   2);
 }
 
 float Ventaro::readCpuTemperature()
@@ -86,7 +87,8 @@ void Ventaro::readFanData()
     fahrenheit->setValue(QStringLiteral("currentTemp"),
                          static_cast<double>(celsius_fahrenheit(temperature)));
 
-    qCDebug(lcMonitor).nospace() << "fan 1 " << fan1 << " rpm (" << fans->value(QStringLiteral("pfanrpm1")).toInt()
+    qCDebug(lcMonitor).nospace() << "fan 1 " << fan1 << " rpm ("
+                                 << fans->value(QStringLiteral("pfanrpm1")).toInt()
                                  << "/10), fan 2 " << fan2 << " rpm ("
                                  << fans->value(QStringLiteral("pfanrpm2")).toInt() << "/10), CPU "
                                  << temperature << " °C";

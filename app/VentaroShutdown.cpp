@@ -47,9 +47,12 @@ void Ventaro::applicationWillTerminate()
     // On an unsupported machine the application quits before the record exists:
     // there is nothing to copy back.
     if (const Record* band = autoModeControll->at(0)) {
-        settings.setObject(QStringLiteral("idletempature"), band->value(QStringLiteral("idletemp")).toInt());
-        settings.setObject(QStringLiteral("maxtemperature"), band->value(QStringLiteral("maxtemp")).toInt());
-        settings.setObject(QStringLiteral("noiceCtrl"), band->value(QStringLiteral("noise")).toBool());
+        settings.setObject(QStringLiteral("idletempature"),
+                           band->value(QStringLiteral("idletemp")).toInt());
+        settings.setObject(QStringLiteral("maxtemperature"),
+                           band->value(QStringLiteral("maxtemp")).toInt());
+        settings.setObject(QStringLiteral("noiceCtrl"),
+                           band->value(QStringLiteral("noise")).toBool());
     }
     if (!settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << settings.filePath();

@@ -1,6 +1,7 @@
 // Start-up: brings the application up once the user-interface files are loaded.
 #include "Ventaro.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
-#include <QAction>
 
 #include "Binder.h"
 #include "Bundle.h"
@@ -37,9 +37,11 @@ void Ventaro::awakeFromNib()
 
     if (!globals().supported) {
         const QString model = computerModel();
-        qCWarning(lcStartup).noquote() << "model" << (model.isEmpty() ? QStringLiteral("unknown") : model)
-                                       << "is not supported: quitting";
-        m_services.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
+        qCWarning(lcStartup).noquote()
+            << "model" << (model.isEmpty() ? QStringLiteral("unknown") : model)
+            << "is not supported: quitting";
+        m_services.dialogs->runAlert(nullptr,
+                                     tr("You are running Ventaro on an unsupported machine!"),
                                      QString(), {tr("I will quit!")});
         requestTermination();
         return;

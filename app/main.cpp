@@ -43,16 +43,18 @@ int main(int argc, char* argv[])
     ventaro::Ventaro controller({&notifier, &dialogs});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
-                              QCoreApplication::translate("main", "Ventaro cannot start because its "
-                                                                  "installation is incomplete.\n\n%1")
+                              QCoreApplication::translate("main",
+                                                          "Ventaro cannot start because its "
+                                                          "installation is incomplete.\n\n%1")
                                   .arg(controller.loadError()));
         return 1;
     }
     // Closing the last window must not leave a process the user cannot reach.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
-    QObject::connect(&instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
-        controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
-    });
+    QObject::connect(
+        &instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
+            controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
+        });
     ventaro::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);

@@ -33,7 +33,8 @@ public:
             reply.dataType = SMCPackKey(key.type.c_str());
             return kIOReturnSuccess;
         case SMC_CMD_READ_BYTES:
-            std::memcpy(reply.bytes, key.bytes.data(), std::min(key.bytes.size(), sizeof reply.bytes));
+            std::memcpy(reply.bytes, key.bytes.data(),
+                        std::min(key.bytes.size(), sizeof reply.bytes));
             return kIOReturnSuccess;
         default:
             return kIOReturnUnsupported;
@@ -85,7 +86,8 @@ FakeKey temperature(std::uint8_t high, std::uint8_t low)
 QVariantList testMachines()
 {
     return {profile("MacBookPro8,1", 1, 2000, 6200), profile("MacBookPro10,1", 2, 2000, 6000),
-            profile("MacBookPro11,1", 2, 2000, 6200, "TCXC"), profile("MacBookAir3,1", 1, 1200, 6200)};
+            profile("MacBookPro11,1", 2, 2000, 6200, "TCXC"),
+            profile("MacBookAir3,1", 1, 1200, 6200)};
 }
 
 void AppFixture::SetUp()
@@ -121,8 +123,8 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     }
     m_settings = std::make_unique<Settings>(settingsPath());
     installFakeSmc(keys);
-    Ventaro::initialize({m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; },
-                         m_settings.get()});
+    Ventaro::initialize({m_dir.filePath(QStringLiteral("Machines.plist")),
+                         [model] { return model; }, m_settings.get()});
     app = std::make_unique<Ventaro>(Ventaro::Services{&notifier, &dialogs});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });

@@ -55,7 +55,10 @@ public:
 
     bool isInstalled() const override { return installed; }
     bool isRunning() const override { return running; }
-    void registerApplication(const QVariantMap& registration) override { registrations.push_back(registration); }
+    void registerApplication(const QVariantMap& registration) override
+    {
+        registrations.push_back(registration);
+    }
     void notify(const QString& title, const QString& description, const QString& name, int priority,
                 bool sticky) override
     {

@@ -44,7 +44,7 @@ TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
     EXPECT_EQ(temperatureIn(0).toDouble(), 47.0);
     EXPECT_FLOAT_EQ(temperatureIn(1).toFloat(), 116.6f);
 
-    (*keys)["F0Ac"] = fanSpeed(0x5D, 0xC0); // 6000 rpm, the maximum
+    (*keys)["F0Ac"] = fanSpeed(0x5D, 0xC0);    // 6000 rpm, the maximum
     (*keys)["TC0D"] = temperature(0xFB, 0x00); // -5 °C
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 6000.0);
@@ -158,7 +158,8 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
 }
 
 // The passes (from the first of a hot spell) on which a notice goes out.
-std::vector<int> noticePasses(AppMonitor* test, RecordingNotifier& notifier, Ventaro& app, int passes)
+std::vector<int> noticePasses(AppMonitor* test, RecordingNotifier& notifier, Ventaro& app,
+                              int passes)
 {
     Q_UNUSED(test);
     std::vector<int> posted;

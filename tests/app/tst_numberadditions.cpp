@@ -16,7 +16,7 @@ TEST(AppNumberAdditions, TohexWritesSpeedTimesFourWithAtLeastFourDigits)
         int rpm;
         const char* hex;
     } cases[] = {
-        {1000, "0fa0"}, {1500, "1770"}, {2000, "1f40"}, {6200, "60e0"},
+        {1000, "0fa0"}, {1500, "1770"}, {2000, "1f40"},   {6200, "60e0"},
         {0, "0000"},    {1, "0004"},    {20000, "13880"}, {-1, "fffffffc"},
     };
     for (const auto& c : cases)
@@ -43,10 +43,17 @@ TEST(AppNumberAdditions, PercentIsTenthsOfTheMaximumTruncated)
         int max;
         int tenths;
     } cases[] = {
-        {2000, 6000, 3}, {5999, 6000, 9}, {6000, 6000, 10}, {7000, 6000, 11},
-        {0, 6000, 0},    {9.998f, 10, 9}, {-600, 6000, -1},
+        {2000, 6000, 3},
+        {5999, 6000, 9},
+        {6000, 6000, 10},
+        {7000, 6000, 11},
+        {0, 6000, 0},
+        {9.998f, 10, 9},
+        {-600, 6000, -1},
         // No usable maximum: a plain 0 instead of a division by zero.
-        {2000, 0, 0},    {2000, -6000, 0}, {nan, 6000, 0},
+        {2000, 0, 0},
+        {2000, -6000, 0},
+        {nan, 6000, 0},
         {1e30f, 6000, std::numeric_limits<int>::max()},
     };
     for (const auto& c : cases)

@@ -27,7 +27,8 @@ TEST_F(AppStartup, UnsupportedMachineIsToldAndQuits)
     start(QStringLiteral("MacBookPro99,1"), {{QStringLiteral("idletempature"), 33}});
 
     ASSERT_EQ(dialogs.alerts.size(), 1u);
-    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("You are running Ventaro on an unsupported machine!"));
+    EXPECT_EQ(dialogs.alerts[0].message,
+              QStringLiteral("You are running Ventaro on an unsupported machine!"));
     EXPECT_EQ(dialogs.alerts[0].informativeText, QString());
     EXPECT_EQ(dialogs.alerts[0].buttons, QStringList{QStringLiteral("I will quit!")});
     EXPECT_EQ(terminationRequests, 1);
@@ -117,7 +118,8 @@ TEST_F(AppStartup, TemperatureRecordsAndTheStoredUnit)
     {
         const char* field;
         int c, f;
-    } scale[] = {{"minValue", 0, 0}, {"maxValue", 100, 212}, {"critical", 90, 194}, {"warning", 75, 167}};
+    } scale[] = {
+        {"minValue", 0, 0}, {"maxValue", 100, 212}, {"critical", 90, 194}, {"warning", 75, 167}};
     for (const auto& s : scale) {
         EXPECT_EQ(celsius->value(QString::fromLatin1(s.field)).toInt(), s.c) << s.field;
         EXPECT_EQ(fahrenheit->value(QString::fromLatin1(s.field)).toInt(), s.f) << s.field;
@@ -159,8 +161,10 @@ TEST_F(AppStartup, MainWindowShowsTheManualViewAndTheBundleInformation)
     EXPECT_FALSE(app->levelIndicator->isEnabled());
 
     const Bundle& bundle = Bundle::main();
-    EXPECT_EQ(app->programinfo->text(), QStringLiteral("Ventaro") + QStringLiteral(VENTARO_TEST_VERSION));
-    EXPECT_EQ(app->copyright->text(), bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
+    EXPECT_EQ(app->programinfo->text(),
+              QStringLiteral("Ventaro") + QStringLiteral(VENTARO_TEST_VERSION));
+    EXPECT_EQ(app->copyright->text(),
+              bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
     EXPECT_FALSE(app->copyright->text().isEmpty());
 }
 
@@ -187,8 +191,10 @@ TEST_F(AppStartup, NotificationServiceStateIsRecorded)
             EXPECT_EQ(settings().object(QString::fromLatin1(key)), c.expected) << key;
         ASSERT_EQ(notifier.registrations.size(), 1u);
         const QVariantMap& registration = notifier.registrations.front();
-        const QStringList names{QStringLiteral("Automatic"), QStringLiteral("Manual"), QStringLiteral("Update")};
-        EXPECT_EQ(registration.value(QStringLiteral("ApplicationName")).toString(), QStringLiteral("Ventaro"));
+        const QStringList names{QStringLiteral("Automatic"), QStringLiteral("Manual"),
+                                QStringLiteral("Update")};
+        EXPECT_EQ(registration.value(QStringLiteral("ApplicationName")).toString(),
+                  QStringLiteral("Ventaro"));
         EXPECT_EQ(registration.value(QStringLiteral("AllNotifications")).toStringList(), names);
         EXPECT_EQ(registration.value(QStringLiteral("DefaultNotifications")).toStringList(), names);
     }
@@ -232,15 +238,18 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     PresetDialogs dialogs;
     Ventaro app({&notifier, &dialogs});
     EXPECT_FALSE(app.isLoaded());
-    EXPECT_TRUE(app.loadError().contains(QStringLiteral("MainWindow.ui"))) << app.loadError().toStdString();
+    EXPECT_TRUE(app.loadError().contains(QStringLiteral("MainWindow.ui")))
+        << app.loadError().toStdString();
     EXPECT_FALSE(Bundle::main().infoValue(QStringLiteral("CFBundleName")).isValid());
     EXPECT_TRUE(Bundle::main().pathForResource(QStringLiteral("smc")).isEmpty());
 
     // The build's bundle holds everything the application loads.
     const Bundle built(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
     EXPECT_FALSE(built.pathForResource(QStringLiteral("smc")).isEmpty());
-    EXPECT_FALSE(built.pathForResource(QStringLiteral("Machines"), QStringLiteral("plist")).isEmpty());
-    EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(), QStringLiteral("Ventaro"));
+    EXPECT_FALSE(
+        built.pathForResource(QStringLiteral("Machines"), QStringLiteral("plist")).isEmpty());
+    EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
+              QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));
 }
 
