@@ -274,8 +274,12 @@ void Ventaro::bindPreferences()
     // The temperature unit is the selection of the temperature records.
     if (auto* unit = prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"))) {
         unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
-        connect(unit, &QComboBox::currentIndexChanged, TemperatureController,
-                [this](int index) { TemperatureController->setSelectionIndex(index); });
+        // A unit the user picks here is kept at once, not only with the next
+        // write of the fan speeds.
+        connect(unit, &QComboBox::activated, TemperatureController, [this](int index) {
+            if (TemperatureController->setSelectionIndex(index))
+                defaults().setObject(QStringLiteral("Unit"), index);
+        });
         connect(TemperatureController, &RecordController::selectionChanged, unit, [this, unit] {
             unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
         });

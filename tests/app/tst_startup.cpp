@@ -1,5 +1,7 @@
 // Class initialisation, start-up and the way out.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -128,6 +130,16 @@ TEST_F(AppStartup, TemperatureRecordsAndTheStoredUnit)
 
     start(kTwoFans, {{QStringLiteral("Unit"), 1}});
     EXPECT_EQ(app->TemperatureController->selectionIndex(), 1);
+
+    // Choosing the unit in the preferences selects the record and keeps it.
+    auto* unit = app->prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->currentIndex(), 1);
+    unit->setCurrentIndex(0);
+    emit unit->activated(0);
+    EXPECT_EQ(app->TemperatureController->selectionIndex(), 0);
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("Unit")).toInt(), 0);
+
     // An unknown unit falls back to Celsius rather than to no display at all.
     start(kTwoFans, {{QStringLiteral("Unit"), 7}});
     EXPECT_EQ(app->TemperatureController->selectionIndex(), 0);
