@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,6 +63,23 @@ bool receiveAll(int fd, char* data, std::size_t size)
 
 } // namespace
 
+bool peerTrusted(int fd, uid_t& owner)
+{
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+        return false;
+    }
+    owner = peer.uid;
+    // Anyone can bind an abstract name: only an emulator of root's, of our own
+    // user, or (run through sudo) of the user who called sudo speaks for the SMC.
+    if (peer.uid == 0 || peer.uid == ::getuid()) {
+        return true;
+    }
+    const char* sudoUid = ::geteuid() == 0 ? std::getenv("SUDO_UID") : nullptr;
+    return sudoUid != nullptr && std::to_string(peer.uid) == sudoUid;
+}
+
 int connectAbstractSocket(const std::string& name)
 {
     sockaddr_un address{};
@@ -93,10 +112,22 @@ EmulatorClient::~EmulatorClient()
 
 kern_return_t EmulatorClient::connect()
 {
-    if (fd_ < 0) {
-        fd_ = connectAbstractSocket(socketName_);
+    if (fd_ >= 0) {
+        return kIOReturnSuccess;
     }
-    return fd_ < 0 ? kIOReturnNotResponding : kIOReturnSuccess;
+    const int fd = connectAbstractSocket(socketName_);
+    if (fd < 0) {
+        return kIOReturnNotResponding;
+    }
+    uid_t owner = 0;
+    if (!peerTrusted(fd, owner)) {
+        std::fprintf(stderr, "smc: the emulator on the socket \"%s\" runs as uid %u, not as root or as you: not used\n",
+                     socketName_.c_str(), static_cast<unsigned>(owner));
+        ::close(fd);
+        return kIOReturnNotPrivileged;
+    }
+    fd_ = fd;
+    return kIOReturnSuccess;
 }
 
 void EmulatorClient::disconnect()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 #include "SmcBackend.h"
 
@@ -10,13 +11,18 @@ namespace ventaro::smc {
 // Connects to the abstract socket `name`; returns the descriptor, or -1 with errno set.
 int connectAbstractSocket(const std::string& name);
 
+// Whether the process at the other end of `fd` may act as our SMC: root, our
+// own user, or the user who ran us through sudo. `owner` is its uid.
+bool peerTrusted(int fd, uid_t& owner);
+
 class EmulatorClient final : public SmcBackend
 {
 public:
     explicit EmulatorClient(std::string socketName);
     ~EmulatorClient() override;
 
-    // kIOReturnSuccess once connected; kIOReturnNotResponding when nothing listens.
+    // kIOReturnSuccess once connected; kIOReturnNotResponding when nothing
+    // listens, kIOReturnNotPrivileged when the emulator is not trusted.
     kern_return_t connect();
 
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "EmulatorClient.h"
+#include "SMC.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Starts smc-emulator on its own socket, as `uid` when that is given.
+class RunningEmulator
+{
+public:
+    RunningEmulator(const std::string& model, uid_t uid)
+        : socket_("ventaro-client-test-" + std::to_string(::getpid()) + "-" + std::to_string(uid))
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+                ::_exit(126);
+            }
+            ::execl(VENTARO_EMULATOR_PATH, "smc-emulator", "--model", model.c_str(), "--socket",
+                    socket_.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500; ++i) {
+            const int fd = ventaro::smc::connectAbstractSocket(socket_);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~RunningEmulator()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    RunningEmulator(const RunningEmulator&) = delete;
+    RunningEmulator& operator=(const RunningEmulator&) = delete;
+
+    const std::string& socket() const { return socket_; }
+    void stop()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    std::string socket_;
+    pid_t pid_ = -1;
+};
+
+io_connect_t openEmulator(const std::string& socket)
+{
+    setenv("VENTARO_SMC", ("emulator:" + socket).c_str(), 1);
+    io_connect_t connection = 0;
+    const kern_return_t opened = SMCOpen(&connection);
+    unsetenv("VENTARO_SMC");
+    return opened == 0 ? connection : 0;
+}
+
+TEST(EmulatorClient, ReadsTheModelAndKeys)
+{
+    RunningEmulator emulator("MacBookPro11,1", ::getuid());
+    const io_connect_t connection = openEmulator(emulator.socket());
+    ASSERT_NE(connection, 0u);
+    char model[32];
+    ASSERT_EQ(SMCServiceModel(connection, model, sizeof(model)), kIOReturnSuccess);
+    EXPECT_STREQ(model, "MacBookPro11,1");
+    SMCVal val;
+    EXPECT_EQ(SMCReadKey2("TCXC", &val, connection), kIOReturnSuccess);
+    EXPECT_EQ(SMCReadKey2("TC0D", &val, connection), kIOReturnNotFound);
+    SMCClose(connection);
+}
+
+TEST(EmulatorClient, VanishedServiceIsAnErrorNotACrash)
+{
+    RunningEmulator emulator("MacBookPro8,1", ::getuid());
+    const io_connect_t connection = openEmulator(emulator.socket());
+    ASSERT_NE(connection, 0u);
+    emulator.stop();
+    SMCVal val;
+    EXPECT_EQ(SMCReadKey2("F0Ac", &val, connection), kIOReturnNotResponding);
+    SMCClose(connection);
+}
+
+TEST(EmulatorClient, EmulatorOfAnotherUserIsNotTrusted)
+{
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the emulator as another user";
+    }
+    RunningEmulator emulator("MacBookPro8,1", kNobody);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openEmulator(emulator.socket()), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: IOServiceOpen() = e00002c1\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("runs as uid 65534"), std::string::npos);
+
+    setenv("SUDO_UID", std::to_string(kNobody).c_str(), 1); // as if root through that user's sudo
+    const io_connect_t connection = openEmulator(emulator.socket());
+    unsetenv("SUDO_UID");
+    EXPECT_NE(connection, 0u);
+    SMCClose(connection);
+}
+
+} // namespace
