@@ -8,6 +8,7 @@
 #include "PropertyList.h"
 #include "Settings.h"
 #include "SmcBackend.h"
+#include "VentaroGlobals.h"
 
 namespace ventaro::test {
 
@@ -102,6 +103,8 @@ void AppFixture::SetUp()
 void AppFixture::TearDown()
 {
     stop();
+    // The process-wide state must not outlive the store it points to.
+    globals().defaults = nullptr;
     m_settings.reset();
     removeFakeSmc();
 }
