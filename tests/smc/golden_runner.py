@@ -52,7 +52,7 @@ def parse(path):
 
 def start_emulator(emulator, model, socket):
     process = subprocess.Popen(
-        [emulator, "--model", model, "--socket", socket, "--time-scale", "0.000001", "--seed", "1"],
+        [emulator, "--model", model, "--socket", socket, "--time-scale", "0.000001", "--seed", "1"],  # time all but stands still,
         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
