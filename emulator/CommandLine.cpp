@@ -11,25 +11,11 @@
 #include <sstream>
 
 #include "EmulatorProtocol.h"
+#include "Numbers.h"
 
 namespace ventaro::emulator {
 
 namespace {
-
-template <typename T>
-bool parseInteger(std::string_view text, T& value)
-{
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
-
-bool parseReal(std::string_view text, double& value)
-{
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
-}
 
 // Orders "MacBookPro9,2" before "MacBookPro10,1".
 bool naturalLess(std::string_view a, std::string_view b)

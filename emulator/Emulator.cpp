@@ -1,4 +1,5 @@
 #include "Emulator.h"
+#include "Numbers.h"
 
 #include <charconv>
 #include <chrono>
@@ -31,16 +32,6 @@ std::string shortest(double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return buffer;
-}
-
-std::optional<double> parseValue(std::string_view text)
-{
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::string hex(const std::uint8_t* bytes, std::size_t size)
@@ -166,7 +157,7 @@ ControlReply Emulator::control(std::string_view command, const Peer& peer)
         return {false, "unknown command \"" + std::string(command) + "\" (try state, load=0..1, ambient=C)"};
     if (!mayControl(peer))
         return {false, "not privileged: uid " + std::to_string(peer.uid) + " may not change the machine"};
-    const auto value = parseValue(command.substr(eq + 1));
+    const auto value = parseReal(command.substr(eq + 1));
     if (name == "load") {
         if (!value || *value < 0 || *value > 1)
             return {false, "load must be a number from 0 to 1"};

@@ -1,4 +1,5 @@
 #include "Machine.h"
+#include "Numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,25 +68,6 @@ bool parseHexBytes(std::string_view text, std::vector<std::uint8_t>& out)
     return true;
 }
 
-template <typename T>
-bool parseNumber(std::string_view text, T& value, int base = 10)
-{
-    if (text.empty())
-        return false;
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    return ec == std::errc() && ptr == end;
-}
-
-bool parseDouble(std::string_view text, double& value)
-{
-    if (text.empty())
-        return false;
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 bool parseKeyLine(std::string_view rest, KeyRecord& record, std::string& why)
 {
     if (!bracketedCode(rest, record.key)) {
@@ -101,18 +83,18 @@ bool parseKeyLine(std::string_view rest, KeyRecord& record, std::string& why)
     } else {
         const auto field = nextField(rest);
         if (field.size() != 10 || field.substr(0, 2) != "0x"
-            || !parseNumber(field.substr(2), record.type, 16)) {
+            || !parseInteger(field.substr(2), record.type, 16)) {
             why = "type must be four characters in brackets or 0x and eight hex digits";
             return false;
         }
     }
     std::uint32_t size = 0;
-    if (!parseNumber(nextField(rest), size) || size == 0 || size > 255) {
+    if (!parseInteger(nextField(rest), size) || size == 0 || size > 255) {
         why = "size must be a number from 1 to 255";
         return false;
     }
     const auto attr = nextField(rest);
-    if (attr.size() != 2 || !parseNumber(attr, record.attributes, 16)) {
+    if (attr.size() != 2 || !parseInteger(attr, record.attributes, 16)) {
         why = "attributes must be two hex digits";
         return false;
     }
@@ -176,8 +158,8 @@ std::optional<MachineDescription> parseMachine(std::string_view text, std::strin
                 return fail(error, lineNo, std::string(word) + " needs a value");
             (word == "model" ? machine.model : word == "source" ? machine.source : machine.cpuKey) = value;
         } else if (word == "thermal") {
-            if (!parseDouble(nextField(rest), machine.idleCelsius)
-                || !parseDouble(nextField(rest), machine.loadCelsius) || !nextField(rest).empty()
+            if (!parseReal(nextField(rest), machine.idleCelsius)
+                || !parseReal(nextField(rest), machine.loadCelsius) || !nextField(rest).empty()
                 || machine.loadCelsius <= machine.idleCelsius || machine.idleCelsius <= 22)
                 return fail(error, lineNo, "thermal needs an idle and a higher load temperature above 22");
         } else if (word == "key") {

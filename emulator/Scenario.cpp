@@ -1,4 +1,5 @@
 #include "Scenario.h"
+#include "Numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,16 +8,6 @@
 namespace ventaro::emulator {
 
 namespace {
-
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> words(std::string_view line)
 {
@@ -53,7 +44,7 @@ std::optional<double> parseDuration(std::string_view text)
     default: scale = 0; break;
     }
     if (scale != 0) {
-        auto value = number(text.substr(0, text.size() - 1));
+        auto value = parseReal(text.substr(0, text.size() - 1));
         if (!value || *value < 0)
             return std::nullopt;
         return *value * scale;
@@ -64,7 +55,7 @@ std::optional<double> parseDuration(std::string_view text)
     while (true) {
         const auto colon = text.find(':');
         const auto part = text.substr(0, colon);
-        auto value = number(part);
+        auto value = parseReal(part);
         if (!value || *value < 0 || (parts > 0 && *value >= 60) || ++parts > 3)
             return std::nullopt;
         total = total * 60 + *value;
@@ -104,7 +95,7 @@ std::optional<Scenario> Scenario::parse(std::string_view text, std::string* erro
         }
         if (w.size() != 3)
             return fail(error, lineNo, "expected TIME load X, TIME ambient C or TIME repeat");
-        const auto value = number(w[2]);
+        const auto value = parseReal(w[2]);
         if (w[1] == "load") {
             if (!value || *value < 0 || *value > 1)
                 return fail(error, lineNo, "load must be a number from 0 to 1");
