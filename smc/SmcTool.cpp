@@ -40,6 +40,7 @@ float readFanSpeed(int fan, const char* suffix)
 kern_return_t SMCPrintAll()
 {
     const std::uint32_t totalKeys = SMCReadIndexCount();
+    std::uint32_t refused = 0;
     for (std::uint32_t i = 0; i < totalKeys; ++i) {
         SMCKeyData inputStructure;
         SMCKeyData outputStructure;
@@ -50,13 +51,22 @@ kern_return_t SMCPrintAll()
 
         inputStructure.command = SMC_CMD_READ_INDEX;
         inputStructure.index = i;
-        if (SMCCall(KERNEL_INDEX_SMC, &inputStructure, &outputStructure) != kIOReturnSuccess) {
+        const kern_return_t result = SMCCall(KERNEL_INDEX_SMC, &inputStructure, &outputStructure);
+        if (result != kIOReturnSuccess) {
+            refused += result == kIOReturnNotPrivileged ? 1 : 0;
             continue;
         }
         UInt32Char_t key;
         _ultostr(key, outputStructure.key);
         SMCReadKey(key, &val);
         printVal(val);
+    }
+    // The applesmc driver lets only root walk its keys; an empty list would leave
+    // the user guessing why.
+    if (refused > 0 && refused == totalKeys) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
+                     static_cast<unsigned>(kIOReturnNotPrivileged));
     }
     return kIOReturnSuccess;
 }

@@ -26,6 +26,7 @@ struct FakeSmcState
     std::vector<SMCKeyData> requests;
     std::map<std::string, kern_return_t> failInfo; // key -> code of its key-info call
     std::map<std::string, kern_return_t> failRead; // key -> code of its read call
+    kern_return_t failIndex = kIOReturnSuccess;     // code of every key-at-index call
 };
 
 class FakeSmc final : public SmcBackend
@@ -70,6 +71,9 @@ public:
             it->second.bytes.assign(request.bytes, request.bytes + request.dataSize);
             return kIOReturnSuccess;
         case SMC_CMD_READ_INDEX: {
+            if (state_->failIndex != kIOReturnSuccess) {
+                return state_->failIndex;
+            }
             if (request.index >= state_->keys.size()) {
                 return kIOReturnBadArgument;
             }

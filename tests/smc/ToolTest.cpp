@@ -42,4 +42,19 @@ TEST(SmcToolList, FailedIndexIsSkippedSilently)
     SMCClose(conn);
 }
 
+TEST(SmcToolList, KeysOnlyRootMayListAreExplained)
+{
+    ScopedFakeSmc fake;
+    fake.state->keys["#KEY"] = {"ui32", {0, 0, 0, 1}};
+    fake.state->failIndex = kIOReturnNotPrivileged;
+    ASSERT_EQ(SMCOpen(&conn), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ventaro::smc::SMCPrintAll();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "smc: listing the keys needs root here (SMC code e00002c1); try sudo smc -l\n");
+    SMCClose(conn);
+}
+
 } // namespace
