@@ -64,8 +64,8 @@ def wait_for_name(address, name, process, timeout=10.0):
     raise RuntimeError(f"{name} did not appear on the bus")
 
 
-def spawn_template(spec, system, env):
-    name, _, params = spec.partition("=")
+def spawn_template(entry, system, env):
+    name, _, params = entry.partition("=")
     module = importlib.import_module("dbusmock.templates." + name)
     argv = [sys.executable, "-m", "dbusmock", "--template", name]
     if system:
@@ -103,10 +103,10 @@ def main():
                 address, pid = start_bus(tmp, "system", args.service_dir)
                 buses.append(pid)
                 env["DBUS_SYSTEM_BUS_ADDRESS"] = address
-            for spec in args.template:
-                mocks.append(spawn_template(spec, False, env))
-            for spec in args.system_template:
-                mocks.append(spawn_template(spec, True, env))
+            for entry in args.template:
+                mocks.append(spawn_template(entry, False, env))
+            for entry in args.system_template:
+                mocks.append(spawn_template(entry, True, env))
             return subprocess.call(command, env=env)
         finally:
             for process in mocks:
