@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "AbstractSocket.h"
+
 namespace ventaro::emulator {
 
 namespace {
@@ -41,11 +43,9 @@ Server::~Server()
 std::string Server::listen(const std::string& name)
 {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (name.empty() || name.size() > sizeof(address.sun_path) - 1)
-        return "socket name must be 1 to " + std::to_string(sizeof(address.sun_path) - 1) + " characters";
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    socklen_t length = 0;
+    if (!smc::abstractSocketAddress(name, address, length))
+        return "socket name must be 1 to " + std::to_string(smc::kMaxSocketName) + " characters";
 
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)

@@ -1,15 +1,12 @@
 #include "EmulatorClient.h"
 
-#include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include "AbstractSocket.h"
 #include "EmulatorProtocol.h"
 
 namespace ventaro::smc {
@@ -20,46 +17,6 @@ namespace proto = ventaro::emulator_protocol;
 
 // A live emulator answers in microseconds; this only bounds a hung one.
 constexpr int kReplyTimeoutMs = 5000;
-
-bool sendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool receiveAll(int fd, char* data, std::size_t size)
-{
-    while (size > 0) {
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, kReplyTimeoutMs);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return false;
-        }
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -78,29 +35,6 @@ bool peerTrusted(int fd, uid_t& owner)
     }
     const char* sudoUid = ::geteuid() == 0 ? std::getenv("SUDO_UID") : nullptr;
     return sudoUid != nullptr && std::to_string(peer.uid) == sudoUid;
-}
-
-int connectAbstractSocket(const std::string& name)
-{
-    sockaddr_un address{};
-    if (name.empty() || name.size() + 1 > sizeof(address.sun_path)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
 }
 
 EmulatorClient::EmulatorClient(std::string socketName) : socketName_(std::move(socketName)) {}
@@ -147,13 +81,12 @@ bool EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32
     }
     const proto::FrameHeader header{op, length};
     proto::FrameHeader replyHeader{};
-    bool ok = sendAll(fd_, reinterpret_cast<const char*>(&header), sizeof(header)) &&
-              sendAll(fd_, static_cast<const char*>(payload), length) &&
-              receiveAll(fd_, reinterpret_cast<char*>(&replyHeader), sizeof(replyHeader)) &&
+    bool ok = sendAll(fd_, &header, sizeof(header)) && sendAll(fd_, payload, length) &&
+              receiveAll(fd_, &replyHeader, sizeof(replyHeader), kReplyTimeoutMs) &&
               replyHeader.length <= proto::kMaxPayload;
     if (ok) {
         replyPayload.resize(replyHeader.length);
-        ok = receiveAll(fd_, replyPayload.data(), replyPayload.size());
+        ok = receiveAll(fd_, replyPayload.data(), replyPayload.size(), kReplyTimeoutMs);
     }
     if (!ok) {
         // The stream is out of step or gone: start afresh on the next call.

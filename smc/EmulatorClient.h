@@ -8,9 +8,6 @@
 
 namespace ventaro::smc {
 
-// Connects to the abstract socket `name`; returns the descriptor, or -1 with errno set.
-int connectAbstractSocket(const std::string& name);
-
 // Whether the process at the other end of `fd` may act as our SMC: root, our
 // own user, or the user who ran us through sudo. `owner` is its uid.
 bool peerTrusted(int fd, uid_t& owner);

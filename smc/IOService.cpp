@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "AbstractSocket.h"
 #include "AppleSmcBackend.h"
 #include "EmulatorClient.h"
 #include "EmulatorProtocol.h"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Emulator.h"
+#include "AbstractSocket.h"
 #include "EmulatorProtocol.h"
 #include "FrameSession.h"
 #include "Server.h"
@@ -90,12 +91,8 @@ public:
     }
     int connect() const
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name_.data(), name_.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_.size());
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+        const int fd = ventaro::smc::connectAbstractSocket(name_);
+        if (fd < 0)
             std::abort();
         return fd;
     }

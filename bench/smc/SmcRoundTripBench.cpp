@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "EmulatorClient.h"
+#include "AbstractSocket.h"
 #include "SMC.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "EmulatorClient.h"
+#include "AbstractSocket.h"
 #include "SMC.h"
 
 namespace {
