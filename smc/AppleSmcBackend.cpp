@@ -1,6 +1,7 @@
 #include "AppleSmcBackend.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -419,6 +420,21 @@ kern_return_t AppleSmcBackend::selectIndex(std::uint32_t index)
     return fromErrno(files_->write("key_at_index", std::to_string(index)), true);
 }
 
+kern_return_t AppleSmcBackend::readAtIndex(std::uint32_t index,
+                                           std::initializer_list<std::pair<const char*, std::string*>> files)
+{
+    // Another process may move the index between our write and our reads.
+    files_->lockIndex();
+    kern_return_t result = selectIndex(index);
+    for (const auto& [name, contents] : files) {
+        if (result == kIOReturnSuccess) {
+            result = fromErrno(files_->read(name, *contents), false);
+        }
+    }
+    files_->unlockIndex();
+    return result;
+}
+
 kern_return_t AppleSmcBackend::keyAtIndex(std::uint32_t index, std::uint32_t& key)
 {
     if (auto it = keyByIndex_.find(index); it != keyByIndex_.end()) {
@@ -426,13 +442,7 @@ kern_return_t AppleSmcBackend::keyAtIndex(std::uint32_t index, std::uint32_t& ke
         return kIOReturnSuccess;
     }
     std::string name;
-    files_->lockIndex();
-    kern_return_t result = selectIndex(index);
-    if (result == kIOReturnSuccess) {
-        result = fromErrno(files_->read("key_at_index_name", name), false);
-    }
-    files_->unlockIndex();
-    if (result != kIOReturnSuccess) {
+    if (const kern_return_t result = readAtIndex(index, {{"key_at_index_name", &name}})) {
         return result;
     }
     key = packText(chompLine(name), '\0');
@@ -481,16 +491,8 @@ kern_return_t AppleSmcBackend::indexInfo(std::uint32_t index, KeyInfo& info)
     }
     std::string type;
     std::string length;
-    files_->lockIndex();
-    kern_return_t result = selectIndex(index);
-    if (result == kIOReturnSuccess) {
-        result = fromErrno(files_->read("key_at_index_type", type), false);
-    }
-    if (result == kIOReturnSuccess) {
-        result = fromErrno(files_->read("key_at_index_data_length", length), false);
-    }
-    files_->unlockIndex();
-    if (result != kIOReturnSuccess) {
+    if (const kern_return_t result =
+            readAtIndex(index, {{"key_at_index_type", &type}, {"key_at_index_data_length", &length}})) {
         return result;
     }
     long size = 0;
@@ -506,13 +508,7 @@ kern_return_t AppleSmcBackend::indexInfo(std::uint32_t index, KeyInfo& info)
 kern_return_t AppleSmcBackend::indexRead(std::uint32_t index, SMCKeyData& reply)
 {
     std::string data;
-    files_->lockIndex();
-    kern_return_t result = selectIndex(index);
-    if (result == kIOReturnSuccess) {
-        result = fromErrno(files_->read("key_at_index_data", data), false);
-    }
-    files_->unlockIndex();
-    if (result != kIOReturnSuccess) {
+    if (const kern_return_t result = readAtIndex(index, {{"key_at_index_data", &data}})) {
         return result;
     }
     std::memcpy(reply.bytes, data.data(), std::min(data.size(), sizeof(reply.bytes)));

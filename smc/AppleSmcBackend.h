@@ -6,10 +6,12 @@
 // an exclusive lock on that file.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SmcBackend.h"
@@ -91,6 +93,9 @@ private:
     kern_return_t indexInfo(std::uint32_t index, KeyInfo& info);
     kern_return_t indexRead(std::uint32_t index, SMCKeyData& reply);
     kern_return_t selectIndex(std::uint32_t index);
+    // Selects `index` and reads the named files of the key there, under the index lock.
+    kern_return_t readAtIndex(std::uint32_t index,
+                              std::initializer_list<std::pair<const char*, std::string*>> files);
 
     kern_return_t keyInfo(std::uint32_t key, KeyInfo& info);
     int fanCount();
