@@ -22,8 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void readLoop(benchmark::State& state, io_connect_t connection)
+// Opens the SMC that `selection` names (as VENTARO_SMC would) and reads one
+// key per iteration: key info and read, two service calls.
+void readLoop(benchmark::State& state, const std::string& selection)
 {
+    setenv("VENTARO_SMC", selection.c_str(), 1);
+    io_connect_t connection = 0;
+    const bool opened = SMCOpen(&connection) == 0;
+    unsetenv("VENTARO_SMC");
+    if (!opened) {
+        state.SkipWithError(("no SMC at " + selection).c_str());
+        return;
+    }
     SMCVal val;
     for (auto _ : state) {
         if (SMCReadKey2("F0Ac", &val, connection) != kIOReturnSuccess) {
@@ -32,7 +42,7 @@ void readLoop(benchmark::State& state, io_connect_t connection)
         }
         benchmark::DoNotOptimize(val);
     }
-    // Two service calls per key read.
+    SMCClose(connection);
     state.counters["calls/s"] = benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
@@ -55,15 +65,7 @@ void BM_EmulatorRoundTrip(benchmark::State& state)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    setenv("VENTARO_SMC", ("emulator:" + socket).c_str(), 1);
-    io_connect_t connection = 0;
-    if (SMCOpen(&connection) == 0) {
-        readLoop(state, connection);
-        SMCClose(connection);
-    } else {
-        state.SkipWithError("no emulator");
-    }
-    unsetenv("VENTARO_SMC");
+    readLoop(state, "emulator:" + socket);
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
 }
@@ -75,15 +77,7 @@ void BM_AppleSmcFixtureRoundTrip(benchmark::State& state)
     fs::create_directories(dir);
     std::ofstream(dir / "key_count") << "1\n";
     std::ofstream(dir / "fan1_input") << "2000\n";
-    setenv("VENTARO_SMC", ("applesmc:" + dir.string()).c_str(), 1);
-    io_connect_t connection = 0;
-    if (SMCOpen(&connection) == 0) {
-        readLoop(state, connection);
-        SMCClose(connection);
-    } else {
-        state.SkipWithError("no fixture");
-    }
-    unsetenv("VENTARO_SMC");
+    readLoop(state, "applesmc:" + dir.string());
     fs::remove_all(dir);
 }
 BENCHMARK(BM_AppleSmcFixtureRoundTrip)->UseRealTime();
