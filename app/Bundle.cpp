@@ -4,40 +4,19 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <optional>
-
 #include "Logging.h"
 #include "PropertyList.h"
 
 namespace ventaro {
 
-namespace {
+Bundle::Bundle(const QString& root) : m_root(QDir::cleanPath(root)) {}
 
-std::optional<Bundle>& mainBundle()
+Bundle Bundle::ofRunningExecutable()
 {
-    static std::optional<Bundle> bundle;
+    // bin/ventaro inside the bundle; applicationDirPath() has symlinks resolved.
+    Bundle bundle(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
+    qCDebug(lcBundle) << "bundle at" << bundle.root();
     return bundle;
-}
-
-} // namespace
-
-Bundle::Bundle(QString root) : m_root(std::move(root)) {}
-
-Bundle& Bundle::main()
-{
-    auto& bundle = mainBundle();
-    if (!bundle) {
-        // bin/ventaro inside the bundle; applicationDirPath() has symlinks resolved.
-        bundle.emplace(
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-        qCDebug(lcBundle) << "bundle at" << bundle->root();
-    }
-    return *bundle;
-}
-
-void Bundle::setMainRoot(const QString& root)
-{
-    mainBundle().emplace(QDir::cleanPath(root));
 }
 
 QString Bundle::resourcesDir() const
@@ -71,8 +50,9 @@ void Bundle::loadInfo() const
     QString error;
     const QVariant root = readPropertyListFile(path, &error);
     if (root.typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcBundle).noquote() << "cannot read" << path << ":"
-                                      << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+        qCWarning(lcBundle).noquote()
+            << "cannot read" << path << ":"
+            << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
         return;
     }
     m_info = root.toMap();

@@ -23,12 +23,10 @@ namespace ventaro {
 class Bundle
 {
 public:
-    explicit Bundle(QString root);
+    explicit Bundle(const QString& root);
 
     // The bundle the running executable belongs to.
-    static Bundle& main();
-    // Points main() at another bundle directory (tests run from outside it).
-    static void setMainRoot(const QString& root);
+    static Bundle ofRunningExecutable();
 
     const QString& root() const { return m_root; }
     QString resourcesDir() const;

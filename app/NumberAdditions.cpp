@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "VentaroGlobals.h"
-
 namespace ventaro {
 
 QString tohex(int rpm)
@@ -33,11 +31,6 @@ int percent(float rpm, int maxSpeed)
     if (tenths >= highest)
         return std::numeric_limits<int>::max();
     return static_cast<int>(tenths);
-}
-
-int percent(float rpm)
-{
-    return percent(rpm, globals().machineInt(QStringLiteral("Maxspeed")));
 }
 
 } // namespace ventaro

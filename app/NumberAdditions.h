@@ -18,7 +18,4 @@ float celsius_fahrenheit(float celsius);
 // by zero; results beyond the int range saturate.
 int percent(float rpm, int maxSpeed);
 
-// As above, against the "Maxspeed" of this machine's profile.
-int percent(float rpm);
-
 } // namespace ventaro

@@ -1,212 +1,106 @@
-// The controller's construction: loading the user-interface files, connecting
-// the outlets, and the bindings between controls, settings and records.
 #include "Ventaro.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 
-#include <cmath>
-
+#include "AutomaticControl.h"
 #include "Binder.h"
 #include "Bundle.h"
+#include "Dialogs.h"
+#include "Displays.h"
+#include "FanMonitor.h"
+#include "Interface.h"
 #include "Logging.h"
+#include "MachineModel.h"
+#include "ManualControl.h"
+#include "Notifier.h"
+#include "Preferences.h"
 #include "Record.h"
 #include "Settings.h"
-#include "UiLoader.h"
-#include "VentaroGlobals.h"
+#include "SettingsKeys.h"
+#include "SmcConnection.h"
+#include "TemperatureWarning.h"
+#include "ViewSwitcher.h"
+#include "WindowActions.h"
 
 namespace ventaro {
 
-namespace {
-
-template <typename T> T* outlet(QWidget* form, const char* name)
+Ventaro::Ventaro(Environment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment)), m_settings(*m_env.settings),
+      m_hiddenProbe(&Ventaro::isApplicationHidden)
 {
-    if (!form)
-        return nullptr;
-    if (form->objectName() == QLatin1String(name))
-        return qobject_cast<T*>(form);
-    auto* found = form->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qCWarning(lcStartup) << "user-interface file lacks" << name;
-    return found;
-}
-
-QString rpmText(const QVariant& value)
-{
-    return Ventaro::tr("%1 rpm").arg(qRound(value.toDouble()));
-}
-
-} // namespace
-
-Ventaro::Ventaro(Services services, QObject* parent)
-    : QObject(parent), m_services(services), m_hiddenProbe(&Ventaro::isApplicationHidden)
-{
-    if (!globals().defaults)
-        globals().defaults = &Settings::standard();
-    TemperatureController = new RecordController(this);
-    autoModeControll = new RecordController(this);
-    m_binder = new Binder(globals().defaults, this);
-    m_loaded = loadInterface();
-    if (m_loaded)
-        connectActions();
+    initialize();
+    m_temperatureController = new RecordController(this);
+    m_autoModeControll = new RecordController(this);
+    m_binder = new Binder(&m_settings, this);
+    m_interface = std::make_unique<Interface>(*m_env.bundle);
+    if (!m_interface->isLoaded())
+        return;
+    m_ui = m_interface->outlets();
+    m_views = std::make_unique<ViewSwitcher>(m_ui.mainwindow, m_interface->viewShelf());
+    m_windows = std::make_unique<WindowActions>(m_ui);
+    connectActions();
 }
 
 Ventaro::~Ventaro()
 {
-    // Bindings refer to widgets of the forms: end them first.
+    // Bindings and subsystems refer to widgets of the forms: end them first.
     delete m_binder;
-    m_binder = nullptr;
-    delete m_viewShelf;
-    // The dialogs belong to the main window, which was loaded first.
-    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
-        delete it->data();
+    delete m_displays;
+    delete m_preferences;
+    delete m_manual;
+    delete m_automatic;
+    delete m_monitor;
+    m_views.reset();
+    m_interface.reset();
 }
 
-QWidget* Ventaro::loadForm(const QString& fileName)
+bool Ventaro::isLoaded() const
 {
-    const QString path = Bundle::main().resourcesDir() + QStringLiteral("/ui/") + fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = tr("Cannot open %1: %2").arg(path, file.errorString());
-        qCCritical(lcStartup).noquote() << m_loadError;
-        return nullptr;
-    }
-    UiLoader loader;
-    QWidget* form = loader.load(&file);
-    if (!form) {
-        m_loadError = tr("Cannot load %1: %2").arg(path, loader.errorString());
-        qCCritical(lcStartup).noquote() << m_loadError;
-        return nullptr;
-    }
-    m_forms.emplace_back(form);
-    return form;
+    return m_interface->isLoaded();
 }
 
-bool Ventaro::loadInterface()
+QString Ventaro::loadError() const
 {
-    QWidget* main = nullptr;
-    QWidget* prefs = nullptr;
-    QWidget* about = nullptr;
-    QWidget* donate = nullptr;
-    QWidget* auth = nullptr;
-    QWidget* warningSheet = nullptr;
-    QWidget* warningBar = nullptr;
-    QWidget* statusViews = nullptr;
-    const std::pair<QWidget**, const char*> forms[] = {
-        {&main, "MainWindow.ui"},    {&prefs, "Preferences.ui"},
-        {&about, "About.ui"},        {&donate, "Donate.ui"},
-        {&auth, "AuthPanel.ui"},     {&warningSheet, "Warning.ui"},
-        {&warningBar, "Warning.ui"}, {&statusViews, "StatusViews.ui"},
-    };
-    for (const auto& [form, fileName] : forms) {
-        *form = loadForm(QString::fromLatin1(fileName));
-        if (!*form)
-            return false;
-    }
+    return m_interface->error();
+}
 
-    mainwindow = qobject_cast<QMainWindow*>(main);
-    if (!mainwindow) {
-        m_loadError = tr("MainWindow.ui does not hold a main window");
-        return false;
-    }
-    currentSpeed = outlet<QWidget>(main, "currentSpeed");
-    currentSpeed1 = outlet<QWidget>(main, "currentSpeed1");
-    currentSpeedp = outlet<QWidget>(main, "currentSpeedp");
-    currentSpeedp1 = outlet<QWidget>(main, "currentSpeedp1");
-    slider1 = outlet<QSlider>(main, "slider1");
-    slider2 = outlet<QSlider>(main, "slider2");
-    field1 = outlet<QSpinBox>(main, "field1");
-    field2 = outlet<QSpinBox>(main, "field2");
-    manualV = outlet<QWidget>(main, "manualV");
-    automaticV = outlet<QWidget>(main, "automaticV");
-    applybutton = outlet<QPushButton>(main, "applybutton");
-    applybuttonauto = outlet<QPushButton>(main, "applybuttonauto");
-    syncslider = outlet<QCheckBox>(main, "syncslider");
-    autoIdleTemp = outlet<QSpinBox>(main, "autoIdleTemp");
-    autoMaxTemp = outlet<QSpinBox>(main, "autoMaxTemp");
-    targetRpmF = outlet<QLabel>(main, "targetRpmF");
-    levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
+// Class initialisation: the SMC connection, this machine's profile and the
+// registered defaults.
+void Ventaro::initialize()
+{
+    m_conn = std::make_unique<SmcConnection>();
+    // The child-exit signal keeps its default disposition: the privileged writer
+    // reaps its children through QProcess and needs their exit status (ignoring
+    // SIGCHLD would let the kernel discard it).
 
-    prefwindow = qobject_cast<QDialog*>(prefs);
-    tabview = outlet<QTabWidget>(prefs, "tabview");
-    UpdatePopUp = outlet<QComboBox>(prefs, "UpdatePopUp");
-
-    aboutPanel = qobject_cast<QDialog*>(about);
-    programinfo = outlet<QLabel>(about, "programinfo");
-    copyright = outlet<QLabel>(about, "copyright");
-
-    donateWindow = qobject_cast<QDialog*>(donate);
-    mybelater = outlet<QPushButton>(donate, "mybelater");
-
-    authpanel = qobject_cast<QDialog*>(auth);
-    authpanel_user = outlet<QLineEdit>(auth, "authpanel_user");
-    authpanel_pw = outlet<QLineEdit>(auth, "authpanel_pw");
-    authpanel_invalid = outlet<QLabel>(auth, "authpanel_invalid");
-
-    worningpanel = qobject_cast<QDialog*>(warningSheet);
-    worningpanelbar = qobject_cast<QDialog*>(warningBar);
-    if (worningpanelbar)
-        worningpanelbar->setObjectName(QStringLiteral("worningpanelbar"));
-
-    StatusBar = outlet<QWidget>(statusViews, "StatusBar");
-    rpmView = outlet<QWidget>(statusViews, "rpmView");
-    tempView = outlet<QWidget>(statusViews, "tempView");
-
-    const bool complete = slider1 && slider2 && field1 && field2 && manualV && automaticV &&
-                          applybutton && applybuttonauto && syncslider && targetRpmF &&
-                          levelIndicator && prefwindow && tabview && aboutPanel && programinfo &&
-                          copyright && donateWindow && mybelater && authpanel && authpanel_user &&
-                          authpanel_pw && authpanel_invalid && worningpanel && worningpanelbar &&
-                          StatusBar && rpmView && tempView;
-    if (!complete) {
-        m_loadError = tr("A user-interface file of the bundle is incomplete");
-        return false;
-    }
-
-    // The forms' windows belong to the main window so that they stay on top of
-    // it and open centred over it.
-    for (QDialog* dialog : {prefwindow, aboutPanel, donateWindow, authpanel, worningpanel})
-        dialog->setParent(mainwindow, dialog->windowFlags() | Qt::Dialog);
-    worningpanel->setWindowModality(Qt::WindowModal);
-    authpanel->setWindowModality(Qt::WindowModal);
-    authpanel_invalid->hide();
-    authpanel_pw->setEchoMode(QLineEdit::Password);
-
-    // The two content views take turns as the main window's content; the one
-    // not shown waits, hidden, on a shelf.
-    m_viewShelf = mainwindow->takeCentralWidget();
-    m_viewShelf->hide();
-    manualV->hide();
-    automaticV->hide();
-
-    const QIcon icon(Bundle::main().resourcesDir() + QStringLiteral("/images/ventaro.svg"));
-    if (!icon.isNull())
-        QApplication::setWindowIcon(icon);
-    if (auto* aboutIcon = outlet<QLabel>(about, "aboutIcon"); aboutIcon && !icon.isNull())
-        aboutIcon->setPixmap(icon.pixmap(96, 96));
-    return true;
+    const QString listPath =
+        m_env.machineListPath.isEmpty()
+            ? m_env.bundle->pathForResource(QStringLiteral("Machines"), QStringLiteral("plist"))
+            : m_env.machineListPath;
+    m_model = m_env.model
+                  ? m_env.model()
+                  : lookUpComputerModel(m_conn->handle(), QString::fromLatin1(kDmiProductNamePath));
+    m_machine = MachineProfile::find(listPath, m_model);
+    qCInfo(lcStartup) << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+                      << (m_machine ? "is in the machine list" : "is not in the machine list");
+    if (m_machine)
+        m_settings.registerDefaults(registeredDefaults(*m_machine));
 }
 
 void Ventaro::connectActions()
 {
     auto action = [this](const char* name) {
-        return mainwindow->findChild<QAction*>(QLatin1String(name));
+        return m_ui.mainwindow->findChild<QAction*>(QLatin1String(name));
     };
     if (QAction* a = action("actionQuit"))
         connect(a, &QAction::triggered, this, &Ventaro::terminate);
@@ -223,175 +117,271 @@ void Ventaro::connectActions()
             a->setEnabled(false);
     }
 
-    connect(tabview, &QTabWidget::currentChanged, this,
-            [this](int index) { tabViewDidSelectTabViewItem(tabview, index); });
-    if (auto* box = prefwindow->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
+    connect(m_ui.tabview, &QTabWidget::currentChanged, this,
+            [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
+    if (auto* box = m_ui.prefwindow->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
         connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
-    if (auto* box = aboutPanel->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
-        connect(box, &QDialogButtonBox::rejected, aboutPanel, &QDialog::close);
-    connect(syncslider, &QCheckBox::toggled, this, &Ventaro::sync_sliders);
+    if (auto* box = m_ui.aboutPanel->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
+        connect(box, &QDialogButtonBox::rejected, m_ui.aboutPanel, &QDialog::close);
 
     // Controls whose actions come with manual and automatic control, the
     // privileged writer and the update and donation services: present, but
     // inert until then.
     for (QWidget* pending :
-         std::initializer_list<QWidget*>{applybutton, applybuttonauto, UpdatePopUp}) {
+         {static_cast<QWidget*>(m_ui.applybutton), static_cast<QWidget*>(m_ui.applybuttonauto),
+          static_cast<QWidget*>(m_ui.UpdatePopUp)}) {
         if (pending)
             pending->setEnabled(false);
     }
-    if (auto* checkNow = prefwindow->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
+    if (auto* checkNow = m_ui.prefwindow->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
         checkNow->setEnabled(false);
-    if (auto* donateButton = donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
-        connect(donateButton, &QPushButton::clicked, donateWindow, &QDialog::close);
-    connect(mybelater, &QPushButton::clicked, donateWindow, &QDialog::close);
-    if (auto* box = authpanel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons")))
-        connect(box, &QDialogButtonBox::rejected, authpanel, &QDialog::reject);
-    for (QDialog* warning : {worningpanel, worningpanelbar}) {
+    if (auto* donateButton =
+            m_ui.donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
+        connect(donateButton, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
+    connect(m_ui.mybelater, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
+    if (auto* box = m_ui.authpanel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons")))
+        connect(box, &QDialogButtonBox::rejected, m_ui.authpanel, &QDialog::reject);
+    for (QDialog* warning : {m_ui.worningpanel, m_ui.worningpanelbar}) {
         if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
             connect(keep, &QPushButton::clicked, warning, &QDialog::close);
     }
 }
 
-void Ventaro::bindPreferences()
+void Ventaro::awakeFromNib()
 {
-    // Every check box and field of the preferences and warnings names its
-    // setting in the property "settingsKey".
-    for (QWidget* form : {static_cast<QWidget*>(prefwindow), static_cast<QWidget*>(worningpanel),
-                          static_cast<QWidget*>(worningpanelbar)}) {
-        for (QWidget* control : form->findChildren<QWidget*>()) {
-            const QString key = control->property("settingsKey").toString();
-            if (!key.isEmpty())
-                m_binder->bind(control, QStringLiteral("values.") + key);
-        }
+    // Every way of quitting ends in applicationWillTerminate().
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
+            Qt::UniqueConnection);
+
+    if (!m_machine) {
+        qCWarning(lcStartup).noquote()
+            << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+            << "is not supported: quitting";
+        m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
+                                QString(), {tr("I will quit!")});
+        requestTermination();
+        return;
     }
-    // The threshold only matters while warnings are on.
-    auto* warn = prefwindow->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
-    auto* threshold = prefwindow->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
-    if (warn && threshold) {
-        threshold->setEnabled(warn->isChecked());
-        connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
-    }
-    // The temperature unit is the selection of the temperature records.
-    if (auto* unit = prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"))) {
-        unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
-        // A unit the user picks here is kept at once, not only with the next
-        // write of the fan speeds.
-        connect(unit, &QComboBox::activated, TemperatureController, [this](int index) {
-            if (TemperatureController->setSelectionIndex(index))
-                defaults().setObject(QStringLiteral("Unit"), index);
-        });
-        connect(TemperatureController, &RecordController::selectionChanged, unit, [this, unit] {
-            unit->setCurrentIndex(qMax(0, TemperatureController->selectionIndex()));
-        });
+
+    buildTemperatureRecords();
+    fillInAbsentSettings();
+    buildAutoModeRecord();
+    createSubsystems();
+    m_manual->setUpSpeedControls();
+    // The window is on screen before the first monitor pass, so that a user who
+    // lets monitoring pause while no window is shown still sees readings at once.
+    setDynamicView(m_ui.manualV);
+    m_ui.mainwindow->setWindowTitle(tr("Ventaro - Manual Mode"));
+    m_ui.mainwindow->show();
+    m_monitor->start();
+    showBundleInformation();
+    m_ui.levelIndicator->setEnabled(false);
+
+    setUpNotifications();
+    m_settings.setObject(key::SUCheckAtStartup, false);
+    m_automatic->resetStaleMode();
+}
+
+void Ventaro::createSubsystems()
+{
+    const MachineProfile& profile = *m_machine;
+    m_displays = new Displays(m_ui, *m_binder, autoModeRecord(), m_temperatureController, this);
+    m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
+    m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, this);
+    m_automatic = new AutomaticControl(m_ui, m_settings, this);
+    m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
+    m_binder->bind(m_ui.autoMaxTemp, autoModeRecord(), QStringLiteral("maxtemp"));
+    if (auto* noise = m_ui.automaticV->findChild<QWidget*>(QStringLiteral("noiseSwitch")))
+        m_binder->bind(noise, autoModeRecord(), QStringLiteral("noise"));
+
+    m_monitor = new FanMonitor(
+        *m_conn, profile, m_settings, autoModeRecord(), m_temperatureController,
+        [this] { return m_hiddenProbe(); }, this);
+    m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
+}
+
+void Ventaro::buildTemperatureRecords()
+{
+    m_temperatureController->clear();
+    m_temperatureController->addRecord(QVariantMap{
+        {QStringLiteral("currentTemp"), QStringLiteral("0")},
+        {QStringLiteral("unit"), QStringLiteral("\u00B0C")},
+        {QStringLiteral("minValue"), 0},
+        {QStringLiteral("maxValue"), 100},
+        {QStringLiteral("critical"), 90},
+        {QStringLiteral("warning"), 75},
+    });
+    m_temperatureController->addRecord(QVariantMap{
+        {QStringLiteral("currentTemp"), QStringLiteral("0")},
+        {QStringLiteral("unit"), QStringLiteral("\u00B0F")},
+        {QStringLiteral("minValue"), 0},
+        {QStringLiteral("maxValue"), 212},
+        {QStringLiteral("critical"), 194},
+        {QStringLiteral("warning"), 167},
+    });
+    const int unit = m_settings.integerForKey(key::Unit);
+    if (!m_temperatureController->setSelectionIndex(unit))
+        qCWarning(lcStartup) << "stored temperature unit" << unit << "is unknown: showing Celsius";
+}
+
+void Ventaro::fillInAbsentSettings()
+{
+    const QVariantMap filled = filledInDefaults();
+    for (auto it = filled.begin(); it != filled.end(); ++it) {
+        if (!m_settings.object(it.key()).isValid())
+            m_settings.setObject(it.key(), it.value());
     }
 }
 
-void Ventaro::bindDisplays()
+void Ventaro::buildAutoModeRecord()
 {
-    Record* fans = autoModeRecord();
-    auto showRpm = [fans](QLabel* label, const QString& field) {
-        if (!label)
-            return;
-        auto update = [label, fans, field] { label->setText(rpmText(fans->value(field))); };
-        update();
-        connect(fans, &Record::valueChanged, label, [update, field](const QString& changed) {
-            if (changed == field)
-                update();
-        });
-    };
-    auto showShare = [fans](QProgressBar* bar, const QString& field) {
-        if (!bar)
-            return;
-        auto update = [bar, fans, field] {
-            bar->setValue(qBound(bar->minimum(), fans->value(field).toInt(), bar->maximum()));
-        };
-        update();
-        connect(fans, &Record::valueChanged, bar, [update, field](const QString& changed) {
-            if (changed == field)
-                update();
-        });
-    };
-    QWidget* main = mainwindow;
-    QWidget* views = m_viewShelf;
-    auto label = [&](const char* name) {
-        auto* found = main->findChild<QLabel*>(QLatin1String(name));
-        return found ? found : views->findChild<QLabel*>(QLatin1String(name));
-    };
-    auto statusLabel = [this](QWidget* view, const char* name) {
-        return view ? view->findChild<QLabel*>(QLatin1String(name)) : nullptr;
-    };
-    showRpm(qobject_cast<QLabel*>(currentSpeed), QStringLiteral("fanrpm1"));
-    showRpm(qobject_cast<QLabel*>(currentSpeed1), QStringLiteral("fanrpm2"));
-    showRpm(label("autoFan1Speed"), QStringLiteral("fanrpm1"));
-    showRpm(label("autoFan2Speed"), QStringLiteral("fanrpm2"));
-    showRpm(statusLabel(StatusBar, "statusBarFan1"), QStringLiteral("fanrpm1"));
-    showRpm(statusLabel(StatusBar, "statusBarFan2"), QStringLiteral("fanrpm2"));
-    showRpm(statusLabel(rpmView, "rpmViewText"), QStringLiteral("fanrpm1"));
-    showShare(qobject_cast<QProgressBar*>(currentSpeedp), QStringLiteral("pfanrpm1"));
-    showShare(qobject_cast<QProgressBar*>(currentSpeedp1), QStringLiteral("pfanrpm2"));
+    m_autoModeControll->clear();
+    m_autoModeControll->addRecord(QVariantMap{
+        {QStringLiteral("idletemp"), m_settings.integerForKey(key::idletempature)},
+        {QStringLiteral("maxtemp"), m_settings.integerForKey(key::maxtemperature)},
+        {QStringLiteral("noise"), m_settings.boolForKey(key::noiceCtrl)},
+        {QStringLiteral("fanrpm1"), 0},
+        {QStringLiteral("fanrpm2"), 0},
+        {QStringLiteral("pfanrpm1"), 0},
+        {QStringLiteral("pfanrpm2"), 0},
+    });
+}
 
-    // The temperature views follow the selected record (Celsius or Fahrenheit).
-    QList<QLabel*> temperatureLabels{label("temperatureLabel"), label("autoTemperature"),
-                                     statusLabel(tempView, "tempViewText")};
-    temperatureLabels.removeAll(nullptr);
-    auto updateTemperature = [this, temperatureLabels] {
-        const Record* shown = TemperatureController->selection();
-        if (!shown)
-            return;
-        const double value = shown->value(QStringLiteral("currentTemp")).toDouble();
-        // Whole degrees as such; Fahrenheit conversions keep their tenth.
-        const int decimals = value == std::trunc(value) ? 0 : 1;
-        const QString text =
-            QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals),
-                                        shown->value(QStringLiteral("unit")).toString());
-        for (QLabel* l : temperatureLabels)
-            l->setText(text);
-        const int low = shown->value(QStringLiteral("minValue")).toInt();
-        const int high = shown->value(QStringLiteral("maxValue")).toInt();
-        levelIndicator->setRange(low, qMax(low + 1, high));
-        const double current = shown->value(QStringLiteral("currentTemp")).toDouble();
-        levelIndicator->setValue(qBound(low, static_cast<int>(current), high));
-        const char* level =
-            current >= shown->value(QStringLiteral("critical")).toDouble()  ? "critical"
-            : current >= shown->value(QStringLiteral("warning")).toDouble() ? "warning"
-                                                                            : "normal";
-        levelIndicator->setProperty("level", QString::fromLatin1(level));
-        levelIndicator->setToolTip(text);
-    };
-    for (Record* record : TemperatureController->records())
-        connect(record, &Record::valueChanged, this, updateTemperature);
-    connect(TemperatureController, &RecordController::selectionChanged, this, updateTemperature);
-    updateTemperature();
+void Ventaro::showBundleInformation()
+{
+    const Bundle& bundle = *m_env.bundle;
+    m_ui.programinfo->setText(bundle.infoValue(QStringLiteral("CFBundleName")).toString() +
+                              bundle.infoValue(QStringLiteral("CFBundleVersion")).toString());
+    m_ui.copyright->setText(
+        bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
+}
 
-    m_binder->bind(slider1, QStringLiteral("values.Minspeed1"));
-    m_binder->bind(field1, QStringLiteral("values.Minspeed1"));
-    m_binder->bind(autoIdleTemp, fans, QStringLiteral("idletemp"));
-    m_binder->bind(autoMaxTemp, fans, QStringLiteral("maxtemp"));
-    if (auto* noise = automaticV->findChild<QCheckBox*>(QStringLiteral("noiseSwitch")))
-        m_binder->bind(noise, fans, QStringLiteral("noise"));
+void Ventaro::setUpNotifications()
+{
+    Notifier* service = m_env.notifier;
+    if (!service)
+        return;
+    service->registerApplication(registrationDictionaryForGrowl());
+    if (!service->isInstalled()) {
+        qCInfo(lcNotify) << "no desktop notification service: notices will not be shown";
+        return;
+    }
+    const bool running = service->isRunning();
+    for (const QLatin1String& name : {key::GROWL, key::GROWL_M, key::NAMS})
+        m_settings.setObject(name, running);
+}
+
+QVariantMap Ventaro::registrationDictionaryForGrowl()
+{
+    const QStringList names{QStringLiteral("Automatic"), QStringLiteral("Manual"),
+                            QStringLiteral("Update")};
+    return {
+        {QStringLiteral("ApplicationName"), QStringLiteral("Ventaro")},
+        {QStringLiteral("AllNotifications"), names},
+        {QStringLiteral("DefaultNotifications"), names},
+    };
+}
+
+void Ventaro::readFanData()
+{
+    if (m_monitor)
+        m_monitor->readFanData();
+}
+
+void Ventaro::openMonitor()
+{
+    m_windows->openMonitor();
+}
+
+void Ventaro::openAbout()
+{
+    m_windows->openAbout();
+}
+
+void Ventaro::openPrefWindow()
+{
+    m_windows->openPrefWindow();
+}
+
+void Ventaro::closePrefWindow()
+{
+    m_windows->closePrefWindow();
+}
+
+void Ventaro::tabViewDidSelectTabViewItem(QTabWidget* tabView, int index)
+{
+    m_windows->tabViewDidSelectTabViewItem(tabView, index);
+}
+
+bool Ventaro::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    return m_windows->applicationShouldHandleReopen(hasVisibleWindows);
+}
+
+bool Ventaro::isApplicationHidden()
+{
+    return WindowActions::isApplicationHidden();
+}
+
+void Ventaro::setDynamicView(QWidget* view)
+{
+    m_views->setDynamicView(view);
 }
 
 void Ventaro::sync_sliders()
 {
-    if (syncslider->isChecked()) {
-        m_binder->bind(field2, QStringLiteral("values.Minspeed1"));
-        m_binder->bind(slider2, QStringLiteral("values.Minspeed1"));
-        return;
-    }
-    m_binder->bind(slider2, QStringLiteral("values.Minspeed2"));
-    m_binder->bind(field2, QStringLiteral("values.Minspeed2"));
-    defaults().setObject(QStringLiteral("Minspeed2"),
-                         defaults().object(QStringLiteral("Minspeed1")));
+    if (m_manual)
+        m_manual->sync_sliders();
 }
 
 Record* Ventaro::autoModeRecord() const
 {
-    return autoModeControll->at(0);
+    return m_autoModeControll->at(0);
 }
 
 Record* Ventaro::temperatureRecord(int index) const
 {
-    return TemperatureController->at(index);
+    return m_temperatureController->at(index);
+}
+
+void Ventaro::terminate()
+{
+    if (m_automatic)
+        m_automatic->stopForQuit();
+    m_conn->close();
+    if (m_monitor)
+        m_monitor->stop();
+    requestTermination();
+}
+
+void Ventaro::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+
+    if (m_automatic)
+        m_automatic->stopForQuit();
+    // On an unsupported machine the application quits before the record exists:
+    // there is nothing to copy back.
+    if (const Record* band = autoModeRecord()) {
+        m_settings.setObject(key::idletempature, band->value(QStringLiteral("idletemp")).toInt());
+        m_settings.setObject(key::maxtemperature, band->value(QStringLiteral("maxtemp")).toInt());
+        m_settings.setObject(key::noiceCtrl, band->value(QStringLiteral("noise")).toBool());
+    }
+    if (!m_settings.synchronize())
+        qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
+}
+
+void Ventaro::requestTermination()
+{
+    if (m_terminationRequest) {
+        m_terminationRequest();
+        return;
+    }
+    // Queued, so that it also works before the event loop runs.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace ventaro

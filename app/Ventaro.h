@@ -1,93 +1,86 @@
-// The application's controller: one object that owns the windows loaded from the
-// user-interface files, the shared records the views show, and the timers that
-// drive the work. Each subsystem's operations live in their own source file
-// (VentaroClass.cpp, VentaroStartup.cpp, VentaroMonitor.cpp, VentaroWindows.cpp,
-// VentaroShutdown.cpp).
+// The application's controller. Its operations keep the names the rest of the
+// application and its documentation use; each subsystem's state and logic live
+// in a class of its own, which the controller owns and wires together:
+//
+//   Interface           the user-interface files and their outlets
+//   SmcConnection       the SMC, read in-process
+//   FanMonitor          the 5-second reading pass and its timer
+//   TemperatureWarning  the warning notices and their counter
+//   Displays            the readings shown in the windows and status views
+//   Preferences         the preferences' bindings and the temperature unit
+//   ManualControl       the manual speeds and their controls
+//   AutomaticControl    the selected mode and the automatic controller
+//   ViewSwitcher        the main window's content view
+//   WindowActions       opening and closing windows
 //
 // Everything runs on the main thread.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QMainWindow;
-class QMenu;
-class QAction;
-class QProgressBar;
-class QPushButton;
-class QSlider;
-class QSpinBox;
-class QSystemTrayIcon;
+#include "MachineProfile.h"
+#include "Outlets.h"
+
 class QTabWidget;
-class QTimer;
-class QToolBar;
-class QWidget;
 
 namespace ventaro {
 
+class AutomaticControl;
 class Binder;
+class Bundle;
 class Dialogs;
+class Displays;
+class FanMonitor;
+class Interface;
+class ManualControl;
 class Notifier;
+class Preferences;
 class Record;
 class RecordController;
 class Settings;
-
-// What the class initialisation works with; empty members take the real thing.
-struct ClassSetup
-{
-    // The machine list; empty: "Machines.plist" of the main bundle.
-    QString machineListPath;
-    // The model identifier; empty: computerModel() of the platform layer.
-    std::function<QString()> model;
-    // The settings store; nullptr: Settings::standard().
-    Settings* settings = nullptr;
-};
+class SmcConnection;
+class TemperatureWarning;
+class ViewSwitcher;
+class WindowActions;
 
 class Ventaro : public QObject
 {
     Q_OBJECT
 
 public:
-    // Services the controller uses but does not own.
-    struct Services
+    // What the controller works with. It owns none of these.
+    struct Environment
     {
+        Settings* settings = nullptr;
+        const Bundle* bundle = nullptr;
         Notifier* notifier = nullptr;
         Dialogs* dialogs = nullptr;
+        // The machine list; empty: "Machines.plist" of the bundle.
+        QString machineListPath;
+        // The model identifier; empty: asked of the SMC, then of the firmware.
+        std::function<QString()> model;
     };
 
-    // Prepares the process-wide state before the controller exists: opens the SMC
-    // connection, finds this machine's profile and registers the default settings.
-    // Run once per process (tests run it again to start afresh).
-    static void initialize(const ClassSetup& setup = {});
-    // The machine's model identifier, or empty when the platform does not know it.
-    static QString computerModel();
-
-    // Loads the user-interface files from the main bundle and connects the outlets.
-    explicit Ventaro(Services services, QObject* parent = nullptr);
+    // Class initialisation (opens the SMC, finds this machine's profile, registers
+    // the default settings), then loads the user-interface files.
+    explicit Ventaro(Environment environment, QObject* parent = nullptr);
     ~Ventaro() override;
 
     // False when a user-interface file could not be loaded (damaged bundle);
     // loadError() then says which.
-    bool isLoaded() const { return m_loaded; }
-    QString loadError() const { return m_loadError; }
+    bool isLoaded() const;
+    QString loadError() const;
 
     // Brings the application up once the outlets are connected.
     void awakeFromNib();
 
-    // One pass of the fan monitor: speeds and CPU temperature into the records,
-    // and the temperature warning in its rhythm.
+    // One pass of the fan monitor.
     void readFanData();
 
     // Window actions.
@@ -96,14 +89,11 @@ public:
     void openPrefWindow();
     void closePrefWindow();
     void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
-    // The user started the running application again. Always false: nothing
-    // further is to be done.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    static bool isApplicationHidden();
 
     // Makes `view` the main window's content.
     void setDynamicView(QWidget* view);
-    // Couples the second fan's controls to the first fan's setting, or gives
-    // them their own again starting from the first fan's speed.
     void sync_sliders();
 
     // The Quit action.
@@ -114,9 +104,6 @@ public:
     // What the notification service is told about this application.
     static QVariantMap registrationDictionaryForGrowl();
 
-    // No window of the application is on screen (all closed or minimised).
-    static bool isApplicationHidden();
-
     // Seams for tests.
     void setHiddenProbe(std::function<bool()> probe) { m_hiddenProbe = std::move(probe); }
     // Replaces the platform's quit request (the default queues QCoreApplication::quit()).
@@ -125,106 +112,48 @@ public:
         m_terminationRequest = std::move(request);
     }
 
+    // State, for the subsystems' observers and for tests.
+    const Outlets& ui() const { return m_ui; }
+    bool supported() const { return m_machine.has_value(); }
+    const std::optional<MachineProfile>& machine_defaults() const { return m_machine; }
+    QString model() const { return m_model; }
+    RecordController* TemperatureController() const { return m_temperatureController; }
+    RecordController* autoModeControll() const { return m_autoModeControll; }
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;
-
-    // Outlets and fields, in declaration order. The outlets are owned by the
-    // windows loaded from the user-interface files.
-    QWidget* currentSpeed = nullptr;
-    QWidget* currentSpeed1 = nullptr;
-    QWidget* currentSpeedp = nullptr;
-    QWidget* currentSpeedp1 = nullptr;
-    QSlider* slider1 = nullptr;
-    QSlider* slider2 = nullptr;
-    QSpinBox* field1 = nullptr;
-    QSpinBox* field2 = nullptr;
-    QObject* menuRpm0 = nullptr;
-    QObject* menuRpm1 = nullptr;
-    QMainWindow* mainwindow = nullptr;
-    QDialog* prefwindow = nullptr;
-    QDialog* donateWindow = nullptr;
-    QDialog* aboutPanel = nullptr;
-    QWidget* fondo = nullptr;
-    QWidget* StatusBar = nullptr;
-    QDialog* authpanel = nullptr;
-    QDialog* worningpanel = nullptr;
-    QDialog* worningpanelbar = nullptr;
-    QLineEdit* authpanel_user = nullptr;
-    QLineEdit* authpanel_pw = nullptr;
-    QLabel* authpanel_invalid = nullptr;
-    QTabWidget* tabview = nullptr;
-    QWidget* automaticV = nullptr;
-    QWidget* manualV = nullptr;
-    QPushButton* applybutton = nullptr;
-    QPushButton* applybuttonauto = nullptr;
-    QPushButton* mybelater = nullptr;
-    QLabel* programinfo = nullptr;
-    QLabel* copyright = nullptr;
-    QCheckBox* syncslider = nullptr;
-    QSpinBox* autoIdleTemp = nullptr;
-    QSpinBox* autoMaxTemp = nullptr;
-    QLabel* targetRpmF = nullptr;
-    RecordController* TemperatureController = nullptr;
-    RecordController* autoModeControll = nullptr;
-    QObject* PowerInfo = nullptr;
-    QProgressBar* levelIndicator = nullptr;
-    QObject* IUpdater = nullptr;
-    QComboBox* UpdatePopUp = nullptr;
-    char* dockWarningCheck = nullptr;
-    QSystemTrayIcon* rpmstatusitem = nullptr;
-    QSystemTrayIcon* modestatusitem = nullptr;
-    QSystemTrayIcon* tempstatusitem = nullptr;
-    QSystemTrayIcon* statusmenu = nullptr;
-    QMenu* menuItemMenu = nullptr;
-    QMenu* manualMenu = nullptr;
-    QMenu* autoMenu = nullptr;
-    QAction* settingsItemMenu = nullptr;
-    QAction* menuItemState = nullptr;
-    QAction* menuItemGo = nullptr;
-    QAction* itemRpm = nullptr;
-    QAction* itemTmp = nullptr;
-    QAction* itemMode = nullptr;
-    QAction* itemMonitor = nullptr;
-    QWidget* rpmView = nullptr;
-    QWidget* tempView = nullptr;
-    QToolBar* fToolbar = nullptr;
-    QTimer* _readTimer = nullptr;
-    QTimer* automatorTimer = nullptr;
-    QTimer* _standByTimer = nullptr;
-    QTimer* timer = nullptr;
-    std::uint32_t root_port = 0;
-    std::uint32_t notifier = 0;
+    FanMonitor* monitor() const { return m_monitor; }
+    TemperatureWarning* temperatureWarning() const { return m_warning; }
+    AutomaticControl* automaticControl() const { return m_automatic; }
 
 private:
-    bool loadInterface();
-    QWidget* loadForm(const QString& fileName);
+    void initialize();
     void connectActions();
-    void bindPreferences();
-    void bindDisplays();
-    void bindSecondFan();
-    void requestTermination();
-    void setUpSpeedControls();
     void buildTemperatureRecords();
     void fillInAbsentSettings();
     void buildAutoModeRecord();
-    void startMonitor();
+    void createSubsystems();
     void showBundleInformation();
     void setUpNotifications();
-    void resetStaleAutomaticMode();
-    Settings& defaults() const;
+    void requestTermination();
 
-    float readFanSpeed(int fan);
-    float readCpuTemperature();
-
-    Services m_services;
-    bool m_loaded = false;
-    QString m_loadError;
-    // Top-level forms loaded from the bundle; the controller deletes those that
-    // no other form has taken over.
-    std::vector<QPointer<QWidget>> m_forms;
-    // Keeps the content view that is not shown.
-    QPointer<QWidget> m_viewShelf;
+    Environment m_env;
+    Settings& m_settings;
+    std::unique_ptr<SmcConnection> m_conn;
+    QString m_model;
+    std::optional<MachineProfile> m_machine;
+    std::unique_ptr<Interface> m_interface;
+    Outlets m_ui;
+    RecordController* m_temperatureController = nullptr;
+    RecordController* m_autoModeControll = nullptr;
     Binder* m_binder = nullptr;
+    std::unique_ptr<ViewSwitcher> m_views;
+    std::unique_ptr<WindowActions> m_windows;
+    FanMonitor* m_monitor = nullptr;
+    TemperatureWarning* m_warning = nullptr;
+    Displays* m_displays = nullptr;
+    Preferences* m_preferences = nullptr;
+    ManualControl* m_manual = nullptr;
+    AutomaticControl* m_automatic = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;

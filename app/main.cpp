@@ -9,6 +9,7 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Ventaro.h"
@@ -26,9 +27,10 @@ int main(int argc, char* argv[])
     if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+    const ventaro::Bundle bundle = ventaro::Bundle::ofRunningExecutable();
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("ventaro"), QStringLiteral("_"),
-                        ventaro::Bundle::main().resourcesDir() + QStringLiteral("/translations")))
+                        bundle.resourcesDir() + QStringLiteral("/translations")))
         QApplication::installTranslator(&translator);
 
     ventaro::SingleInstance instance;
@@ -36,11 +38,13 @@ int main(int argc, char* argv[])
         return 0;
     instance.listen();
 
-    ventaro::Ventaro::initialize();
-
+    ventaro::Settings settings(ventaro::Settings::defaultFilePath());
+    // Whatever way the application ends, what changed last is on disk.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &settings,
+                     [&settings] { settings.synchronize(); });
     ventaro::FreedesktopNotifier notifier;
     ventaro::MessageBoxDialogs dialogs;
-    ventaro::Ventaro controller({&notifier, &dialogs});
+    ventaro::Ventaro controller({&settings, &bundle, &notifier, &dialogs, {}, {}});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",

@@ -1,25 +1,22 @@
 #include "Binder.h"
 
+#include "Logging.h"
+
 #include "Record.h"
 #include "Settings.h"
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMetaProperty>
-#include <QSpinBox>
+#include <QProgressBar>
 
 #include <functional>
 
 namespace ventaro {
-
-Q_LOGGING_CATEGORY(lcBinder, "ventaro.binder")
 
 namespace {
 
@@ -47,31 +44,30 @@ private:
     std::function<void()> m_fn;
 };
 
-// Reads and writes the one value a widget carries, and tells when the user changes it.
+// Reads and writes the one value a widget carries, and tells when the user changes
+// it. Most widgets carry it in their USER property, announced by that property's
+// notify signal; a small table covers the widgets whose user property is not the
+// value to bind.
 class WidgetAccess
 {
 public:
     explicit WidgetAccess(QObject* widget) : m_widget(widget)
     {
-        if (qobject_cast<QDoubleSpinBox*>(widget))
-            m_kind = Kind::DoubleSpin;
-        else if (qobject_cast<QSpinBox*>(widget))
-            m_kind = Kind::Spin;
-        else if (qobject_cast<QAbstractSlider*>(widget))
-            m_kind = Kind::Slider;
+        if (qobject_cast<QComboBox*>(widget))
+            m_kind = Kind::Combo; // its user property is the text; settings keep the index
         else if (qobject_cast<QLineEdit*>(widget))
-            m_kind = Kind::LineEdit;
-        else if (qobject_cast<QComboBox*>(widget))
-            m_kind = Kind::Combo;
-        else if (qobject_cast<QAbstractButton*>(widget))
-            m_kind = Kind::Button;
+            m_kind = Kind::LineEdit; // stored when editing finishes, not per keystroke
         else if (qobject_cast<QLabel*>(widget))
             m_kind = Kind::Label;
+        else if (qobject_cast<QProgressBar*>(widget))
+            m_kind = Kind::Progress;
         else if (widget->metaObject()->userProperty().isValid())
             m_kind = Kind::UserProperty;
     }
 
     bool isSupported() const { return m_kind != Kind::None; }
+    // Labels and progress bars only show a value.
+    bool isDisplayOnly() const { return m_kind == Kind::Label || m_kind == Kind::Progress; }
 
     // What besides the user can move the value: a numeric widget's range, a combo
     // box's item count.
@@ -85,24 +81,13 @@ public:
 
     Shape shape() const
     {
-        switch (m_kind) {
-        case Kind::Slider: {
-            auto* w = static_cast<QAbstractSlider*>(m_widget);
-            return {double(w->minimum()), double(w->maximum()), 0};
-        }
-        case Kind::Spin: {
-            auto* w = static_cast<QSpinBox*>(m_widget);
-            return {double(w->minimum()), double(w->maximum()), 0};
-        }
-        case Kind::DoubleSpin: {
-            auto* w = static_cast<QDoubleSpinBox*>(m_widget);
-            return {w->minimum(), w->maximum(), 0};
-        }
-        case Kind::Combo:
+        if (m_kind == Kind::Combo)
             return {0, 0, static_cast<QComboBox*>(m_widget)->count()};
-        default:
+        const QVariant low = m_widget->property("minimum");
+        const QVariant high = m_widget->property("maximum");
+        if (m_kind != Kind::UserProperty || !low.isValid() || !high.isValid())
             return {};
-        }
+        return {low.toDouble(), high.toDouble(), 0};
     }
 
     // True when the change just seen was made by the widget itself after `before`
@@ -120,52 +105,34 @@ public:
     }
 
     // Calls `changed` whenever the user changes the widget's value.
-    QList<QMetaObject::Connection> watch(QObject* context,
-                                         const std::function<void()>& changed) const
+    void watch(QObject* context, const std::function<void()>& changed) const
     {
-        QList<QMetaObject::Connection> c;
         switch (m_kind) {
-        case Kind::Slider:
-            c << QObject::connect(static_cast<QAbstractSlider*>(m_widget),
-                                  &QAbstractSlider::valueChanged, context, changed);
-            break;
-        case Kind::Spin:
-            c << QObject::connect(static_cast<QSpinBox*>(m_widget), &QSpinBox::valueChanged,
-                                  context, changed);
-            break;
-        case Kind::DoubleSpin:
-            c << QObject::connect(static_cast<QDoubleSpinBox*>(m_widget),
-                                  &QDoubleSpinBox::valueChanged, context, changed);
-            break;
         case Kind::LineEdit:
-            c << QObject::connect(static_cast<QLineEdit*>(m_widget), &QLineEdit::editingFinished,
-                                  context, changed);
+            QObject::connect(static_cast<QLineEdit*>(m_widget), &QLineEdit::editingFinished,
+                             context, changed);
             break;
         case Kind::Combo:
-            c << QObject::connect(static_cast<QComboBox*>(m_widget),
-                                  &QComboBox::currentIndexChanged, context, changed);
-            break;
-        case Kind::Button:
-            c << QObject::connect(static_cast<QAbstractButton*>(m_widget),
-                                  &QAbstractButton::toggled, context, changed);
+            QObject::connect(static_cast<QComboBox*>(m_widget), &QComboBox::currentIndexChanged,
+                             context, changed);
             break;
         case Kind::UserProperty: {
             const QMetaProperty property = m_widget->metaObject()->userProperty();
-            if (property.hasNotifySignal()) {
-                // A notify signal of any signature: connect through a relay that
-                // ignores its arguments.
-                auto* relay = new Relay(changed, context);
-                c << QObject::connect(
-                    m_widget, property.notifySignal(), relay,
-                    relay->metaObject()->method(relay->metaObject()->indexOfSlot("fire()")));
-            }
+            if (!property.hasNotifySignal())
+                break;
+            // A notify signal of any signature: connect through a relay that
+            // ignores its arguments.
+            auto* relay = new Relay(changed, context);
+            QObject::connect(
+                m_widget, property.notifySignal(), relay,
+                relay->metaObject()->method(relay->metaObject()->indexOfSlot("fire()")));
             break;
         }
         case Kind::Label:
+        case Kind::Progress:
         case Kind::None:
             break;
         }
-        return c;
     }
 
     // The widget's value as it should be stored; `current` is the source's value,
@@ -174,26 +141,19 @@ public:
     QVariant read(const QVariant& current) const
     {
         switch (m_kind) {
-        case Kind::Slider:
-            return static_cast<QAbstractSlider*>(m_widget)->value();
-        case Kind::Spin:
-            return static_cast<QSpinBox*>(m_widget)->value();
-        case Kind::DoubleSpin:
-            return static_cast<QDoubleSpinBox*>(m_widget)->value();
         case Kind::Combo:
             return static_cast<QComboBox*>(m_widget)->currentIndex();
-        case Kind::Button: {
-            const bool checked = static_cast<QAbstractButton*>(m_widget)->isChecked();
-            // Keys such as "Autoapply" are integers tested for 1: keep them integers.
-            if (isIntegral(current))
-                return checked ? 1 : 0;
-            return checked;
-        }
         case Kind::LineEdit:
             return readLineEdit(current);
-        case Kind::UserProperty:
-            return m_widget->metaObject()->userProperty().read(m_widget);
+        case Kind::UserProperty: {
+            const QVariant value = m_widget->metaObject()->userProperty().read(m_widget);
+            // Keys such as "Autoapply" are integers tested for 1: keep them integers.
+            if (value.typeId() == QMetaType::Bool && isIntegral(current))
+                return value.toBool() ? 1 : 0;
+            return value;
+        }
         case Kind::Label:
+        case Kind::Progress:
         case Kind::None:
             break;
         }
@@ -203,33 +163,31 @@ public:
     void write(const QVariant& value) const
     {
         switch (m_kind) {
-        case Kind::Slider:
-            static_cast<QAbstractSlider*>(m_widget)->setValue(value.toInt());
-            break;
-        case Kind::Spin:
-            static_cast<QSpinBox*>(m_widget)->setValue(value.toInt());
-            break;
-        case Kind::DoubleSpin:
-            static_cast<QDoubleSpinBox*>(m_widget)->setValue(value.toDouble());
-            break;
         case Kind::Combo: {
             auto* combo = static_cast<QComboBox*>(m_widget);
             combo->setCurrentIndex(combo->count() == 0 ? -1 : value.toInt());
             break;
         }
-        case Kind::Button:
-            static_cast<QAbstractButton*>(m_widget)->setChecked(value.toBool());
-            break;
         case Kind::LineEdit:
             static_cast<QLineEdit*>(m_widget)->setText(value.toString());
             break;
         case Kind::Label:
             static_cast<QLabel*>(m_widget)->setText(value.toString());
             break;
+        case Kind::Progress: {
+            auto* bar = static_cast<QProgressBar*>(m_widget);
+            bar->setValue(qBound(bar->minimum(), value.toInt(), bar->maximum()));
+            break;
+        }
         case Kind::UserProperty: {
             const QMetaProperty property = m_widget->metaObject()->userProperty();
-            if (property.isWritable())
-                property.write(m_widget, value.isValid() ? value : QVariant(property.metaType()));
+            if (!property.isWritable())
+                break;
+            QVariant converted = value.isValid() ? value : QVariant(property.metaType());
+            // An absent or mistyped value shows as the property type's empty value.
+            if (!converted.convert(property.metaType()))
+                converted = QVariant(property.metaType());
+            property.write(m_widget, converted);
             break;
         }
         case Kind::None:
@@ -238,17 +196,7 @@ public:
     }
 
 private:
-    enum class Kind {
-        None,
-        Slider,
-        Spin,
-        DoubleSpin,
-        LineEdit,
-        Combo,
-        Button,
-        Label,
-        UserProperty
-    };
+    enum class Kind { None, UserProperty, LineEdit, Combo, Label, Progress };
 
     QVariant readLineEdit(const QVariant& current) const
     {
@@ -298,6 +246,9 @@ public:
     {}
 
     std::function<QVariant()> readSource;
+    // Turns the source's value into what a display shows; bindings with one
+    // never write back.
+    Binder::Formatter format;
     // False when the value could not be stored (no source any more).
     std::function<bool(const QVariant&)> writeSource;
     // The record a selection-following binding is watching.
@@ -326,7 +277,8 @@ public:
         if (m_dead || m_pushing || m_widget.isNull())
             return;
         m_pushing = true;
-        m_access.write(readSource());
+        const QVariant value = readSource();
+        m_access.write(format ? format(value) : value);
         m_pushing = false;
         m_shape = m_access.shape();
     }
@@ -334,7 +286,7 @@ public:
 private:
     void widgetChanged()
     {
-        if (m_dead || m_pushing || m_widget.isNull())
+        if (m_dead || m_pushing || m_widget.isNull() || format)
             return;
         if (m_access.changedByItself(m_shape)) {
             // E.g. the range is set after binding: show the stored value in the new range.
@@ -367,18 +319,9 @@ private:
     bool m_dead = false;
 };
 
-Binder::Binder(Settings* settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_useStandard(settings == nullptr)
-{}
+Binder::Binder(Settings* settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
 Binder::~Binder() = default;
-
-Settings& Binder::settings()
-{
-    if (m_useStandard && m_settings.isNull())
-        m_settings = &Settings::standard();
-    return *m_settings;
-}
 
 bool Binder::install(QObject* widget, Binding* binding)
 {
@@ -403,10 +346,10 @@ bool Binder::bind(QObject* widget, const QString& keyPath)
                             << "- expected \"values.KEY\"";
         return false;
     }
-    if (!m_useStandard && m_settings.isNull())
+    if (m_settings.isNull())
         return false;
     const QString key = keyPath.mid(kValuesPrefix.size());
-    QPointer<Settings> store = &settings();
+    QPointer<Settings> store = m_settings;
     auto* binding = new Binding(widget, keyPath, this);
     binding->readSource = [store, key] { return store ? store->object(key) : QVariant(); };
     binding->writeSource = [store, key](const QVariant& value) {
@@ -422,12 +365,13 @@ bool Binder::bind(QObject* widget, const QString& keyPath)
     return install(widget, binding);
 }
 
-bool Binder::bind(QObject* widget, Record* record, const QString& field)
+bool Binder::bind(QObject* widget, Record* record, const QString& field, Formatter format)
 {
     if (!widget || !record)
         return false;
     QPointer<Record> target = record;
     auto* binding = new Binding(widget, field, this);
+    binding->format = std::move(format);
     binding->readSource = [target, field] { return target ? target->value(field) : QVariant(); };
     binding->writeSource = [target, field](const QVariant& value) {
         if (!target)
@@ -443,12 +387,14 @@ bool Binder::bind(QObject* widget, Record* record, const QString& field)
     return install(widget, binding);
 }
 
-bool Binder::bind(QObject* widget, RecordController* controller, const QString& field)
+bool Binder::bind(QObject* widget, RecordController* controller, const QString& field,
+                  Formatter format)
 {
     if (!widget || !controller)
         return false;
     QPointer<RecordController> target = controller;
     auto* binding = new Binding(widget, field, this);
+    binding->format = std::move(format);
     binding->readSource = [target, field] {
         Record* record = selectedRecord(target);
         return record ? record->value(field) : QVariant();

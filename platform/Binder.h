@@ -9,19 +9,18 @@
 // change on either side is copied to the other; a value equal to what the other
 // side already holds is not written again, so no update loops back.
 //
-// Widgets and the value they carry:
-//   QAbstractSlider (incl. QSlider, QDial)  value          int
-//   QSpinBox                                 value          int
-//   QDoubleSpinBox                           value          double
-//   QLineEdit                                text           written when editing
-//       finishes; stored as int with a QIntValidator, as double with a
-//       QDoubleValidator, else as a string. Text that does not convert is put back.
-//   QAbstractButton (checkable)              checked        bool
-//   QComboBox                                currentIndex   int
-//   QLabel                                   text           display only
-//   anything else                            its USER property, written through the
-//                                            property's notify signal (display only
-//                                            when it has none)
+// A widget's value is its USER property (a slider's or spin box's value, a check
+// box's checked state, ...), and the property's notify signal tells of the user's
+// changes; a widget whose user property has no notify signal only shows the value.
+// Exceptions, where the user property is not the value to bind:
+//   QComboBox      currentIndex, not the text
+//   QLineEdit      text, stored when editing finishes: as int with a QIntValidator,
+//                  as double with a QDoubleValidator, else as a string; text that
+//                  does not convert is put back
+//   QLabel         text, display only
+//   QProgressBar   value, display only, kept within the bar's range
+// A checkable button bound to an integer keeps it an integer (1 or 0): several
+// flags are integers tested for 1.
 // A value the widget changes by itself is not a user's change and is never stored:
 // a numeric widget clamping its value to a range set after binding, a combo box
 // selecting its first item when items are added. The widget shows the stored value
@@ -37,6 +36,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace ventaro {
 
 class Record;
@@ -48,20 +49,25 @@ class Binder : public QObject
     Q_OBJECT
 
 public:
-    // `settings` is the store behind "values.KEY" paths; nullptr means
-    // Settings::standard(), looked up when the first such binding is made.
-    explicit Binder(Settings* settings = nullptr, QObject* parent = nullptr);
+    // Turns a source value into what a display shows (e.g. "2000 rpm").
+    using Formatter = std::function<QVariant(const QVariant&)>;
+
+    // `settings` is the store behind "values.KEY" paths; without one such
+    // bindings are refused.
+    explicit Binder(Settings* settings, QObject* parent = nullptr);
     ~Binder() override;
 
     // Binds to a settings key. `keyPath` is "values." followed by the key, as in
     // "values.Minspeed1"; a path without that prefix is refused (logged, false).
     bool bind(QObject* widget, const QString& keyPath);
-    // Binds to `field` of `record`.
-    bool bind(QObject* widget, Record* record, const QString& field);
+    // Binds to `field` of `record`. With `format`, the widget shows the formatted
+    // value and its own changes are never written back.
+    bool bind(QObject* widget, Record* record, const QString& field, Formatter format = {});
     // Binds to `field` of the controller's selected record, following the selection
     // (a view of "selection.currentTemp"). With no selection the widget shows an
     // absent value and its edits are dropped.
-    bool bind(QObject* widget, RecordController* controller, const QString& field);
+    bool bind(QObject* widget, RecordController* controller, const QString& field,
+              Formatter format = {});
 
     void unbind(QObject* widget);
     bool isBound(QObject* widget) const { return m_bindings.contains(widget); }
@@ -72,10 +78,7 @@ public:
 private:
     class Binding;
     bool install(QObject* widget, Binding* binding);
-    Settings& settings();
-
     QPointer<Settings> m_settings;
-    bool m_useStandard;
     QHash<QObject*, Binding*> m_bindings;
 };
 

@@ -1,5 +1,7 @@
 #include "FreedesktopNotifier.h"
 
+#include "Logging.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,8 +9,6 @@
 #include <QDBusReply>
 
 namespace ventaro {
-
-Q_LOGGING_CATEGORY(lcNotify, "ventaro.notify")
 
 FreedesktopNotifier::FreedesktopNotifier(QObject* parent)
     : FreedesktopNotifier(QDBusConnection::sessionBus(), parent)

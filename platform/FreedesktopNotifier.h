@@ -12,15 +12,13 @@
 //   in the category "ventaro.notify" and signalled by failed().
 #pragma once
 
+#include "Logging.h"
 #include <QDBusConnection>
-#include <QLoggingCategory>
 #include <QStringList>
 
 #include "Notifier.h"
 
 namespace ventaro {
-
-Q_DECLARE_LOGGING_CATEGORY(lcNotify)
 
 class FreedesktopNotifier : public Notifier
 {

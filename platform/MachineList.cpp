@@ -1,12 +1,12 @@
 #include "MachineList.h"
 
+#include "Logging.h"
+
 #include "PropertyList.h"
 
 #include <QLoggingCategory>
 
 namespace ventaro {
-
-Q_LOGGING_CATEGORY(lcMachines, "ventaro.machines")
 
 QVariantList loadMachineList(const QString& path)
 {

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Logging.h"
+
 #include "PropertyList.h"
 
 #include <QCoreApplication>
@@ -12,8 +14,6 @@
 #include <QTimer>
 
 namespace ventaro {
-
-Q_LOGGING_CATEGORY(lcSettings, "ventaro.settings")
 
 namespace {
 

@@ -18,8 +18,8 @@
 // Every object lives on the main thread; nothing here is thread-safe.
 #pragma once
 
+#include "Logging.h"
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -28,8 +28,6 @@
 class QTimer;
 
 namespace ventaro {
-
-Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 class Settings : public QObject
 {

@@ -2,49 +2,13 @@
 
 #include <QFile>
 
-#include <cstring>
-
-#include "Bundle.h"
 #include "PropertyList.h"
 #include "Settings.h"
 #include "SmcBackend.h"
-#include "VentaroGlobals.h"
 
 namespace ventaro::test {
 
 namespace {
-
-class FakeSmcBackend : public smc::SmcBackend
-{
-public:
-    explicit FakeSmcBackend(std::shared_ptr<FakeKeys> keys) : m_keys(std::move(keys)) {}
-
-    kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override
-    {
-        char name[5];
-        _ultostr(name, request.key);
-        const auto it = m_keys->find(name);
-        if (it == m_keys->end())
-            return kIOReturnNotFound;
-        const FakeKey& key = it->second;
-        reply.key = request.key;
-        switch (request.command) {
-        case SMC_CMD_READ_KEYINFO:
-            reply.dataSize = static_cast<std::uint32_t>(key.bytes.size());
-            reply.dataType = SMCPackKey(key.type.c_str());
-            return kIOReturnSuccess;
-        case SMC_CMD_READ_BYTES:
-            std::memcpy(reply.bytes, key.bytes.data(),
-                        std::min(key.bytes.size(), sizeof reply.bytes));
-            return kIOReturnSuccess;
-        default:
-            return kIOReturnUnsupported;
-        }
-    }
-
-private:
-    std::shared_ptr<FakeKeys> m_keys;
-};
 
 QVariantMap profile(const char* model, int fans, int low, int high, const char* tempKey = nullptr)
 {
@@ -57,22 +21,17 @@ QVariantMap profile(const char* model, int fans, int low, int high, const char* 
     return p;
 }
 
-} // namespace
-
-void installFakeSmc(std::shared_ptr<FakeKeys> keys)
+void installFakeSmc(std::shared_ptr<FakeSmcState> state)
 {
-    smc::setBackendFactoryOverride([keys](std::unique_ptr<smc::SmcBackend>& backend) {
-        if (!keys)
+    smc::setBackendFactoryOverride([state](std::unique_ptr<smc::SmcBackend>& backend) {
+        if (!state)
             return kIOReturnNoDevice;
-        backend = std::make_unique<FakeSmcBackend>(keys);
+        backend = std::make_unique<smc::testing::FakeSmc>(state);
         return kIOReturnSuccess;
     });
 }
 
-void removeFakeSmc()
-{
-    smc::setBackendFactoryOverride({});
-}
+} // namespace
 
 FakeKey fanSpeed(std::uint8_t high, std::uint8_t low)
 {
@@ -94,7 +53,6 @@ QVariantList testMachines()
 void AppFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    Bundle::setMainRoot(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
     QFile list(m_dir.filePath(QStringLiteral("Machines.plist")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write(toPropertyList(testMachines()));
@@ -103,10 +61,8 @@ void AppFixture::SetUp()
 void AppFixture::TearDown()
 {
     stop();
-    // The process-wide state must not outlive the store it points to.
-    globals().defaults = nullptr;
     m_settings.reset();
-    removeFakeSmc();
+    smc::setBackendFactoryOverride({});
 }
 
 QString AppFixture::settingsPath() const
@@ -125,10 +81,10 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
         ASSERT_TRUE(seed.synchronize());
     }
     m_settings = std::make_unique<Settings>(settingsPath());
-    installFakeSmc(keys);
-    Ventaro::initialize({m_dir.filePath(QStringLiteral("Machines.plist")),
-                         [model] { return model; }, m_settings.get()});
-    app = std::make_unique<Ventaro>(Ventaro::Services{&notifier, &dialogs});
+    installFakeSmc(smc);
+    app = std::make_unique<Ventaro>(Ventaro::Environment{
+        m_settings.get(), &bundle, &notifier, &dialogs,
+        m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; }});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();

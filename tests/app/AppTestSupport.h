@@ -10,61 +10,23 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "Bundle.h"
 #include "Dialogs.h"
-#include "Notifier.h"
+#include "FakeSmc.h"
+#include "RecordingNotifier.h"
 #include "Settings.h"
 #include "Ventaro.h"
 
 namespace ventaro::test {
 
-// Keys and their value bytes; the type only matters for key info.
-struct FakeKey
-{
-    std::string type;
-    std::vector<std::uint8_t> bytes;
-};
-using FakeKeys = std::map<std::string, FakeKey>;
-
-// Serves `keys` as the SMC of every connection opened from now on. Changes to
-// the map are seen by the next read. Without keys (nullptr) no SMC is found.
-void installFakeSmc(std::shared_ptr<FakeKeys> keys);
-void removeFakeSmc();
+using smc::testing::FakeKey;
+using smc::testing::FakeSmcState;
 
 FakeKey fanSpeed(std::uint8_t high, std::uint8_t low);
 FakeKey temperature(std::uint8_t high, std::uint8_t low);
-
-class RecordingNotifier : public Notifier
-{
-public:
-    struct Notice
-    {
-        QString title, description, name;
-        int priority;
-        bool sticky;
-    };
-
-    bool installed = true;
-    bool running = true;
-    std::vector<QVariantMap> registrations;
-    std::vector<Notice> notices;
-
-    bool isInstalled() const override { return installed; }
-    bool isRunning() const override { return running; }
-    void registerApplication(const QVariantMap& registration) override
-    {
-        registrations.push_back(registration);
-    }
-    void notify(const QString& title, const QString& description, const QString& name, int priority,
-                bool sticky) override
-    {
-        notices.push_back({title, description, name, priority, sticky});
-    }
-};
 
 class PresetDialogs : public Dialogs
 {
@@ -89,8 +51,8 @@ public:
 // them without "TC0D" (its profile names "TCXC").
 QVariantList testMachines();
 
-// Starts the application afresh for one test: class initialisation with a
-// private settings file and the test machine list, then the controller.
+// Starts the application afresh for one test: a private settings file, the test
+// machine list and the build's bundle, then the controller.
 class AppFixture : public ::testing::Test
 {
 protected:
@@ -98,7 +60,8 @@ protected:
     void TearDown() override;
 
     // Class initialisation and controller for `model`; `stored` is put into the
-    // settings file first. Set `keys` before to choose the SMC's contents.
+    // settings file first. Set `smc` before to choose the SMC's contents; with
+    // `smc` null no SMC is found.
     void start(const QString& model, const QVariantMap& stored = {});
     // Ends the controller, keeping the settings file.
     void stop();
@@ -108,9 +71,10 @@ protected:
 
     QString settingsPath() const;
 
-    std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
+    std::shared_ptr<FakeSmcState> smc = std::make_shared<FakeSmcState>();
     RecordingNotifier notifier;
     PresetDialogs dialogs;
+    const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;
 

@@ -5,9 +5,11 @@
 #include <QTimer>
 
 #include "AppTestSupport.h"
+#include "AutomaticControl.h"
+#include "FanMonitor.h"
 #include "Record.h"
 #include "Settings.h"
-#include "VentaroGlobals.h"
+#include "TemperatureWarning.h"
 
 namespace ventaro::test {
 namespace {
@@ -23,15 +25,15 @@ protected:
     {
         return app->temperatureRecord(record)->value(QStringLiteral("currentTemp"));
     }
-    void setHot(std::uint8_t celsius) { (*keys)["TC0D"] = temperature(celsius, 0); }
+    void setHot(std::uint8_t celsius) { smc->keys["TC0D"] = temperature(celsius, 0); }
 };
 
 TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
 {
     // Fraction bits are cut off: 0x1F43 is 2000.75 rpm, 0x2FC0 is 47.75 °C.
-    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
-    (*keys)["F1Ac"] = fanSpeed(0x1F, 0x43);
-    (*keys)["TC0D"] = temperature(0x2F, 0xC0);
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["F1Ac"] = fanSpeed(0x1F, 0x43);
+    smc->keys["TC0D"] = temperature(0x2F, 0xC0);
     start(QStringLiteral("MacBookPro10,1"));
 
     // The first pass ran at start-up.
@@ -44,8 +46,8 @@ TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
     EXPECT_EQ(temperatureIn(0).toDouble(), 47.0);
     EXPECT_FLOAT_EQ(temperatureIn(1).toFloat(), 116.6f);
 
-    (*keys)["F0Ac"] = fanSpeed(0x5D, 0xC0);    // 6000 rpm, the maximum
-    (*keys)["TC0D"] = temperature(0xFB, 0x00); // -5 °C
+    smc->keys["F0Ac"] = fanSpeed(0x5D, 0xC0);    // 6000 rpm, the maximum
+    smc->keys["TC0D"] = temperature(0xFB, 0x00); // -5 °C
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 6000.0);
     EXPECT_EQ(field("pfanrpm1"), 10);
@@ -55,21 +57,22 @@ TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
 
 TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
 {
-    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
-    (*keys)["TC0D"] = temperature(47, 0);
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["TC0D"] = temperature(47, 0);
     start(QStringLiteral("MacBookPro10,1"));
-    auto* speed = qobject_cast<QLabel*>(app->currentSpeed);
-    auto* temperatureText = app->manualV->findChild<QLabel*>(QStringLiteral("temperatureLabel"));
+    auto* speed = qobject_cast<QLabel*>(app->ui().currentSpeed);
+    auto* temperatureText =
+        app->ui().manualV->findChild<QLabel*>(QStringLiteral("temperatureLabel"));
     ASSERT_TRUE(speed && temperatureText);
     EXPECT_EQ(speed->text(), QStringLiteral("2000 rpm"));
     EXPECT_EQ(temperatureText->text(), QStringLiteral("47 \u00B0C"));
-    EXPECT_EQ(app->levelIndicator->value(), 47);
+    EXPECT_EQ(app->ui().levelIndicator->value(), 47);
 
-    app->TemperatureController->setSelectionIndex(1);
+    app->TemperatureController()->setSelectionIndex(1);
     EXPECT_EQ(temperatureText->text(), QStringLiteral("116.6 \u00B0F"));
-    EXPECT_EQ(app->levelIndicator->maximum(), 212);
+    EXPECT_EQ(app->ui().levelIndicator->maximum(), 212);
 
-    (*keys)["F0Ac"] = fanSpeed(0x2E, 0xE0);
+    smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
     app->readFanData();
     EXPECT_EQ(speed->text(), QStringLiteral("3000 rpm"));
 }
@@ -77,21 +80,21 @@ TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
 TEST_F(AppMonitor, RunsEveryFiveSeconds)
 {
     start(QStringLiteral("MacBookPro10,1"));
-    ASSERT_NE(app->_readTimer, nullptr);
-    EXPECT_TRUE(app->_readTimer->isActive());
-    EXPECT_EQ(app->_readTimer->interval(), 5000);
+    ASSERT_NE(app->monitor()->timer(), nullptr);
+    EXPECT_TRUE(app->monitor()->timer()->isActive());
+    EXPECT_EQ(app->monitor()->timer()->interval(), 5000);
 }
 
 TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 {
-    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
-    (*keys)["F1Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
     setHot(60);
     start(QStringLiteral("MacBookPro10,1"));
     ASSERT_EQ(field("fanrpm2"), 2000.0);
 
-    keys->erase("F1Ac");
-    keys->erase("TC0D");
+    smc->keys.erase("F1Ac");
+    smc->keys.erase("TC0D");
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
     EXPECT_EQ(field("fanrpm2"), 0.0);
@@ -102,7 +105,7 @@ TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 
 TEST_F(AppMonitor, WithoutAnSmcEveryReadingIsZero)
 {
-    keys = nullptr;
+    smc = nullptr;
     start(QStringLiteral("MacBookPro10,1"));
     EXPECT_EQ(field("fanrpm1"), 0.0);
     EXPECT_EQ(field("fanrpm2"), 0.0);
@@ -112,35 +115,35 @@ TEST_F(AppMonitor, WithoutAnSmcEveryReadingIsZero)
 
 TEST_F(AppMonitor, ReadsTheProfilesTemperatureKeyWhereTC0DIsMissing)
 {
-    (*keys)["TCXC"] = temperature(58, 0x80);
+    smc->keys["TCXC"] = temperature(58, 0x80);
     start(QStringLiteral("MacBookPro11,1"));
     EXPECT_EQ(temperatureIn(0).toDouble(), 58.0);
 
     // Profiles without a key of their own keep reading "TC0D".
-    (*keys)["TC0D"] = temperature(41, 0);
+    smc->keys["TC0D"] = temperature(41, 0);
     start(QStringLiteral("MacBookPro10,1"));
     EXPECT_EQ(temperatureIn(0).toDouble(), 41.0);
 }
 
 TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
 {
-    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
     setHot(50);
     start(QStringLiteral("MacBookPro10,1"),
           {{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 40}});
-    const int counted = globals().t_notice;
+    const int counted = app->temperatureWarning()->t_notice();
 
-    app->mainwindow->close();
+    app->ui().mainwindow->close();
     ASSERT_TRUE(Ventaro::isApplicationHidden());
-    (*keys)["F0Ac"] = fanSpeed(0x2E, 0xE0);
+    smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
     setHot(70);
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 50.0);
-    EXPECT_EQ(globals().t_notice, counted);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), counted);
 
     // Minimised counts as hidden too.
-    app->mainwindow->showMinimized();
+    app->ui().mainwindow->showMinimized();
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
 
@@ -148,11 +151,11 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 3000.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 70.0);
-    EXPECT_EQ(globals().t_notice, counted + 1);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 1);
 
     settings().setObject(QStringLiteral("CheckMode"), 0);
-    app->mainwindow->showNormal();
-    (*keys)["F0Ac"] = fanSpeed(0x1F, 0x40);
+    app->ui().mainwindow->showNormal();
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
 }
@@ -195,7 +198,7 @@ TEST_F(AppMonitor, CoolPassesNeitherCountNorResetTheWarning)
     start(QStringLiteral("MacBookPro10,1"),
           {{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 60}});
     EXPECT_TRUE(noticePasses(this, notifier, *app, 10).empty());
-    EXPECT_EQ(globals().t_notice, 0);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), 0);
 
     setHot(60);
     EXPECT_TRUE(noticePasses(this, notifier, *app, 4).empty());
@@ -218,7 +221,7 @@ TEST_F(AppMonitor, WarningThresholdAndSwitch)
     setHot(99);
     start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("notific"), false}});
     EXPECT_TRUE(noticePasses(this, notifier, *app, 20).empty());
-    EXPECT_EQ(globals().t_notice, 0);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), 0);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "NumberAdditions.h"
-#include "VentaroGlobals.h"
 
 namespace ventaro {
 namespace {
@@ -58,17 +57,6 @@ TEST(AppNumberAdditions, PercentIsTenthsOfTheMaximumTruncated)
     };
     for (const auto& c : cases)
         EXPECT_EQ(percent(c.rpm, c.max), c.tenths) << c.rpm << " of " << c.max;
-}
-
-TEST(AppNumberAdditions, PercentReadsTheMachineProfile)
-{
-    VentaroGlobals& g = globals();
-    const QVariantMap saved = g.machine_defaults;
-    g.machine_defaults = {{QStringLiteral("Maxspeed"), 6000}};
-    EXPECT_EQ(percent(2000.0f), 3);
-    g.machine_defaults.clear();
-    EXPECT_EQ(percent(2000.0f), 0);
-    g.machine_defaults = saved;
 }
 
 } // namespace

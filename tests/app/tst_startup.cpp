@@ -11,10 +11,12 @@
 #include <QTimer>
 
 #include "AppTestSupport.h"
+#include "AutomaticControl.h"
 #include "Bundle.h"
+#include "FanMonitor.h"
 #include "Record.h"
 #include "Settings.h"
-#include "VentaroGlobals.h"
+#include "TemperatureWarning.h"
 
 namespace ventaro::test {
 namespace {
@@ -35,13 +37,13 @@ TEST_F(AppStartup, UnsupportedMachineIsToldAndQuits)
     EXPECT_EQ(dialogs.alerts[0].buttons, QStringList{QStringLiteral("I will quit!")});
     EXPECT_EQ(terminationRequests, 1);
 
-    EXPECT_FALSE(globals().supported);
-    EXPECT_TRUE(globals().machine_defaults.isEmpty());
+    EXPECT_FALSE(app->supported());
+    EXPECT_FALSE(app->machine_defaults().has_value());
     EXPECT_FALSE(settings().object(QStringLiteral("Minspeed1")).isValid());
     EXPECT_FALSE(settings().object(QStringLiteral("mode")).isValid());
-    EXPECT_EQ(app->_readTimer, nullptr);
+    EXPECT_EQ(app->monitor(), nullptr);
     EXPECT_EQ(app->autoModeRecord(), nullptr);
-    EXPECT_FALSE(app->mainwindow->isVisible());
+    EXPECT_FALSE(app->ui().mainwindow->isVisible());
 
     // The way out runs without the record and keeps the stored settings.
     app->applicationWillTerminate();
@@ -51,8 +53,8 @@ TEST_F(AppStartup, UnsupportedMachineIsToldAndQuits)
 TEST_F(AppStartup, RegistersDefaultsFromTheProfileInMemoryOnly)
 {
     start(kTwoFans);
-    EXPECT_TRUE(globals().supported);
-    EXPECT_EQ(globals().machine_defaults.value(QStringLiteral("Machine")).toString(), kTwoFans);
+    ASSERT_TRUE(app->supported());
+    EXPECT_EQ(app->machine_defaults()->machine, kTwoFans);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed1")), 2000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed2")), 2000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 1);
@@ -66,31 +68,31 @@ TEST_F(AppStartup, RegistersDefaultsFromTheProfileInMemoryOnly)
 TEST_F(AppStartup, TwoFanMachineGetsBothSpeedControls)
 {
     start(kTwoFans, {{QStringLiteral("Minspeed1"), 2500}, {QStringLiteral("Minspeed2"), 3000}});
-    for (QSlider* slider : {app->slider1, app->slider2}) {
+    for (QSlider* slider : {app->ui().slider1, app->ui().slider2}) {
         EXPECT_EQ(slider->minimum(), 2000);
         EXPECT_EQ(slider->maximum(), 6000);
         EXPECT_TRUE(slider->isEnabled());
     }
-    for (QSpinBox* field : {app->field1, app->field2}) {
+    for (QSpinBox* field : {app->ui().field1, app->ui().field2}) {
         EXPECT_EQ(field->minimum(), 2000);
         EXPECT_EQ(field->maximum(), 6000);
     }
-    EXPECT_EQ(app->slider1->value(), 2500);
-    EXPECT_EQ(app->field1->value(), 2500);
+    EXPECT_EQ(app->ui().slider1->value(), 2500);
+    EXPECT_EQ(app->ui().field1->value(), 2500);
     // The second fan keeps its own speed across a restart.
-    EXPECT_EQ(app->slider2->value(), 3000);
-    EXPECT_EQ(app->field2->value(), 3000);
+    EXPECT_EQ(app->ui().slider2->value(), 3000);
+    EXPECT_EQ(app->ui().field2->value(), 3000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed2")), 3000);
 
     // Coupling: fan 2 shows and changes fan 1's setting; uncoupling starts
     // fan 2 from fan 1's speed.
-    app->syncslider->setChecked(true);
-    EXPECT_EQ(app->field2->value(), 2500);
-    app->slider2->setValue(4000);
+    app->ui().syncslider->setChecked(true);
+    EXPECT_EQ(app->ui().field2->value(), 2500);
+    app->ui().slider2->setValue(4000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed1")), 4000);
-    app->syncslider->setChecked(false);
+    app->ui().syncslider->setChecked(false);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed2")), 4000);
-    app->field2->setValue(4500);
+    app->ui().field2->setValue(4500);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed2")), 4500);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed1")), 4000);
 }
@@ -98,14 +100,14 @@ TEST_F(AppStartup, TwoFanMachineGetsBothSpeedControls)
 TEST_F(AppStartup, OneFanMachineDisablesTheSecondFansControls)
 {
     start(kOneFan);
-    EXPECT_EQ(app->slider1->minimum(), 1200);
-    EXPECT_EQ(app->slider1->maximum(), 6200);
-    EXPECT_EQ(app->field1->minimum(), 1200);
-    EXPECT_EQ(app->field1->maximum(), 6200);
-    EXPECT_FALSE(app->slider2->isEnabled());
-    EXPECT_FALSE(app->field2->isEnabled());
-    EXPECT_FALSE(app->syncslider->isEnabled());
-    EXPECT_EQ(app->field2->value(), 0);
+    EXPECT_EQ(app->ui().slider1->minimum(), 1200);
+    EXPECT_EQ(app->ui().slider1->maximum(), 6200);
+    EXPECT_EQ(app->ui().field1->minimum(), 1200);
+    EXPECT_EQ(app->ui().field1->maximum(), 6200);
+    EXPECT_FALSE(app->ui().slider2->isEnabled());
+    EXPECT_FALSE(app->ui().field2->isEnabled());
+    EXPECT_FALSE(app->ui().syncslider->isEnabled());
+    EXPECT_EQ(app->ui().field2->value(), 0);
 }
 
 TEST_F(AppStartup, TemperatureRecordsAndTheStoredUnit)
@@ -126,23 +128,23 @@ TEST_F(AppStartup, TemperatureRecordsAndTheStoredUnit)
         EXPECT_EQ(celsius->value(QString::fromLatin1(s.field)).toInt(), s.c) << s.field;
         EXPECT_EQ(fahrenheit->value(QString::fromLatin1(s.field)).toInt(), s.f) << s.field;
     }
-    EXPECT_EQ(app->TemperatureController->selectionIndex(), 0);
+    EXPECT_EQ(app->TemperatureController()->selectionIndex(), 0);
 
     start(kTwoFans, {{QStringLiteral("Unit"), 1}});
-    EXPECT_EQ(app->TemperatureController->selectionIndex(), 1);
+    EXPECT_EQ(app->TemperatureController()->selectionIndex(), 1);
 
     // Choosing the unit in the preferences selects the record and keeps it.
-    auto* unit = app->prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"));
+    auto* unit = app->ui().prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"));
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->currentIndex(), 1);
     unit->setCurrentIndex(0);
     emit unit->activated(0);
-    EXPECT_EQ(app->TemperatureController->selectionIndex(), 0);
+    EXPECT_EQ(app->TemperatureController()->selectionIndex(), 0);
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("Unit")).toInt(), 0);
 
     // An unknown unit falls back to Celsius rather than to no display at all.
     start(kTwoFans, {{QStringLiteral("Unit"), 7}});
-    EXPECT_EQ(app->TemperatureController->selectionIndex(), 0);
+    EXPECT_EQ(app->TemperatureController()->selectionIndex(), 0);
 }
 
 TEST_F(AppStartup, FillsInOnlyAbsentSettingsAndBuildsTheAutoModeRecord)
@@ -165,24 +167,23 @@ TEST_F(AppStartup, FillsInOnlyAbsentSettingsAndBuildsTheAutoModeRecord)
     EXPECT_EQ(band->value(QStringLiteral("idletemp")).toInt(), 40);
     EXPECT_EQ(band->value(QStringLiteral("maxtemp")).toInt(), 0);
     EXPECT_EQ(band->value(QStringLiteral("noise")).toBool(), true);
-    EXPECT_EQ(app->autoIdleTemp->value(), 40);
+    EXPECT_EQ(app->ui().autoIdleTemp->value(), 40);
 }
 
 TEST_F(AppStartup, MainWindowShowsTheManualViewAndTheBundleInformation)
 {
     start(kTwoFans);
-    EXPECT_TRUE(app->mainwindow->isVisible());
-    EXPECT_EQ(app->mainwindow->windowTitle(), QStringLiteral("Ventaro - Manual Mode"));
-    EXPECT_EQ(app->mainwindow->centralWidget(), app->manualV);
-    EXPECT_FALSE(app->automaticV->isVisible());
-    EXPECT_FALSE(app->levelIndicator->isEnabled());
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
+    EXPECT_EQ(app->ui().mainwindow->windowTitle(), QStringLiteral("Ventaro - Manual Mode"));
+    EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().manualV);
+    EXPECT_FALSE(app->ui().automaticV->isVisible());
+    EXPECT_FALSE(app->ui().levelIndicator->isEnabled());
 
-    const Bundle& bundle = Bundle::main();
-    EXPECT_EQ(app->programinfo->text(),
+    EXPECT_EQ(app->ui().programinfo->text(),
               QStringLiteral("Ventaro") + QStringLiteral(VENTARO_TEST_VERSION));
-    EXPECT_EQ(app->copyright->text(),
+    EXPECT_EQ(app->ui().copyright->text(),
               bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
-    EXPECT_FALSE(app->copyright->text().isEmpty());
+    EXPECT_FALSE(app->ui().copyright->text().isEmpty());
 }
 
 TEST_F(AppStartup, NotificationServiceStateIsRecorded)
@@ -199,15 +200,15 @@ TEST_F(AppStartup, NotificationServiceStateIsRecorded)
     for (const auto& c : cases) {
         notifier.installed = c.installed;
         notifier.running = c.running;
-        notifier.registrations.clear();
+        notifier.registrations = 0;
         QVariantMap stored;
         for (const char* key : {"GROWL", "GROWL_M", "NAMS"})
             stored.insert(QString::fromLatin1(key), QStringLiteral("untouched"));
         start(kTwoFans, stored);
         for (const char* key : {"GROWL", "GROWL_M", "NAMS"})
             EXPECT_EQ(settings().object(QString::fromLatin1(key)), c.expected) << key;
-        ASSERT_EQ(notifier.registrations.size(), 1u);
-        const QVariantMap& registration = notifier.registrations.front();
+        ASSERT_EQ(notifier.registrations, 1);
+        const QVariantMap& registration = notifier.registration;
         const QStringList names{QStringLiteral("Automatic"), QStringLiteral("Manual"),
                                 QStringLiteral("Update")};
         EXPECT_EQ(registration.value(QStringLiteral("ApplicationName")).toString(),
@@ -221,8 +222,8 @@ TEST_F(AppStartup, AutomaticModeLeftRunningIsReset)
 {
     start(kTwoFans, {{QStringLiteral("mode"), 0}});
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 1);
-    EXPECT_EQ(app->applybuttonauto->text(), QStringLiteral("Start"));
-    EXPECT_EQ(app->automatorTimer, nullptr);
+    EXPECT_EQ(app->ui().applybuttonauto->text(), QStringLiteral("Start"));
+    EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
 }
 
 TEST_F(AppStartup, QuittingSavesTheAutomaticControlBand)
@@ -230,13 +231,13 @@ TEST_F(AppStartup, QuittingSavesTheAutomaticControlBand)
     start(kTwoFans);
     Record* band = app->autoModeRecord();
     band->setValue(QStringLiteral("idletemp"), 35);
-    app->autoMaxTemp->setValue(65); // through its binding
+    app->ui().autoMaxTemp->setValue(65); // through its binding
     band->setValue(QStringLiteral("noise"), true);
     settings().setObject(QStringLiteral("mode"), 0);
 
     app->terminate();
     EXPECT_EQ(terminationRequests, 1);
-    EXPECT_EQ(app->_readTimer, nullptr);
+    EXPECT_EQ(app->monitor()->timer(), nullptr);
     app->applicationWillTerminate();
 
     const QVariantMap disk = storedOnDisk();
@@ -250,15 +251,16 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    Bundle::setMainRoot(dir.path());
+    const Bundle damaged(dir.path());
+    Settings settings(dir.filePath(QStringLiteral("settings.plist")));
     RecordingNotifier notifier;
     PresetDialogs dialogs;
-    Ventaro app({&notifier, &dialogs});
+    Ventaro app({&settings, &damaged, &notifier, &dialogs, {}, {}});
     EXPECT_FALSE(app.isLoaded());
     EXPECT_TRUE(app.loadError().contains(QStringLiteral("MainWindow.ui")))
         << app.loadError().toStdString();
-    EXPECT_FALSE(Bundle::main().infoValue(QStringLiteral("CFBundleName")).isValid());
-    EXPECT_TRUE(Bundle::main().pathForResource(QStringLiteral("smc")).isEmpty());
+    EXPECT_FALSE(damaged.infoValue(QStringLiteral("CFBundleName")).isValid());
+    EXPECT_TRUE(damaged.pathForResource(QStringLiteral("smc")).isEmpty());
 
     // The build's bundle holds everything the application loads.
     const Bundle built(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));

@@ -29,79 +29,79 @@ protected:
 
 TEST_F(AppWindows, OpenAndCloseWindows)
 {
-    app->mainwindow->close();
+    app->ui().mainwindow->close();
     app->openMonitor();
-    EXPECT_TRUE(app->mainwindow->isVisible());
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
     // Already on screen: it only comes to the front.
     app->openMonitor();
-    EXPECT_TRUE(app->mainwindow->isVisible());
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
 
-    app->mainwindow->showMinimized();
+    app->ui().mainwindow->showMinimized();
     app->openMonitor();
-    EXPECT_FALSE(app->mainwindow->isMinimized());
+    EXPECT_FALSE(app->ui().mainwindow->isMinimized());
 
     app->openAbout();
-    EXPECT_TRUE(app->aboutPanel->isVisible());
+    EXPECT_TRUE(app->ui().aboutPanel->isVisible());
 
     app->openPrefWindow();
-    EXPECT_TRUE(app->prefwindow->isVisible());
+    EXPECT_TRUE(app->ui().prefwindow->isVisible());
     app->closePrefWindow();
-    EXPECT_FALSE(app->prefwindow->isVisible());
+    EXPECT_FALSE(app->ui().prefwindow->isVisible());
 }
 
 TEST_F(AppWindows, TabIdentifiersEnableTheApplyButton)
 {
-    QTabWidget* tabs = app->tabview;
+    QTabWidget* tabs = app->ui().tabview;
     ASSERT_EQ(tabs->count(), 2);
     auto* other = new QWidget;
     other->setProperty("identifier", QStringLiteral("3"));
     tabs->addTab(other, QStringLiteral("Other"));
 
     tabs->setCurrentIndex(1); // "2"
-    EXPECT_FALSE(app->applybutton->isEnabled());
+    EXPECT_FALSE(app->ui().applybutton->isEnabled());
     tabs->setCurrentIndex(2); // "3": no change
-    EXPECT_FALSE(app->applybutton->isEnabled());
+    EXPECT_FALSE(app->ui().applybutton->isEnabled());
     tabs->setCurrentIndex(0); // "1"
-    EXPECT_TRUE(app->applybutton->isEnabled());
+    EXPECT_TRUE(app->ui().applybutton->isEnabled());
     tabs->setCurrentIndex(2);
-    EXPECT_TRUE(app->applybutton->isEnabled());
+    EXPECT_TRUE(app->ui().applybutton->isEnabled());
 }
 
 TEST_F(AppWindows, ReopenShowsTheMainWindowOnlyWhenNothingIsVisible)
 {
-    app->mainwindow->close();
+    app->ui().mainwindow->close();
     EXPECT_FALSE(app->applicationShouldHandleReopen(true));
-    EXPECT_FALSE(app->mainwindow->isVisible());
+    EXPECT_FALSE(app->ui().mainwindow->isVisible());
     EXPECT_FALSE(app->applicationShouldHandleReopen(false));
-    EXPECT_TRUE(app->mainwindow->isVisible());
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
 }
 
 TEST_F(AppWindows, HiddenMeansNoWindowOnScreen)
 {
     EXPECT_FALSE(Ventaro::isApplicationHidden());
-    app->mainwindow->close();
+    app->ui().mainwindow->close();
     EXPECT_TRUE(Ventaro::isApplicationHidden());
     app->openPrefWindow();
     EXPECT_FALSE(Ventaro::isApplicationHidden());
-    app->prefwindow->showMinimized();
+    app->ui().prefwindow->showMinimized();
     EXPECT_TRUE(Ventaro::isApplicationHidden());
 }
 
 TEST_F(AppWindows, SwitchingTheContentViewKeepsBothViews)
 {
-    app->setDynamicView(app->automaticV);
-    EXPECT_EQ(app->mainwindow->centralWidget(), app->automaticV);
-    EXPECT_TRUE(app->automaticV->isVisible());
-    EXPECT_FALSE(app->manualV->isVisible());
-    const int width = app->mainwindow->width();
+    app->setDynamicView(app->ui().automaticV);
+    EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().automaticV);
+    EXPECT_TRUE(app->ui().automaticV->isVisible());
+    EXPECT_FALSE(app->ui().manualV->isVisible());
+    const int width = app->ui().mainwindow->width();
 
-    app->setDynamicView(app->manualV);
-    app->setDynamicView(app->manualV);
-    EXPECT_EQ(app->mainwindow->centralWidget(), app->manualV);
-    EXPECT_EQ(app->mainwindow->width(), width);
+    app->setDynamicView(app->ui().manualV);
+    app->setDynamicView(app->ui().manualV);
+    EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().manualV);
+    EXPECT_EQ(app->ui().mainwindow->width(), width);
     // The view taken out is kept, not deleted.
-    app->setDynamicView(app->automaticV);
-    EXPECT_EQ(app->mainwindow->centralWidget(), app->automaticV);
+    app->setDynamicView(app->ui().automaticV);
+    EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().automaticV);
 }
 
 } // namespace

@@ -25,7 +25,11 @@ public:
 
     bool isInstalled() const override { return installed; }
     bool isRunning() const override { return running; }
-    void registerApplication(const QVariantMap& r) override { registration = r; }
+    void registerApplication(const QVariantMap& r) override
+    {
+        registration = r;
+        ++registrations;
+    }
     void notify(const QString& title, const QString& description, const QString& notificationName,
                 int priority, bool sticky) override
     {
@@ -35,6 +39,7 @@ public:
     bool installed = true;
     bool running = true;
     QVariantMap registration;
+    int registrations = 0;
     QList<Notice> notices;
 };
 

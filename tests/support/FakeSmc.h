@@ -26,7 +26,7 @@ struct FakeSmcState
     std::vector<SMCKeyData> requests;
     std::map<std::string, kern_return_t> failInfo; // key -> code of its key-info call
     std::map<std::string, kern_return_t> failRead; // key -> code of its read call
-    kern_return_t failIndex = kIOReturnSuccess;     // code of every key-at-index call
+    kern_return_t failIndex = kIOReturnSuccess;    // code of every key-at-index call
 };
 
 class FakeSmc final : public SmcBackend
@@ -59,7 +59,8 @@ public:
             if (it == state_->keys.end()) {
                 return kIOReturnNotFound;
             }
-            std::copy_n(it->second.bytes.begin(), std::min<std::size_t>(32, it->second.bytes.size()), reply.bytes);
+            std::copy_n(it->second.bytes.begin(),
+                        std::min<std::size_t>(32, it->second.bytes.size()), reply.bytes);
             return kIOReturnSuccess;
         case SMC_CMD_WRITE_BYTES:
             if (it == state_->keys.end()) {

@@ -1,0 +1,95 @@
+#include "FanMonitor.h"
+
+#include <QTimer>
+
+#include "Logging.h"
+#include "NumberAdditions.h"
+#include "Record.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+#include "SmcConnection.h"
+
+namespace ventaro {
+
+FanMonitor::FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings, Record* fans,
+                       RecordController* temperatures, std::function<bool()> isHidden,
+                       QObject* parent)
+    : QObject(parent), m_smc(smc), m_profile(std::move(profile)), m_settings(settings),
+      m_fans(fans), m_temperatures(temperatures), m_isHidden(std::move(isHidden))
+{}
+
+void FanMonitor::start()
+{
+    stop();
+    m_readTimer = new QTimer(this);
+    m_readTimer->setInterval(kIntervalMs);
+    connect(m_readTimer, &QTimer::timeout, this, &FanMonitor::readFanData);
+    m_readTimer->start();
+    readFanData();
+}
+
+void FanMonitor::stop()
+{
+    delete m_readTimer;
+    m_readTimer = nullptr;
+}
+
+bool FanMonitor::isRunning() const
+{
+    return m_readTimer != nullptr;
+}
+
+std::pair<double, bool> FanMonitor::readFanSpeed(int fan)
+{
+    const auto val = m_smc.read(QByteArray("F") + QByteArray::number(fan) + "Ac");
+    if (!val)
+        return {0.0, false};
+    const float rpm =
+        _strtof(reinterpret_cast<const char*>(val->bytes), static_cast<int>(SMCValSize(*val)), 2);
+    return {static_cast<double>(rpm), true};
+}
+
+std::pair<double, bool> FanMonitor::readCpuTemperature()
+{
+    // Many later models have no "TC0D"; their profile names the key that carries
+    // the CPU temperature instead.
+    const auto val = m_smc.read(m_profile.temperatureKey.toLatin1());
+    if (!val || SMCValSize(*val) < 2)
+        return {0.0, false};
+    return {static_cast<double>(SMCDecodeTemperature(val->bytes)), true};
+}
+
+void FanMonitor::readFanData()
+{
+    if (m_settings.integerForKey(key::CheckMode) == 0 && m_isHidden && m_isHidden()) {
+        qCDebug(lcMonitor) << "no window shown: pass skipped";
+        return;
+    }
+    Record* celsius = m_temperatures->at(0);
+    Record* fahrenheit = m_temperatures->at(1);
+    if (!m_fans || !celsius || !fahrenheit)
+        return;
+
+    FanReadings readings;
+    static const QString rpmFields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
+    static const QString shareFields[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
+    for (std::size_t fan = 0; fan < 2; ++fan) {
+        std::tie(readings.rpm[fan], readings.rpmRead[fan]) = readFanSpeed(static_cast<int>(fan));
+        readings.share[fan] =
+            percent(static_cast<float>(static_cast<int>(readings.rpm[fan])), m_profile.maxspeed);
+        m_fans->setValue(rpmFields[fan], readings.rpm[fan]);
+        m_fans->setValue(shareFields[fan], readings.share[fan]);
+    }
+    std::tie(readings.celsius, readings.temperatureRead) = readCpuTemperature();
+    const auto temperature = static_cast<float>(readings.celsius);
+    celsius->setValue(QStringLiteral("currentTemp"), readings.celsius);
+    fahrenheit->setValue(QStringLiteral("currentTemp"),
+                         static_cast<double>(celsius_fahrenheit(temperature)));
+
+    qCDebug(lcMonitor).nospace() << "fan 1 " << readings.rpm[0] << " rpm (" << readings.share[0]
+                                 << "/10), fan 2 " << readings.rpm[1] << " rpm ("
+                                 << readings.share[1] << "/10), CPU " << readings.celsius << " °C";
+    emit readingsChanged(readings);
+}
+
+} // namespace ventaro

@@ -1,0 +1,74 @@
+// The fan monitor: every 5 seconds it reads both fans' speeds and the CPU
+// temperature in-process, stores them in the shared records the views show, and
+// announces the pass's readings.
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+#include "MachineProfile.h"
+
+class QTimer;
+
+namespace ventaro {
+
+class Record;
+class RecordController;
+class Settings;
+class SmcConnection;
+
+// What one pass read. A value that could not be read is 0 and marked unread.
+struct FanReadings
+{
+    std::array<double, 2> rpm{};
+    // Tenths of the profile's maximum speed.
+    std::array<int, 2> share{};
+    std::array<bool, 2> rpmRead{};
+    double celsius = 0;
+    bool temperatureRead = false;
+};
+
+class FanMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kIntervalMs = 5000;
+
+    // `fans` is the auto-mode record, `temperatures` holds the Celsius and the
+    // Fahrenheit record. `isHidden` tells whether no window of the application is
+    // on screen.
+    FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings, Record* fans,
+               RecordController* temperatures, std::function<bool()> isHidden,
+               QObject* parent = nullptr);
+
+    // Starts the timer and runs the first pass at once.
+    void start();
+    void stop();
+    bool isRunning() const;
+    // The repeating timer while the monitor runs; nullptr otherwise.
+    QTimer* timer() const { return m_readTimer; }
+
+    // One pass. Skipped, reading nothing, when "CheckMode" is 0 and the
+    // application is hidden.
+    void readFanData();
+
+signals:
+    void readingsChanged(const ventaro::FanReadings& readings);
+
+private:
+    std::pair<double, bool> readFanSpeed(int fan);
+    std::pair<double, bool> readCpuTemperature();
+
+    SmcConnection& m_smc;
+    MachineProfile m_profile;
+    Settings& m_settings;
+    Record* m_fans;
+    RecordController* m_temperatures;
+    std::function<bool()> m_isHidden;
+    QTimer* m_readTimer = nullptr;
+};
+
+} // namespace ventaro

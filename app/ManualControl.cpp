@@ -1,0 +1,77 @@
+#include "ManualControl.h"
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "Binder.h"
+#include "Outlets.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+
+namespace ventaro {
+
+namespace {
+
+const QString kMinspeed1Path = QStringLiteral("values.Minspeed1");
+const QString kMinspeed2Path = QStringLiteral("values.Minspeed2");
+
+} // namespace
+
+ManualControl::ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
+                             MachineProfile profile, QObject* parent)
+    : QObject(parent), m_outlets(outlets), m_binder(binder), m_settings(settings),
+      m_profile(std::move(profile))
+{
+    connect(m_outlets.syncslider, &QCheckBox::toggled, this, &ManualControl::sync_sliders);
+}
+
+void ManualControl::setUpSpeedControls()
+{
+    const Outlets& o = m_outlets;
+    const int low = m_profile.minimumSpeed();
+    const int high = m_profile.maxspeed;
+    o.slider1->setRange(low, high);
+    o.field1->setRange(low, high);
+    m_binder.bind(o.slider1, kMinspeed1Path);
+    m_binder.bind(o.field1, kMinspeed1Path);
+    if (m_profile.hasSecondFan()) {
+        o.slider2->setRange(low, high);
+        o.field2->setRange(low, high);
+        bindSecondFan();
+        return;
+    }
+    o.slider2->setEnabled(false);
+    o.field2->setEnabled(false);
+    o.syncslider->setEnabled(false);
+    if (auto* box = o.manualV->findChild<QWidget*>(QStringLiteral("fan2Box")))
+        box->setEnabled(false);
+    o.field2->setRange(0, 0);
+    o.field2->setValue(0);
+}
+
+void ManualControl::bindSecondFan()
+{
+    // The second fan's controls follow the check box's remembered state. Unlike
+    // toggling the box, starting up never copies the first fan's speed over the
+    // second's: the user's own second-fan speed survives a restart.
+    const QSignalBlocker quiet(m_outlets.syncslider);
+    m_binder.bind(m_outlets.syncslider, QStringLiteral("values.") + key::SyncSliders);
+    const QString& path = m_outlets.syncslider->isChecked() ? kMinspeed1Path : kMinspeed2Path;
+    m_binder.bind(m_outlets.field2, path);
+    m_binder.bind(m_outlets.slider2, path);
+}
+
+void ManualControl::sync_sliders()
+{
+    if (m_outlets.syncslider->isChecked()) {
+        m_binder.bind(m_outlets.field2, kMinspeed1Path);
+        m_binder.bind(m_outlets.slider2, kMinspeed1Path);
+        return;
+    }
+    m_binder.bind(m_outlets.slider2, kMinspeed2Path);
+    m_binder.bind(m_outlets.field2, kMinspeed2Path);
+    m_settings.setObject(key::Minspeed2, m_settings.object(key::Minspeed1));
+}
+
+} // namespace ventaro

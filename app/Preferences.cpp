@@ -1,0 +1,62 @@
+#include "Preferences.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QSpinBox>
+
+#include "Binder.h"
+#include "Outlets.h"
+#include "Record.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+
+namespace ventaro {
+
+Preferences::Preferences(const Outlets& outlets, Binder& binder, Settings& settings,
+                         RecordController* temperatures, QObject* parent)
+    : QObject(parent), m_settings(settings), m_temperatures(temperatures)
+{
+    bindSettings(outlets, binder);
+    bindUnit(outlets);
+}
+
+void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
+{
+    // Every check box and field of the preferences and warnings names its
+    // setting in the property "settingsKey".
+    for (QWidget* form :
+         {static_cast<QWidget*>(outlets.prefwindow), static_cast<QWidget*>(outlets.worningpanel),
+          static_cast<QWidget*>(outlets.worningpanelbar)}) {
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            const QString key = control->property("settingsKey").toString();
+            if (!key.isEmpty())
+                binder.bind(control, QStringLiteral("values.") + key);
+        }
+    }
+    // The threshold only matters while warnings are on.
+    auto* warn = outlets.prefwindow->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
+    auto* threshold = outlets.prefwindow->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
+    if (warn && threshold) {
+        threshold->setEnabled(warn->isChecked());
+        connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
+    }
+}
+
+void Preferences::bindUnit(const Outlets& outlets)
+{
+    auto* unit = outlets.prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"));
+    if (!unit)
+        return;
+    unit->setCurrentIndex(qMax(0, m_temperatures->selectionIndex()));
+    // A unit the user picks here is kept at once, not only with the next write
+    // of the fan speeds.
+    connect(unit, &QComboBox::activated, this, [this](int index) {
+        if (m_temperatures->setSelectionIndex(index))
+            m_settings.setObject(key::Unit, index);
+    });
+    connect(m_temperatures, &RecordController::selectionChanged, unit,
+            [this, unit] { unit->setCurrentIndex(qMax(0, m_temperatures->selectionIndex())); });
+}
+
+} // namespace ventaro

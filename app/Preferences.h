@@ -1,0 +1,31 @@
+// The preferences window and the warnings' check boxes, bound to their
+// settings, and the temperature unit, which is the selection of the temperature
+// records.
+#pragma once
+
+#include <QObject>
+
+namespace ventaro {
+
+class Binder;
+class RecordController;
+class Settings;
+struct Outlets;
+
+class Preferences : public QObject
+{
+    Q_OBJECT
+
+public:
+    Preferences(const Outlets& outlets, Binder& binder, Settings& settings,
+                RecordController* temperatures, QObject* parent = nullptr);
+
+private:
+    void bindSettings(const Outlets& outlets, Binder& binder);
+    void bindUnit(const Outlets& outlets);
+
+    Settings& m_settings;
+    RecordController* m_temperatures;
+};
+
+} // namespace ventaro

@@ -1,0 +1,36 @@
+// Opening and closing the application's windows, the preferences' tab view,
+// and the answer to the user starting the running application again.
+#pragma once
+
+class QMainWindow;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace ventaro {
+
+struct Outlets;
+
+class WindowActions
+{
+public:
+    explicit WindowActions(const Outlets& outlets);
+
+    void openMonitor();
+    void openAbout();
+    void openPrefWindow();
+    void closePrefWindow();
+    // Tab "1" enables the apply button, tab "2" disables it.
+    void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
+    // Shows the main window when nothing is on screen. Always false: nothing
+    // further is to be done.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    // No window of the application is on screen (all closed or minimised).
+    static bool isApplicationHidden();
+
+private:
+    const Outlets& m_outlets;
+};
+
+} // namespace ventaro
