@@ -30,16 +30,16 @@ void LogindPowerEvents::start()
         return;
     m_started = true;
     if (!m_bus.isConnected()) {
-        qCWarning(lcPower).noquote() << "No system bus: sleep and wake are not followed"
-                                     << m_bus.lastError().name();
+        qCWarning(lcPower).noquote()
+            << "No system bus: sleep and wake are not followed" << m_bus.lastError().name();
         return;
     }
     m_subscribed = m_bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                  QString::fromLatin1(kInterface), QStringLiteral("PrepareForSleep"),
                                  this, SLOT(onPrepareForSleep(bool)));
     if (!m_subscribed)
-        qCWarning(lcPower).noquote() << "Cannot follow logind's PrepareForSleep:"
-                                     << m_bus.lastError().name();
+        qCWarning(lcPower).noquote()
+            << "Cannot follow logind's PrepareForSleep:" << m_bus.lastError().name();
     takeInhibitor();
 }
 
@@ -108,6 +108,11 @@ void LogindPowerEvents::onInhibitReply(QDBusPendingCallWatcher* watcher)
         qCWarning(lcPower).noquote()
             << "No sleep inhibitor from logind, sleep and wake are not followed:"
             << reply.error().name() << reply.error().message();
+        return;
+    }
+    if (!reply.value().isValid()) {
+        qCWarning(lcPower) << "logind answered Inhibit without a descriptor: sleep and wake are "
+                              "not followed";
         return;
     }
     if (!m_started || m_sleeping) {

@@ -70,8 +70,8 @@ UPowerPowerSources::UPowerPowerSources(const QDBusConnection& bus, QObject* pare
     : PowerSources(parent), m_bus(bus)
 {
     if (!m_bus.isConnected()) {
-        qCWarning(lcPower).noquote() << "No system bus: power sources are not followed"
-                                     << m_bus.lastError().name();
+        qCWarning(lcPower).noquote()
+            << "No system bus: power sources are not followed" << m_bus.lastError().name();
         m_firstReadingDone = true;
         return;
     }
@@ -108,9 +108,9 @@ QVariantMap UPowerPowerSources::describe(const QVariant& onBattery, const QStrin
     if (ups && state.isValid())
         onBatteryPower = state.toUInt() == kStateDischarging || state.toUInt() == kStateEmpty;
     if (onBatteryPower.isValid())
-        description.insert(QString::fromLatin1(PowerSourceState),
-                           QString::fromLatin1(onBatteryPower.toBool() ? kPowerStateBattery
-                                                                       : kPowerStateAC));
+        description.insert(
+            QString::fromLatin1(PowerSourceState),
+            QString::fromLatin1(onBatteryPower.toBool() ? kPowerStateBattery : kPowerStateAC));
     if (state.isValid())
         description.insert(QString::fromLatin1(IsCharging), state.toUInt() == kStateCharging);
 
@@ -135,11 +135,12 @@ void UPowerPowerSources::subscribe()
                        SLOT(onChanged())) &&
          ok;
     if (!ok)
-        qCWarning(lcPower).noquote() << "Cannot follow UPower's changes:" << m_bus.lastError().name();
+        qCWarning(lcPower).noquote()
+            << "Cannot follow UPower's changes:" << m_bus.lastError().name();
 
     // UPower started (or restarted) after us.
-    auto* watcher = new QDBusServiceWatcher(service, m_bus,
-                                            QDBusServiceWatcher::WatchForRegistration, this);
+    auto* watcher =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &UPowerPowerSources::onChanged);
 }
 
@@ -204,7 +205,8 @@ void UPowerPowerSources::onDevices(QDBusPendingCallWatcher* watcher)
         finish(descriptions);
     };
 
-    QDBusPendingCallWatcher* daemon = getAll(QString::fromLatin1(kPath), QString::fromLatin1(kInterface));
+    QDBusPendingCallWatcher* daemon =
+        getAll(QString::fromLatin1(kPath), QString::fromLatin1(kInterface));
     connect(daemon, &QDBusPendingCallWatcher::finished, this,
             [reading, done](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
@@ -222,8 +224,8 @@ void UPowerPowerSources::onDevices(QDBusPendingCallWatcher* watcher)
                     const QDBusPendingReply<QVariantMap> properties = *w;
                     // A device removed meanwhile: its removal signal brings the next re-read.
                     if (properties.isError())
-                        qCDebug(lcPower) << "Skipping" << reading->paths.at(i)
-                                         << properties.error().name();
+                        qCDebug(lcPower)
+                            << "Skipping" << reading->paths.at(i) << properties.error().name();
                     else
                         reading->devices[i] = properties.value();
                     done();
