@@ -1,0 +1,7 @@
+#include "PowerLogging.h"
+
+namespace ventaro {
+
+Q_LOGGING_CATEGORY(lcPower, "ventaro.power", QtInfoMsg)
+
+} // namespace ventaro
