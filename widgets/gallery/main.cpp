@@ -1,15 +1,21 @@
-// widget-gallery [--flat] [--screenshot FILE]
+// widget-gallery [--flat] [--dark] [--history] [--screenshot FILE]
 //
-// Shows the drawing widgets together. With --screenshot it saves the window
+// Shows the drawing widgets together; with --history, the history graph over
+// an hour of made-up passes and the tray icons on light and dark panels. With --screenshot it saves the window
 // to FILE once it has been drawn, then quits.
 #include "CTGradient.h"
+#include "History.h"
+#include "HistoryView.h"
 #include "PolishedWindow.h"
 #include "RoundedBox.h"
 #include "SmoothAquaView.h"
+#include "StatusIconPainter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -122,6 +129,85 @@ void useDarkPalette()
     QApplication::setPalette(dark);
 }
 
+// An hour of passes: a load that comes and goes, the fans following it, a
+// few failed reads and a short sleep.
+void fillHistory(ventaro::History &history)
+{
+    const std::int64_t end = QDateTime::currentMSecsSinceEpoch();
+    for (int n = 0; n < 720; ++n) {
+        if (n >= 400 && n < 430)
+            continue; // asleep
+        ventaro::HistorySample s;
+        s.msecsSinceEpoch = end - (719 - n) * 5000;
+        const double load = 0.5 + 0.5 * std::sin(n / 40.0) * std::sin(n / 13.0);
+        if (n % 97 != 5)
+            s.cpuCelsius = static_cast<float>(42 + 30 * load);
+        s.fanCount = 2;
+        s.fanRpm[0] = static_cast<int>(2000 + 3000 * load);
+        if (n % 131 != 7)
+            s.fanRpm[1] = static_cast<int>(1900 + 2800 * load);
+        if (n > 600) {
+            s.targetRpm = static_cast<int>(1800 + 3600 * load);
+            s.minimumRpm = static_cast<int>(2000 + 2900 * load);
+        }
+        history.append(s);
+    }
+}
+
+// The tray icons at every panel size on a panel of the given colours.
+QWidget *trayStrip(const QColor &panel, const QColor &text)
+{
+    auto *strip = new QWidget;
+    strip->setAutoFillBackground(true);
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, panel);
+    strip->setPalette(pal);
+    auto *row = new QHBoxLayout(strip);
+    const ventaro::StatusIconPainter painter(text);
+    const QIcon app(QStringLiteral(VENTARO_IMAGES_DIR "/icon16.png"));
+    for (const int height : ventaro::StatusIconPainter::kPanelHeights) {
+        for (const qreal dpr : ventaro::StatusIconPainter::kDevicePixelRatios) {
+            const QPixmap pixmaps[] = {
+                painter.modePixmap(app, QStringLiteral("MANUAL"), height, dpr),
+                painter.modePixmap(app, QStringLiteral("AUTO"), height, dpr),
+                painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), height, dpr),
+                painter.valuePixmap(QStringLiteral("47"), QStringLiteral("°C"), height, dpr),
+                painter.linesPixmap({QStringLiteral("2000"), QStringLiteral("5150")}, height, dpr),
+            };
+            for (const QPixmap &pixmap : pixmaps) {
+                auto *label = new QLabel;
+                // Shown pixel for pixel, so the 2x pixmaps appear twice as large.
+                QPixmap shown = pixmap;
+                shown.setDevicePixelRatio(1.0);
+                label->setPixmap(shown);
+                row->addWidget(label);
+            }
+            row->addSpacing(10);
+        }
+    }
+    row->addStretch();
+    return strip;
+}
+
+QWidget *historyPage(ventaro::History &history)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *view = new ventaro::HistoryView;
+    view->setHistory(&history);
+    view->setWarningTemperature(80.0);
+    view->setAutomaticBand(std::make_pair(35.0, 70.0));
+    auto *hour = new QPushButton(QStringLiteral("Whole hour"));
+    hour->setCheckable(true);
+    QObject::connect(hour, &QPushButton::toggled, view, &ventaro::HistoryView::setShowsWholeHour);
+    layout->addWidget(view, 1);
+    layout->addWidget(hour, 0, Qt::AlignLeft);
+    layout->addWidget(trayStrip(QColor(0xee, 0xee, 0xee), QColor(0x20, 0x20, 0x20)));
+    layout->addWidget(trayStrip(QColor(0x23, 0x25, 0x28), QColor(0xf0, 0xf0, 0xf0)));
+    layout->addWidget(trayStrip(QColor(0x3a, 0x6e, 0xa5), QColor()));
+    return page;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,6 +221,11 @@ int main(int argc, char **argv)
     const QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
                                         QStringLiteral("FILE"));
     const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("Use a dark palette."));
+    const QCommandLineOption historyOption(QStringLiteral("history"),
+                                           QStringLiteral("Show the history graph and the tray icons."));
+    const QCommandLineOption hourOption(QStringLiteral("hour"), QStringLiteral("With --history: the whole hour."));
+    parser.addOption(historyOption);
+    parser.addOption(hourOption);
     parser.addOption(flatOption);
     parser.addOption(shotOption);
     parser.addOption(darkOption);
@@ -185,6 +276,14 @@ int main(int argc, char **argv)
     boxes->addStretch();
     columns->addLayout(boxes);
 
+    ventaro::History history;
+    if (parser.isSet(historyOption)) {
+        delete central;
+        fillHistory(history);
+        central = historyPage(history);
+        if (parser.isSet(hourOption))
+            central->findChild<ventaro::HistoryView *>()->showWholeHour();
+    }
     window.setCentralWidget(central);
     window.resize(1180, 760);
     window.show();
