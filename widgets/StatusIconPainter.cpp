@@ -15,23 +15,23 @@ namespace {
 // font; past it a line is made smaller instead.
 constexpr qreal kMostCondensed = 0.72;
 
-QFont textFont(bool bold)
+QFont boldFont()
 {
     // The mode text is bold Arial; fontconfig gives its metric twin or the
     // desktop's sans where Arial itself is absent.
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(64); // the outline is scaled to fit, so any large size will do
-    font.setBold(bold);
+    font.setBold(true);
     return font;
 }
 
 // The text's outline placed in box: as tall as the box allows, condensed up
 // to kMostCondensed to fit its width, shrunk beyond that; centred.
-QPainterPath fittedText(const QString &text, bool bold, const QRectF &box)
+QPainterPath fittedText(const QString &text, const QRectF &box)
 {
     QPainterPath path;
-    path.addText(0, 0, textFont(bold), text);
+    path.addText(0, 0, boldFont(), text);
     const QRectF ink = path.boundingRect();
     if (ink.isEmpty())
         return {};
@@ -46,6 +46,15 @@ QPainterPath fittedText(const QString &text, bool bold, const QRectF &box)
     return fit.map(path);
 }
 
+// QIcon::paint never enlarges: a 16-pixel icon would stay 16 pixels in a
+// 32-pixel slot. Take the largest the icon has and scale it.
+void drawIcon(QPainter &painter, const QIcon &icon, const QRect &target)
+{
+    const QPixmap source = icon.pixmap(QSize(target.width(), target.height()) * 2);
+    if (!source.isNull())
+        painter.drawPixmap(target, source);
+}
+
 } // namespace
 
 StatusIconPainter::StatusIconPainter(const QColor &textColor)
@@ -57,7 +66,7 @@ StatusIconPainter::StatusIconPainter(const QColor &textColor)
 
 void StatusIconPainter::drawLine(QPainter &painter, const Line &line, const QRectF &box) const
 {
-    const QPainterPath path = fittedText(line.text, line.bold, box);
+    const QPainterPath path = fittedText(line.text, box);
     if (m_drawsOutline) {
         const qreal width = std::max<qreal>(1.5, box.height() * 0.16);
         painter.strokePath(path, QPen(m_outline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -89,14 +98,14 @@ QPixmap StatusIconPainter::render(const QList<Line> &lines, int height, qreal dp
 
 QPixmap StatusIconPainter::valuePixmap(const QString &value, const QString &unit, int height, qreal dpr) const
 {
-    return render({{value, true, 0.6}, {unit, false, 0.4}}, height, dpr);
+    return render({{value, 0.6}, {unit, 0.4}}, height, dpr);
 }
 
 QPixmap StatusIconPainter::linesPixmap(const QStringList &lines, int height, qreal dpr) const
 {
     QList<Line> parts;
     for (const QString &text : lines)
-        parts.append({text, parts.isEmpty(), 1.0 / qreal(lines.size())});
+        parts.append({text, 1.0 / qreal(lines.size())});
     return render(parts, height, dpr);
 }
 
@@ -108,19 +117,23 @@ QPixmap StatusIconPainter::modePixmap(const QIcon &appIcon, const QString &modeT
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    appIcon.paint(&painter, QRect(0, 0, side, side));
-    if (!modeText.isEmpty()) {
-        // The plate keeps the text off the icon's busy middle; it is the
-        // outline colour, so the panel's text colour reads on it.
-        const QRectF plate(0, side * 0.56, side, side * 0.44);
+    if (modeText.isEmpty()) {
+        drawIcon(painter, appIcon, QRect(0, 0, side, side));
+    } else {
+        // The icon above, the text on a plate below: a plate over the icon
+        // would hide the fan, and text over the icon's busy middle would not
+        // read. The plate is the outline colour, so the panel's text colour
+        // reads on it whatever the icon or the panel.
+        const int iconSide = static_cast<int>(std::lround(side * 0.5));
+        drawIcon(painter, appIcon, QRect((side - iconSide) / 2, 0, iconSide, iconSide));
+        const QRectF plate(0, iconSide, side, side - iconSide);
         QColor plateColor = m_outline;
         plateColor.setAlpha(220);
         painter.setPen(Qt::NoPen);
         painter.setBrush(plateColor);
         painter.drawRoundedRect(plate, side * 0.1, side * 0.1);
-        const qreal inset = std::max<qreal>(1.0, side * 0.06);
-        const QPainterPath path = fittedText(modeText, true, plate.adjusted(inset, inset, -inset, -inset));
-        painter.fillPath(path, m_text);
+        const qreal inset = std::max<qreal>(1.0, side * 0.05);
+        painter.fillPath(fittedText(modeText, plate.adjusted(inset, inset, -inset, -inset)), m_text);
     }
     painter.end();
     pixmap.setDevicePixelRatio(dpr);

@@ -39,11 +39,12 @@ public:
     QColor outlineColor() const { return m_outline; }
     bool drawsOutline() const { return m_drawsOutline; }
 
-    // A reading: the value in bold above its unit ("2000", "rpm").
+    // A reading: the value above its unit ("2000", "rpm"). All text is bold:
+    // thinner strokes vanish at these sizes.
     QPixmap valuePixmap(const QString &value, const QString &unit, int height, qreal dpr) const;
     QIcon valueIcon(const QString &value, const QString &unit) const;
 
-    // Lines of equal height, the first in bold; for two fans' speeds at once.
+    // Lines of equal height; for two fans' speeds at once.
     QPixmap linesPixmap(const QStringList &lines, int height, qreal dpr) const;
     QIcon linesIcon(const QStringList &lines) const;
 
@@ -56,7 +57,6 @@ public:
 private:
     struct Line {
         QString text;
-        bool bold;
         qreal share; // of the height
     };
     QPixmap render(const QList<Line> &lines, int height, qreal dpr) const;

@@ -154,8 +154,9 @@ void fillHistory(ventaro::History &history)
     }
 }
 
-// The tray icons at every panel size on a panel of the given colours.
-QWidget *trayStrip(const QColor &panel, const QColor &text)
+// The tray icons at every panel size on a panel of the given colours, shown
+// pixel for pixel, so the 2x row appears twice as large.
+QWidget *trayStrip(const QColor &panel, const QColor &text, qreal dpr)
 {
     auto *strip = new QWidget;
     strip->setAutoFillBackground(true);
@@ -166,7 +167,7 @@ QWidget *trayStrip(const QColor &panel, const QColor &text)
     const ventaro::StatusIconPainter painter(text);
     const QIcon app(QStringLiteral(VENTARO_IMAGES_DIR "/icon16.png"));
     for (const int height : ventaro::StatusIconPainter::kPanelHeights) {
-        for (const qreal dpr : ventaro::StatusIconPainter::kDevicePixelRatios) {
+        {
             const QPixmap pixmaps[] = {
                 painter.modePixmap(app, QStringLiteral("MANUAL"), height, dpr),
                 painter.modePixmap(app, QStringLiteral("AUTO"), height, dpr),
@@ -176,7 +177,6 @@ QWidget *trayStrip(const QColor &panel, const QColor &text)
             };
             for (const QPixmap &pixmap : pixmaps) {
                 auto *label = new QLabel;
-                // Shown pixel for pixel, so the 2x pixmaps appear twice as large.
                 QPixmap shown = pixmap;
                 shown.setDevicePixelRatio(1.0);
                 label->setPixmap(shown);
@@ -202,9 +202,11 @@ QWidget *historyPage(ventaro::History &history)
     QObject::connect(hour, &QPushButton::toggled, view, &ventaro::HistoryView::setShowsWholeHour);
     layout->addWidget(view, 1);
     layout->addWidget(hour, 0, Qt::AlignLeft);
-    layout->addWidget(trayStrip(QColor(0xee, 0xee, 0xee), QColor(0x20, 0x20, 0x20)));
-    layout->addWidget(trayStrip(QColor(0x23, 0x25, 0x28), QColor(0xf0, 0xf0, 0xf0)));
-    layout->addWidget(trayStrip(QColor(0x3a, 0x6e, 0xa5), QColor()));
+    for (const qreal dpr : ventaro::StatusIconPainter::kDevicePixelRatios) {
+        layout->addWidget(trayStrip(QColor(0xee, 0xee, 0xee), QColor(0x20, 0x20, 0x20), dpr));
+        layout->addWidget(trayStrip(QColor(0x23, 0x25, 0x28), QColor(0xf0, 0xf0, 0xf0), dpr));
+        layout->addWidget(trayStrip(QColor(0x3a, 0x6e, 0xa5), QColor(), dpr));
+    }
     return page;
 }
 
@@ -285,7 +287,7 @@ int main(int argc, char **argv)
             central->findChild<ventaro::HistoryView *>()->showWholeHour();
     }
     window.setCentralWidget(central);
-    window.resize(1180, 760);
+    window.resize(1180, parser.isSet(historyOption) ? 980 : 760);
     window.show();
 
     if (parser.isSet(shotOption)) {
