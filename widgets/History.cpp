@@ -5,12 +5,9 @@
 
 namespace ventaro {
 
-History::History(std::size_t capacity)
-    : m_ring(std::max<std::size_t>(capacity, 1))
-{
-}
+History::History(std::size_t capacity) : m_ring(std::max<std::size_t>(capacity, 1)) {}
 
-void History::append(const HistorySample &sample)
+void History::append(const HistorySample& sample)
 {
     const std::size_t slot = (m_start + m_size) % m_ring.size();
     m_ring[slot] = sample;
@@ -28,7 +25,7 @@ void History::clear()
     m_appendCount = 0;
 }
 
-const HistorySample &History::at(std::size_t index) const
+const HistorySample& History::at(std::size_t index) const
 {
     assert(index < m_size);
     return m_ring[(m_start + index) % m_ring.size()];

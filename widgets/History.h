@@ -17,21 +17,23 @@
 namespace ventaro {
 
 // One pass of the monitor. Values the pass could not read stay empty.
-struct HistorySample {
+struct HistorySample
+{
     // No machine in the list has more fans; extra fans are not recorded.
     static constexpr std::size_t kMaxFans = 4;
 
-    std::int64_t msecsSinceEpoch = 0;              // when the pass ran (wall clock)
-    std::optional<float> cpuCelsius;               // "TC0D"; empty when the read failed
+    std::int64_t msecsSinceEpoch = 0;                  // when the pass ran (wall clock)
+    std::optional<float> cpuCelsius;                   // "TC0D"; empty when the read failed
     std::array<std::optional<int>, kMaxFans> fanRpm{}; // actual speeds, fan 0 first
-    std::uint8_t fanCount = 0;                     // how many entries of fanRpm belong to the machine
+    std::uint8_t fanCount = 0; // how many entries of fanRpm belong to the machine
     // Automatic mode only: the target of the control step and the minimum speed
     // last written for the first fan.
     std::optional<int> targetRpm;
     std::optional<int> minimumRpm;
 };
 
-class History {
+class History
+{
 public:
     // An hour of passes every 5 seconds.
     static constexpr std::size_t kDefaultCapacity = 720;
@@ -41,7 +43,7 @@ public:
 
     // Stores a copy; the oldest sample leaves when the ring is full. Samples
     // are expected in time order; readers treat a step back in time as a gap.
-    void append(const HistorySample &sample);
+    void append(const HistorySample& sample);
     void clear();
 
     std::size_t size() const { return m_size; }
@@ -50,8 +52,8 @@ public:
 
     // index 0 is the oldest kept sample, size() - 1 the latest. The index must
     // be below size().
-    const HistorySample &at(std::size_t index) const;
-    const HistorySample &latest() const { return at(m_size - 1); }
+    const HistorySample& at(std::size_t index) const;
+    const HistorySample& latest() const { return at(m_size - 1); }
 
     // The index of the first sample taken at or after msecs, or size() when
     // there is none. Assumes time order (as appended).

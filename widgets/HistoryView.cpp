@@ -31,7 +31,8 @@ double tickStep(double range, std::initializer_list<double> steps, int maxTicks)
 }
 
 // Widens [low, high] outward to whole steps, with a margin and a minimum size.
-std::pair<double, double> niceRange(double low, double high, double step, double margin, double minSize)
+std::pair<double, double> niceRange(double low, double high, double step, double margin,
+                                    double minSize)
 {
     low = std::floor((low - margin) / step) * step;
     high = std::ceil((high + margin) / step) * step;
@@ -42,12 +43,12 @@ std::pair<double, double> niceRange(double low, double high, double step, double
     return {low, high};
 }
 
-bool isDark(const QPalette &palette)
+bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::Base).lightness() < 128;
 }
 
-QFont smallFont(const QFont &font)
+QFont smallFont(const QFont& font)
 {
     QFont small = font;
     if (small.pointSizeF() > 0)
@@ -59,7 +60,8 @@ QFont smallFont(const QFont &font)
 
 } // namespace
 
-struct HistoryView::Colors {
+struct HistoryView::Colors
+{
     QColor base;
     QColor text;
     QColor grid;
@@ -73,7 +75,7 @@ struct HistoryView::Colors {
 
 HistoryView::Colors HistoryView::colors() const
 {
-    const QPalette &pal = palette();
+    const QPalette& pal = palette();
     Colors c;
     c.base = pal.color(QPalette::Base);
     c.text = pal.color(QPalette::Text);
@@ -110,14 +112,13 @@ QColor HistoryView::fanColor(int fan) const
     return c.fans[std::size_t(std::clamp(fan, 0, int(c.fans.size()) - 1))];
 }
 
-HistoryView::HistoryView(QWidget *parent)
-    : QWidget(parent)
+HistoryView::HistoryView(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void HistoryView::setHistory(const History *history)
+void HistoryView::setHistory(const History* history)
 {
     m_history = history;
     m_hoverX.reset();
@@ -173,13 +174,15 @@ double HistoryView::toUnit(double celsius) const
 double HistoryView::Scale::xForTime(std::int64_t msecs) const
 {
     const double span = static_cast<double>(std::max<std::int64_t>(endMsecs - startMsecs, 1));
-    return temperaturePlot.left() + static_cast<double>(msecs - startMsecs) / span * temperaturePlot.width();
+    return temperaturePlot.left() +
+           static_cast<double>(msecs - startMsecs) / span * temperaturePlot.width();
 }
 
 double HistoryView::Scale::yForTemperature(double inUnit) const
 {
-    return temperaturePlot.bottom() -
-           (inUnit - temperatureLow) / (temperatureHigh - temperatureLow) * temperaturePlot.height();
+    return temperaturePlot.bottom() - (inUnit - temperatureLow) /
+                                          (temperatureHigh - temperatureLow) *
+                                          temperaturePlot.height();
 }
 
 double HistoryView::Scale::yForRpm(double rpm) const
@@ -229,7 +232,7 @@ HistoryView::Scale HistoryView::scale() const
     if (m_history) {
         const int fans = fanCount();
         for (std::size_t i = m_history->firstAtOrAfter(s.startMsecs); i < m_history->size(); ++i) {
-            const HistorySample &sample = m_history->at(i);
+            const HistorySample& sample = m_history->at(i);
             if (sample.cpuCelsius)
                 addTemperature(double(*sample.cpuCelsius));
             for (int f = 0; f < fans; ++f)
@@ -258,7 +261,7 @@ HistoryView::Scale HistoryView::scale() const
     return s;
 }
 
-std::size_t HistoryView::firstDrawnIndex(const Scale &s) const
+std::size_t HistoryView::firstDrawnIndex(const Scale& s) const
 {
     // One sample before the window, so a line enters from the left edge.
     const std::size_t first = m_history->firstAtOrAfter(s.startMsecs);
@@ -273,30 +276,35 @@ std::optional<std::size_t> HistoryView::hoveredIndex() const
     const QRectF plot = s.temperaturePlot;
     if (*m_hoverX < plot.left() || *m_hoverX > plot.right())
         return std::nullopt;
-    const auto at = s.startMsecs +
-                    std::int64_t(std::llround((*m_hoverX - plot.left()) / plot.width() * double(spanMsecs())));
+    const auto at =
+        s.startMsecs +
+        std::int64_t(std::llround((*m_hoverX - plot.left()) / plot.width() * double(spanMsecs())));
     const std::size_t after = m_history->firstAtOrAfter(at);
     std::size_t best = std::min(after, m_history->size() - 1);
-    if (after > 0 && (after == m_history->size() ||
-                      at - m_history->at(after - 1).msecsSinceEpoch < m_history->at(after).msecsSinceEpoch - at))
+    if (after > 0 && (after == m_history->size() || at - m_history->at(after - 1).msecsSinceEpoch <
+                                                        m_history->at(after).msecsSinceEpoch - at))
         best = after - 1;
     if (m_history->at(best).msecsSinceEpoch < s.startMsecs)
         return std::nullopt;
     return best;
 }
 
-QString HistoryView::describe(const HistorySample &sample) const
+QString HistoryView::describe(const HistorySample& sample) const
 {
     QStringList lines;
-    lines << QDateTime::fromMSecsSinceEpoch(sample.msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
-    const QString unitText = m_unit == Unit::Fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
-    lines << (sample.cpuCelsius
-                  ? tr("CPU: %1 %2").arg(toUnit(double(*sample.cpuCelsius)), 0, 'f', 1).arg(unitText)
-                  : tr("CPU: unknown"));
+    lines << QDateTime::fromMSecsSinceEpoch(sample.msecsSinceEpoch)
+                 .toString(QStringLiteral("HH:mm:ss"));
+    const QString unitText =
+        m_unit == Unit::Fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+    lines
+        << (sample.cpuCelsius
+                ? tr("CPU: %1 %2").arg(toUnit(double(*sample.cpuCelsius)), 0, 'f', 1).arg(unitText)
+                : tr("CPU: unknown"));
     const int fans = std::min<int>(sample.fanCount, int(HistorySample::kMaxFans));
     for (int f = 0; f < fans; ++f) {
         const auto rpm = sample.fanRpm[std::size_t(f)];
-        lines << (rpm ? tr("Fan %1: %2 rpm").arg(f + 1).arg(*rpm) : tr("Fan %1: unknown").arg(f + 1));
+        lines << (rpm ? tr("Fan %1: %2 rpm").arg(f + 1).arg(*rpm)
+                      : tr("Fan %1: unknown").arg(f + 1));
     }
     if (sample.targetRpm)
         lines << tr("Target: %1 rpm").arg(*sample.targetRpm);
@@ -305,7 +313,7 @@ QString HistoryView::describe(const HistorySample &sample) const
     return lines.join(QLatin1Char('\n'));
 }
 
-void HistoryView::paintEvent(QPaintEvent *)
+void HistoryView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -325,12 +333,13 @@ void HistoryView::paintEvent(QPaintEvent *)
     drawHover(painter, s, c);
 }
 
-void HistoryView::drawFrame(QPainter &painter, const Scale &s, const Colors &c) const
+void HistoryView::drawFrame(QPainter& painter, const Scale& s, const Colors& c) const
 {
     const QFontMetricsF fm(painter.font());
-    const QString unitText = m_unit == Unit::Fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
-    auto horizontalTicks = [&](const QRectF &plot, double low, double high, double step, auto yOf,
-                               const QString &suffix) {
+    const QString unitText =
+        m_unit == Unit::Fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+    auto horizontalTicks = [&](const QRectF& plot, double low, double high, double step, auto yOf,
+                               const QString& suffix) {
         for (double v = std::ceil(low / step) * step; v <= high + 1e-9; v += step) {
             const double y = std::round(yOf(v)) + 0.5;
             painter.setPen(QPen(c.grid, 1));
@@ -341,10 +350,12 @@ void HistoryView::drawFrame(QPainter &painter, const Scale &s, const Colors &c) 
         }
     };
     const double tStep = tickStep(s.temperatureHigh - s.temperatureLow, {5, 10, 20, 25, 50}, 5);
-    horizontalTicks(s.temperaturePlot, s.temperatureLow, s.temperatureHigh, tStep,
-                    [&](double v) { return s.yForTemperature(v); }, QStringLiteral("°"));
+    horizontalTicks(
+        s.temperaturePlot, s.temperatureLow, s.temperatureHigh, tStep,
+        [&](double v) { return s.yForTemperature(v); }, QStringLiteral("°"));
     const double rStep = tickStep(s.rpmHigh - s.rpmLow, {500, 1000, 2000, 5000}, 4);
-    horizontalTicks(s.fanPlot, s.rpmLow, s.rpmHigh, rStep, [&](double v) { return s.yForRpm(v); }, QString());
+    horizontalTicks(
+        s.fanPlot, s.rpmLow, s.rpmHigh, rStep, [&](double v) { return s.yForRpm(v); }, QString());
 
     // Plot titles sit above each plot's left edge.
     painter.setPen(c.text);
@@ -357,13 +368,15 @@ void HistoryView::drawFrame(QPainter &painter, const Scale &s, const Colors &c) 
     for (std::int64_t t = (s.startMsecs / step + 1) * step; t <= s.endMsecs; t += step) {
         const double x = std::round(s.xForTime(t)) + 0.5;
         painter.setPen(QPen(c.grid, 1));
-        painter.drawLine(QPointF(x, s.temperaturePlot.top()), QPointF(x, s.temperaturePlot.bottom()));
+        painter.drawLine(QPointF(x, s.temperaturePlot.top()),
+                         QPointF(x, s.temperaturePlot.bottom()));
         painter.drawLine(QPointF(x, s.fanPlot.top()), QPointF(x, s.fanPlot.bottom()));
         painter.setPen(c.text);
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
         const double w = fm.horizontalAdvance(label);
-        painter.drawText(QPointF(std::clamp(x - w / 2, 0.0, width() - w), s.fanPlot.bottom() + fm.ascent() + 4),
-                         label);
+        painter.drawText(
+            QPointF(std::clamp(x - w / 2, 0.0, width() - w), s.fanPlot.bottom() + fm.ascent() + 4),
+            label);
     }
     QColor border = c.text;
     border.setAlpha(110);
@@ -373,7 +386,7 @@ void HistoryView::drawFrame(QPainter &painter, const Scale &s, const Colors &c) 
     painter.drawRect(s.fanPlot.adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
-void HistoryView::drawGuides(QPainter &painter, const Scale &s, const Colors &c) const
+void HistoryView::drawGuides(QPainter& painter, const Scale& s, const Colors& c) const
 {
     const QRectF plot = s.temperaturePlot;
     if (m_bandCelsius) {
@@ -394,8 +407,8 @@ namespace {
 // steps back, or two samples are further apart than maxGap. A reading with no
 // neighbour still shows, as a dot.
 template <typename PointOf>
-void drawBrokenLine(QPainter &painter, const History &history, std::size_t from, std::int64_t maxGap,
-                    const QPen &pen, PointOf pointOf)
+void drawBrokenLine(QPainter& painter, const History& history, std::size_t from,
+                    std::int64_t maxGap, const QPen& pen, PointOf pointOf)
 {
     painter.setPen(pen);
     painter.setBrush(pen.color());
@@ -409,10 +422,10 @@ void drawBrokenLine(QPainter &painter, const History &history, std::size_t from,
     };
     std::int64_t previous = 0;
     for (std::size_t i = from; i < history.size(); ++i) {
-        const HistorySample &sample = history.at(i);
+        const HistorySample& sample = history.at(i);
         const std::optional<QPointF> point = pointOf(sample);
-        const bool joins =
-            !run.isEmpty() && sample.msecsSinceEpoch > previous && sample.msecsSinceEpoch - previous <= maxGap;
+        const bool joins = !run.isEmpty() && sample.msecsSinceEpoch > previous &&
+                           sample.msecsSinceEpoch - previous <= maxGap;
         if (!point || !joins)
             flush();
         if (point)
@@ -425,32 +438,34 @@ void drawBrokenLine(QPainter &painter, const History &history, std::size_t from,
 
 } // namespace
 
-void HistoryView::drawSeries(QPainter &painter, const Scale &s, const Colors &c) const
+void HistoryView::drawSeries(QPainter& painter, const Scale& s, const Colors& c) const
 {
     const std::size_t from = firstDrawnIndex(s);
     const int fans = fanCount();
 
     painter.save();
     painter.setClipRect(s.fanPlot);
-    auto rpmLine = [&](const QPen &pen, auto rpmOf) {
+    auto rpmLine = [&](const QPen& pen, auto rpmOf) {
         drawBrokenLine(painter, *m_history, from, m_maxGapMsecs, pen,
-                       [&](const HistorySample &sample) -> std::optional<QPointF> {
+                       [&](const HistorySample& sample) -> std::optional<QPointF> {
                            const std::optional<int> rpm = rpmOf(sample);
                            if (!rpm)
                                return std::nullopt;
                            return QPointF(s.xForTime(sample.msecsSinceEpoch), s.yForRpm(*rpm));
                        });
     };
-    rpmLine(QPen(c.target, 1.5, Qt::DotLine), [](const HistorySample &x) { return x.targetRpm; });
-    rpmLine(QPen(c.minimum, 1.5, Qt::DashLine), [](const HistorySample &x) { return x.minimumRpm; });
+    rpmLine(QPen(c.target, 1.5, Qt::DotLine), [](const HistorySample& x) { return x.targetRpm; });
+    rpmLine(QPen(c.minimum, 1.5, Qt::DashLine),
+            [](const HistorySample& x) { return x.minimumRpm; });
     for (int f = fans - 1; f >= 0; --f) {
-        rpmLine(QPen(c.fans[std::size_t(f)], kSeriesWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
-                [f](const HistorySample &x) { return x.fanRpm[std::size_t(f)]; });
+        rpmLine(
+            QPen(c.fans[std::size_t(f)], kSeriesWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
+            [f](const HistorySample& x) { return x.fanRpm[std::size_t(f)]; });
     }
     painter.setClipRect(s.temperaturePlot);
     drawBrokenLine(painter, *m_history, from, m_maxGapMsecs,
                    QPen(c.temperature, kSeriesWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
-                   [&](const HistorySample &sample) -> std::optional<QPointF> {
+                   [&](const HistorySample& sample) -> std::optional<QPointF> {
                        if (!sample.cpuCelsius)
                            return std::nullopt;
                        return QPointF(s.xForTime(sample.msecsSinceEpoch),
@@ -459,11 +474,11 @@ void HistoryView::drawSeries(QPainter &painter, const Scale &s, const Colors &c)
     painter.restore();
 }
 
-void HistoryView::drawLegend(QPainter &painter, const Scale &s, const Colors &c) const
+void HistoryView::drawLegend(QPainter& painter, const Scale& s, const Colors& c) const
 {
     const QFontMetricsF fm(painter.font());
     // Right-aligned entries above a plot: a short stroke of the series' pen, then its name.
-    auto legend = [&](const QRectF &plot, const QList<std::pair<QPen, QString>> &entries) {
+    auto legend = [&](const QRectF& plot, const QList<std::pair<QPen, QString>>& entries) {
         double x = plot.right();
         const double y = plot.top() - 4 - fm.ascent() / 2 + fm.descent() / 2;
         for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
@@ -494,18 +509,19 @@ void HistoryView::drawLegend(QPainter &painter, const Scale &s, const Colors &c)
 
     QList<std::pair<QPen, QString>> guides;
     if (m_bandCelsius)
-        guides.append({QPen(QColor(c.band.red(), c.band.green(), c.band.blue()), 6), tr("Automatic")});
+        guides.append(
+            {QPen(QColor(c.band.red(), c.band.green(), c.band.blue()), 6), tr("Automatic")});
     if (m_warningCelsius)
         guides.append({QPen(c.warning, 1.5, Qt::DashLine), tr("Warning")});
     legend(s.temperaturePlot, guides);
 }
 
-void HistoryView::drawHover(QPainter &painter, const Scale &s, const Colors &c) const
+void HistoryView::drawHover(QPainter& painter, const Scale& s, const Colors& c) const
 {
     const std::optional<std::size_t> index = hoveredIndex();
     if (!index)
         return;
-    const HistorySample &sample = m_history->at(*index);
+    const HistorySample& sample = m_history->at(*index);
     const double x = std::round(s.xForTime(sample.msecsSinceEpoch)) + 0.5;
     QColor line = c.text;
     line.setAlpha(120);
@@ -513,7 +529,7 @@ void HistoryView::drawHover(QPainter &painter, const Scale &s, const Colors &c) 
     painter.drawLine(QPointF(x, s.temperaturePlot.top()), QPointF(x, s.temperaturePlot.bottom()));
     painter.drawLine(QPointF(x, s.fanPlot.top()), QPointF(x, s.fanPlot.bottom()));
 
-    auto mark = [&](const QColor &color, double y) {
+    auto mark = [&](const QColor& color, double y) {
         painter.setPen(QPen(c.base, 1.5));
         painter.setBrush(color);
         painter.drawEllipse(QPointF(x, y), 3.5, 3.5);
@@ -544,21 +560,21 @@ void HistoryView::drawHover(QPainter &painter, const Scale &s, const Colors &c) 
     painter.drawText(box.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
-void HistoryView::mouseMoveEvent(QMouseEvent *event)
+void HistoryView::mouseMoveEvent(QMouseEvent* event)
 {
     m_hoverX = event->position().x();
     update();
     QWidget::mouseMoveEvent(event);
 }
 
-void HistoryView::leaveEvent(QEvent *event)
+void HistoryView::leaveEvent(QEvent* event)
 {
     m_hoverX.reset();
     update();
     QWidget::leaveEvent(event);
 }
 
-void HistoryView::changeEvent(QEvent *event)
+void HistoryView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         update();

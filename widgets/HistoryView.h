@@ -20,9 +20,11 @@ namespace ventaro {
 class History;
 struct HistorySample;
 
-class HistoryView : public QWidget {
+class HistoryView : public QWidget
+{
     Q_OBJECT
-    Q_PROPERTY(bool showsWholeHour READ showsWholeHour WRITE setShowsWholeHour NOTIFY showsWholeHourChanged)
+    Q_PROPERTY(bool showsWholeHour READ showsWholeHour WRITE setShowsWholeHour NOTIFY
+                   showsWholeHourChanged)
 
 public:
     enum class Unit { Celsius, Fahrenheit };
@@ -32,11 +34,11 @@ public:
     // Three missed 5-second passes.
     static constexpr std::int64_t kDefaultMaxGapMsecs = 15 * 1000;
 
-    explicit HistoryView(QWidget *parent = nullptr);
+    explicit HistoryView(QWidget* parent = nullptr);
 
     // Not owned. Pass nullptr before the history goes away.
-    void setHistory(const History *history);
-    const History *history() const { return m_history; }
+    void setHistory(const History* history);
+    const History* history() const { return m_history; }
 
     void setUnit(Unit unit);
     Unit unit() const { return m_unit; }
@@ -57,7 +59,8 @@ public:
     std::int64_t spanMsecs() const { return m_wholeHour ? kWholeHourMsecs : kShortSpanMsecs; }
 
     // Where things are drawn at the current size and contents.
-    struct Scale {
+    struct Scale
+    {
         QRectF temperaturePlot;
         QRectF fanPlot;
         std::int64_t startMsecs = 0; // left edge of both plots
@@ -82,7 +85,7 @@ public:
     // The sample under the pointer, as an index into the history.
     std::optional<std::size_t> hoveredIndex() const;
     // The hover text for one sample: time, temperature, fans, automatic values.
-    QString describe(const HistorySample &sample) const;
+    QString describe(const HistorySample& sample) const;
 
     QSize sizeHint() const override { return {560, 320}; }
     QSize minimumSizeHint() const override { return {240, 160}; }
@@ -98,23 +101,23 @@ signals:
     void showsWholeHourChanged(bool wholeHour);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Colors;
     Colors colors() const;
-    void drawFrame(QPainter &painter, const Scale &s, const Colors &c) const;
-    void drawGuides(QPainter &painter, const Scale &s, const Colors &c) const;
-    void drawSeries(QPainter &painter, const Scale &s, const Colors &c) const;
-    void drawLegend(QPainter &painter, const Scale &s, const Colors &c) const;
-    void drawHover(QPainter &painter, const Scale &s, const Colors &c) const;
-    std::size_t firstDrawnIndex(const Scale &s) const;
+    void drawFrame(QPainter& painter, const Scale& s, const Colors& c) const;
+    void drawGuides(QPainter& painter, const Scale& s, const Colors& c) const;
+    void drawSeries(QPainter& painter, const Scale& s, const Colors& c) const;
+    void drawLegend(QPainter& painter, const Scale& s, const Colors& c) const;
+    void drawHover(QPainter& painter, const Scale& s, const Colors& c) const;
+    std::size_t firstDrawnIndex(const Scale& s) const;
     int fanCount() const;
 
-    const History *m_history = nullptr;
+    const History* m_history = nullptr;
     Unit m_unit = Unit::Celsius;
     std::optional<double> m_warningCelsius;
     std::optional<std::pair<double, double>> m_bandCelsius;

@@ -28,7 +28,7 @@ QFont boldFont()
 
 // The text's outline placed in box: as tall as the box allows, condensed up
 // to kMostCondensed to fit its width, shrunk beyond that; centred.
-QPainterPath fittedText(const QString &text, const QRectF &box)
+QPainterPath fittedText(const QString& text, const QRectF& box)
 {
     QPainterPath path;
     path.addText(0, 0, boldFont(), text);
@@ -48,7 +48,7 @@ QPainterPath fittedText(const QString &text, const QRectF &box)
 
 // QIcon::paint never enlarges: a 16-pixel icon would stay 16 pixels in a
 // 32-pixel slot. Take the largest the icon has and scale it.
-void drawIcon(QPainter &painter, const QIcon &icon, const QRect &target)
+void drawIcon(QPainter& painter, const QIcon& icon, const QRect& target)
 {
     const QPixmap source = icon.pixmap(QSize(target.width(), target.height()) * 2);
     if (!source.isNull())
@@ -57,24 +57,25 @@ void drawIcon(QPainter &painter, const QIcon &icon, const QRect &target)
 
 } // namespace
 
-StatusIconPainter::StatusIconPainter(const QColor &textColor)
-    : m_text(textColor.isValid() ? textColor : QColor(Qt::white))
-    , m_drawsOutline(!textColor.isValid())
+StatusIconPainter::StatusIconPainter(const QColor& textColor)
+    : m_text(textColor.isValid() ? textColor : QColor(Qt::white)),
+      m_drawsOutline(!textColor.isValid())
 {
     m_outline = m_text.lightness() >= 128 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200);
 }
 
-void StatusIconPainter::drawLine(QPainter &painter, const Line &line, const QRectF &box) const
+void StatusIconPainter::drawLine(QPainter& painter, const Line& line, const QRectF& box) const
 {
     const QPainterPath path = fittedText(line.text, box);
     if (m_drawsOutline) {
         const qreal width = std::max<qreal>(1.5, box.height() * 0.16);
-        painter.strokePath(path, QPen(m_outline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(path,
+                           QPen(m_outline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.fillPath(path, m_text);
 }
 
-QPixmap StatusIconPainter::render(const QList<Line> &lines, int height, qreal dpr) const
+QPixmap StatusIconPainter::render(const QList<Line>& lines, int height, qreal dpr) const
 {
     const int side = static_cast<int>(std::lround(height * dpr));
     QPixmap pixmap(side, side);
@@ -86,7 +87,7 @@ QPixmap StatusIconPainter::render(const QList<Line> &lines, int height, qreal dp
     const qreal gap = side * 0.08;
     const qreal usable = side - 2 * margin - gap * qreal(lines.size() - 1);
     qreal y = margin;
-    for (const Line &line : lines) {
+    for (const Line& line : lines) {
         const qreal h = usable * line.share;
         drawLine(painter, line, QRectF(margin, y, side - 2 * margin, h));
         y += h + gap;
@@ -96,20 +97,22 @@ QPixmap StatusIconPainter::render(const QList<Line> &lines, int height, qreal dp
     return pixmap;
 }
 
-QPixmap StatusIconPainter::valuePixmap(const QString &value, const QString &unit, int height, qreal dpr) const
+QPixmap StatusIconPainter::valuePixmap(const QString& value, const QString& unit, int height,
+                                       qreal dpr) const
 {
     return render({{value, 0.6}, {unit, 0.4}}, height, dpr);
 }
 
-QPixmap StatusIconPainter::linesPixmap(const QStringList &lines, int height, qreal dpr) const
+QPixmap StatusIconPainter::linesPixmap(const QStringList& lines, int height, qreal dpr) const
 {
     QList<Line> parts;
-    for (const QString &text : lines)
+    for (const QString& text : lines)
         parts.append({text, 1.0 / qreal(lines.size())});
     return render(parts, height, dpr);
 }
 
-QPixmap StatusIconPainter::modePixmap(const QIcon &appIcon, const QString &modeText, int height, qreal dpr) const
+QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const QString& modeText, int height,
+                                      qreal dpr) const
 {
     const int side = static_cast<int>(std::lround(height * dpr));
     QPixmap pixmap(side, side);
@@ -133,15 +136,15 @@ QPixmap StatusIconPainter::modePixmap(const QIcon &appIcon, const QString &modeT
         painter.setBrush(plateColor);
         painter.drawRoundedRect(plate, side * 0.1, side * 0.1);
         const qreal inset = std::max<qreal>(1.0, side * 0.05);
-        painter.fillPath(fittedText(modeText, plate.adjusted(inset, inset, -inset, -inset)), m_text);
+        painter.fillPath(fittedText(modeText, plate.adjusted(inset, inset, -inset, -inset)),
+                         m_text);
     }
     painter.end();
     pixmap.setDevicePixelRatio(dpr);
     return pixmap;
 }
 
-template <typename Draw>
-QIcon StatusIconPainter::iconFrom(Draw draw)
+template <typename Draw> QIcon StatusIconPainter::iconFrom(Draw draw)
 {
     QIcon icon;
     for (int height : kPanelHeights) {
@@ -151,17 +154,17 @@ QIcon StatusIconPainter::iconFrom(Draw draw)
     return icon;
 }
 
-QIcon StatusIconPainter::valueIcon(const QString &value, const QString &unit) const
+QIcon StatusIconPainter::valueIcon(const QString& value, const QString& unit) const
 {
     return iconFrom([&](int h, qreal dpr) { return valuePixmap(value, unit, h, dpr); });
 }
 
-QIcon StatusIconPainter::linesIcon(const QStringList &lines) const
+QIcon StatusIconPainter::linesIcon(const QStringList& lines) const
 {
     return iconFrom([&](int h, qreal dpr) { return linesPixmap(lines, h, dpr); });
 }
 
-QIcon StatusIconPainter::modeIcon(const QIcon &appIcon, const QString &modeText) const
+QIcon StatusIconPainter::modeIcon(const QIcon& appIcon, const QString& modeText) const
 {
     return iconFrom([&](int h, qreal dpr) { return modePixmap(appIcon, modeText, h, dpr); });
 }

@@ -23,7 +23,8 @@
 
 namespace ventaro {
 
-class StatusIconPainter {
+class StatusIconPainter
+{
 public:
     // Panel heights in device-independent pixels.
     static constexpr std::array<int, 3> kPanelHeights = {22, 24, 32};
@@ -32,7 +33,7 @@ public:
     // textColor: the panel's text colour (QPalette::WindowText of the panel).
     // An invalid colour means the panel is not known: the text is then drawn
     // light with a dark outline, which reads on any panel.
-    explicit StatusIconPainter(const QColor &textColor = QColor());
+    explicit StatusIconPainter(const QColor& textColor = QColor());
 
     QColor textColor() const { return m_text; }
     // The outline drawn round the text: dark under light text, light under dark.
@@ -41,28 +42,28 @@ public:
 
     // A reading: the value above its unit ("2000", "rpm"). All text is bold:
     // thinner strokes vanish at these sizes.
-    QPixmap valuePixmap(const QString &value, const QString &unit, int height, qreal dpr) const;
-    QIcon valueIcon(const QString &value, const QString &unit) const;
+    QPixmap valuePixmap(const QString& value, const QString& unit, int height, qreal dpr) const;
+    QIcon valueIcon(const QString& value, const QString& unit) const;
 
     // Lines of equal height; for two fans' speeds at once.
-    QPixmap linesPixmap(const QStringList &lines, int height, qreal dpr) const;
-    QIcon linesIcon(const QStringList &lines) const;
+    QPixmap linesPixmap(const QStringList& lines, int height, qreal dpr) const;
+    QIcon linesIcon(const QStringList& lines) const;
 
     // The main item: the application icon, with the mode text ("MANUAL",
     // "AUTO") in bold on a plate across its lower part. An empty text gives
     // the icon alone.
-    QPixmap modePixmap(const QIcon &appIcon, const QString &modeText, int height, qreal dpr) const;
-    QIcon modeIcon(const QIcon &appIcon, const QString &modeText) const;
+    QPixmap modePixmap(const QIcon& appIcon, const QString& modeText, int height, qreal dpr) const;
+    QIcon modeIcon(const QIcon& appIcon, const QString& modeText) const;
 
 private:
-    struct Line {
+    struct Line
+    {
         QString text;
         qreal share; // of the height
     };
-    QPixmap render(const QList<Line> &lines, int height, qreal dpr) const;
-    template <typename Draw>
-    static QIcon iconFrom(Draw draw);
-    void drawLine(QPainter &painter, const Line &line, const QRectF &box) const;
+    QPixmap render(const QList<Line>& lines, int height, qreal dpr) const;
+    template <typename Draw> static QIcon iconFrom(Draw draw);
+    void drawLine(QPainter& painter, const Line& line, const QRectF& box) const;
 
     QColor m_text;
     QColor m_outline;

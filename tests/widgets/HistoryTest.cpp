@@ -27,7 +27,7 @@ TEST(History, AnHourAndMoreKeepsTheSameStorageAndDropsTheOldest)
     ASSERT_EQ(history.capacity(), 720u);
     for (int n = 0; n < 720; ++n)
         history.append(pass(n));
-    std::set<const HistorySample *> slots;
+    std::set<const HistorySample*> slots;
     for (std::size_t i = 0; i < history.size(); ++i)
         slots.insert(&history.at(i));
 
@@ -40,7 +40,8 @@ TEST(History, AnHourAndMoreKeepsTheSameStorageAndDropsTheOldest)
     EXPECT_EQ(history.latest().fanRpm[0], 1719);
     for (std::size_t i = 0; i < history.size(); ++i) {
         EXPECT_EQ(history.at(i).fanRpm[0], static_cast<int>(1000 + i)) << "kept in order at " << i;
-        EXPECT_EQ(slots.count(&history.at(i)), 1u) << "sample " << i << " lives outside the first ring";
+        EXPECT_EQ(slots.count(&history.at(i)), 1u)
+            << "sample " << i << " lives outside the first ring";
     }
 }
 
@@ -56,18 +57,19 @@ TEST(History, PartlyFilledSmallRingAndTimeLookup)
 
     for (int n = 3; n < 6; ++n)
         history.append(pass(n)); // wraps: keeps 2..5
-    struct Case {
+    struct Case
+    {
         std::int64_t msecs;
         std::size_t index;
     };
     const Case cases[] = {
-        {0, 0},                   // before everything: the oldest kept
+        {0, 0}, // before everything: the oldest kept
         {pass(2).msecsSinceEpoch, 0},
         {pass(2).msecsSinceEpoch + 1, 1},
         {pass(5).msecsSinceEpoch, 3},
         {pass(5).msecsSinceEpoch + 1, 4}, // after the latest: none
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(history.firstAtOrAfter(c.msecs), c.index) << c.msecs;
 
     history.clear();

@@ -1,5 +1,5 @@
-#include "History.h"
 #include "HistoryView.h"
+#include "History.h"
 
 #include <QApplication>
 #include <QImage>
@@ -30,21 +30,24 @@ HistorySample sampleAt(int n, std::optional<float> celsius, std::optional<int> r
     return s;
 }
 
-bool near(QRgb pixel, const QColor &color)
+bool near(QRgb pixel, const QColor& color)
 {
     return qAlpha(pixel) == 255 && std::abs(qRed(pixel) - color.red()) <= 12 &&
-           std::abs(qGreen(pixel) - color.green()) <= 12 && std::abs(qBlue(pixel) - color.blue()) <= 12;
+           std::abs(qGreen(pixel) - color.green()) <= 12 &&
+           std::abs(qBlue(pixel) - color.blue()) <= 12;
 }
 
 // Rows and columns of the pixels of one colour inside a rectangle.
-struct Ink {
+struct Ink
+{
     int top = -1;
     int bottom = -1;
     int count = 0;
 };
 
-Ink inkOf(const QImage &image, const QRectF &area, const QColor &color,
-          const std::function<bool(int x)> &column = [](int) { return true; })
+Ink inkOf(
+    const QImage& image, const QRectF& area, const QColor& color,
+    const std::function<bool(int x)>& column = [](int) { return true; })
 {
     Ink ink;
     const QRect r = area.toAlignedRect().intersected(image.rect());
@@ -71,7 +74,8 @@ QPalette darkPalette()
     return dark;
 }
 
-class HistoryViewTest : public ::testing::Test {
+class HistoryViewTest : public ::testing::Test
+{
 protected:
     HistoryViewTest()
     {
@@ -93,7 +97,7 @@ protected:
 
 // Ten minutes: the temperature peaks at 70 and dips to 35, the fan runs
 // 2000 to 5000, and ten passes (60..69) could not read the temperature.
-void fillTenMinutes(History &history)
+void fillTenMinutes(History& history)
 {
     for (int n = 0; n <= 120; ++n) {
         float celsius = 50;
@@ -101,7 +105,8 @@ void fillTenMinutes(History &history)
             celsius = 70;
         else if (n == 90)
             celsius = 35;
-        const std::optional<float> t = (n >= 60 && n < 70) ? std::nullopt : std::optional<float>(celsius);
+        const std::optional<float> t =
+            (n >= 60 && n < 70) ? std::nullopt : std::optional<float>(celsius);
         history.append(sampleAt(n, t, 2000 + n * 25));
     }
 }
@@ -118,7 +123,8 @@ TEST_F(HistoryViewTest, ExtremesLandOnTheirRowsAndUnknownReadingsLeaveAGap)
         const HistoryView::Scale s = view.scale();
         SCOPED_TRACE(dark ? "dark, Fahrenheit" : "light, Celsius");
 
-        EXPECT_EQ(QColor(image.pixel(2, 2)).lightness() < 128, dark) << "background follows the palette";
+        EXPECT_EQ(QColor(image.pixel(2, 2)).lightness() < 128, dark)
+            << "background follows the palette";
         EXPECT_EQ(s.xForTime(kStart), s.temperaturePlot.left()) << "ten minutes end to end";
         const Ink temperature = inkOf(image, s.temperaturePlot, view.temperatureColor());
         EXPECT_NEAR(temperature.top, s.yForTemperature(view.toUnit(70)), 2.5);
@@ -135,7 +141,8 @@ TEST_F(HistoryViewTest, ExtremesLandOnTheirRowsAndUnknownReadingsLeaveAGap)
         const double gapRight = s.xForTime(kStart + 70 * kPass) - 3;
         auto inGap = [&](int x) { return x > gapLeft && x < gapRight; };
         EXPECT_EQ(inkOf(image, s.temperaturePlot, view.temperatureColor(), inGap).count, 0);
-        EXPECT_GT(inkOf(image, s.fanPlot, view.fanColor(0), inGap).count, 0) << "the fan was read meanwhile";
+        EXPECT_GT(inkOf(image, s.fanPlot, view.fanColor(0), inGap).count, 0)
+            << "the fan was read meanwhile";
     }
     EXPECT_NEAR(view.scale().temperatureHigh, 160, 10) << "a Fahrenheit axis";
 }
@@ -171,12 +178,14 @@ TEST_F(HistoryViewTest, TheWholeHourShowsWhatTenMinutesLeaveOut)
     const QImage image = render();
     const HistoryView::Scale s = view.scale();
     EXPECT_GT(s.temperatureHigh, 90);
-    EXPECT_NEAR(s.xForTime(kStart + 719 * kPass - HistoryView::kWholeHourMsecs), s.temperaturePlot.left(), 0.01);
+    EXPECT_NEAR(s.xForTime(kStart + 719 * kPass - HistoryView::kWholeHourMsecs),
+                s.temperaturePlot.left(), 0.01);
     const Ink temperature = inkOf(image, s.temperaturePlot, view.temperatureColor());
     EXPECT_NEAR(temperature.top, s.yForTemperature(90), 2.5);
     const double spikeX = s.xForTime(kStart + 360 * kPass);
     auto nearSpike = [&](int x) { return std::abs(x - spikeX) <= 3; };
-    EXPECT_NEAR(inkOf(image, s.temperaturePlot, view.temperatureColor(), nearSpike).top, temperature.top, 1);
+    EXPECT_NEAR(inkOf(image, s.temperaturePlot, view.temperatureColor(), nearSpike).top,
+                temperature.top, 1);
 }
 
 TEST_F(HistoryViewTest, GuidesWidenTheAxisAndShowInTheirColours)
@@ -219,20 +228,23 @@ TEST_F(HistoryViewTest, HoverPicksTheNearestSampleAndSaysWhatIsUnknown)
     const HistoryView::Scale s = view.scale();
     auto hoverAt = [&](double x) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, s.temperaturePlot.center().y()),
-                         view.mapToGlobal(QPointF(x, 0)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                         view.mapToGlobal(QPointF(x, 0)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&view, &move);
     };
     hoverAt(s.xForTime(kStart + 30 * kPass + 2000)); // a little right of pass 30
     ASSERT_TRUE(view.hoveredIndex().has_value());
     EXPECT_EQ(history.at(*view.hoveredIndex()).msecsSinceEpoch, kStart + 30 * kPass);
-    EXPECT_TRUE(view.describe(history.at(*view.hoveredIndex())).contains(QStringLiteral("CPU: 70.0 °C")));
+    EXPECT_TRUE(
+        view.describe(history.at(*view.hoveredIndex())).contains(QStringLiteral("CPU: 70.0 °C")));
 
     hoverAt(s.temperaturePlot.right());
     ASSERT_TRUE(view.hoveredIndex().has_value());
     const QString latest = view.describe(history.at(*view.hoveredIndex()));
-    for (const char *part : {"CPU: unknown", "Fan 1: 3000 rpm", "Fan 2: unknown", "Target: 3200 rpm",
-                             "Minimum: 3100 rpm"})
-        EXPECT_TRUE(latest.contains(QString::fromUtf8(part))) << part << " in " << latest.toStdString();
+    for (const char* part : {"CPU: unknown", "Fan 1: 3000 rpm", "Fan 2: unknown",
+                             "Target: 3200 rpm", "Minimum: 3100 rpm"})
+        EXPECT_TRUE(latest.contains(QString::fromUtf8(part)))
+            << part << " in " << latest.toStdString();
     EXPECT_NE(render(), QImage()) << "the overlay draws";
 
     QEvent leave(QEvent::Leave);
@@ -242,12 +254,13 @@ TEST_F(HistoryViewTest, HoverPicksTheNearestSampleAndSaysWhatIsUnknown)
 
 namespace {
 
-class CountingView : public HistoryView {
+class CountingView : public HistoryView
+{
 public:
     int paints = 0;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent* event) override
     {
         ++paints;
         HistoryView::paintEvent(event);

@@ -1,8 +1,8 @@
 // widget-gallery [--flat] [--dark] [--history] [--screenshot FILE]
 //
 // Shows the drawing widgets together; with --history, the history graph over
-// an hour of made-up passes and the tray icons on light and dark panels. With --screenshot it saves the window
-// to FILE once it has been drawn, then quits.
+// an hour of made-up passes and the tray icons on light and dark panels. With --screenshot it saves
+// the window to FILE once it has been drawn, then quits.
 #include "CTGradient.h"
 #include "History.h"
 #include "HistoryView.h"
@@ -15,12 +15,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -34,12 +34,13 @@ using ventaro::CTGradient;
 
 namespace {
 
-struct Preset {
-    const char *name;
+struct Preset
+{
+    const char* name;
     CTGradient (*make)();
 };
 
-const std::vector<Preset> &presets()
+const std::vector<Preset>& presets()
 {
     static const std::vector<Preset> list = {
         {"aquaSelected", &CTGradient::aquaSelectedGradient},
@@ -59,28 +60,31 @@ const std::vector<Preset> &presets()
 
 // One row per preset: the gradient left to right in each blending mode, then
 // a radial fill and a swatch in the preset's own mode.
-class GradientTable : public QWidget {
+class GradientTable : public QWidget
+{
 public:
-    explicit GradientTable(QWidget *parent = nullptr) : QWidget(parent)
+    explicit GradientTable(QWidget* parent = nullptr) : QWidget(parent)
     {
-        setMinimumSize(kLabel + 3 * (kBar + kGap) + 2 * (kRow + kGap), kHeader + static_cast<int>(presets().size()) * (kRow + kGap));
+        setMinimumSize(kLabel + 3 * (kBar + kGap) + 2 * (kRow + kGap),
+                       kHeader + static_cast<int>(presets().size()) * (kRow + kGap));
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(palette().color(QPalette::WindowText));
-        const char *headers[] = {"linear", "chromatic", "inverse chromatic"};
+        const char* headers[] = {"linear", "chromatic", "inverse chromatic"};
         for (int m = 0; m < 3; ++m)
             p.drawText(QRect(kLabel + m * (kBar + kGap), 0, kBar, kHeader), Qt::AlignCenter,
                        QString::fromLatin1(headers[m]));
         const int extra = kLabel + 3 * (kBar + kGap);
-        p.drawText(QRect(extra, 0, 2 * (kRow + kGap), kHeader), Qt::AlignCenter, QStringLiteral("radial, swatch"));
+        p.drawText(QRect(extra, 0, 2 * (kRow + kGap), kHeader), Qt::AlignCenter,
+                   QStringLiteral("radial, swatch"));
 
         int y = kHeader;
-        for (const Preset &preset : presets()) {
+        for (const Preset& preset : presets()) {
             const CTGradient g = preset.make();
             p.drawText(QRect(0, y, kLabel - 8, kRow), Qt::AlignRight | Qt::AlignVCenter,
                        QString::fromLatin1(preset.name));
@@ -102,14 +106,15 @@ private:
     static constexpr int kHeader = 24;
 };
 
-ventaro::RoundedBox *box(const QString &title, const std::function<void(ventaro::RoundedBox *)> &setUp)
+ventaro::RoundedBox* box(const QString& title,
+                         const std::function<void(ventaro::RoundedBox*)>& setUp)
 {
-    auto *b = new ventaro::RoundedBox(title);
+    auto* b = new ventaro::RoundedBox(title);
     setUp(b);
     b->setMinimumSize(240, 82);
-    auto *layout = new QVBoxLayout(b);
+    auto* layout = new QVBoxLayout(b);
     layout->setContentsMargins(12, 26, 12, 8);
-    auto *label = new QLabel(QStringLiteral("Fan 1: 2000 rpm"));
+    auto* label = new QLabel(QStringLiteral("Fan 1: 2000 rpm"));
     layout->addWidget(label);
     return b;
 }
@@ -131,7 +136,7 @@ void useDarkPalette()
 
 // An hour of passes: a load that comes and goes, the fans following it, a
 // few failed reads and a short sleep.
-void fillHistory(ventaro::History &history)
+void fillHistory(ventaro::History& history)
 {
     const std::int64_t end = QDateTime::currentMSecsSinceEpoch();
     for (int n = 0; n < 720; ++n) {
@@ -156,14 +161,14 @@ void fillHistory(ventaro::History &history)
 
 // The tray icons at every panel size on a panel of the given colours, shown
 // pixel for pixel, so the 2x row appears twice as large.
-QWidget *trayStrip(const QColor &panel, const QColor &text, qreal dpr)
+QWidget* trayStrip(const QColor& panel, const QColor& text, qreal dpr)
 {
-    auto *strip = new QWidget;
+    auto* strip = new QWidget;
     strip->setAutoFillBackground(true);
     QPalette pal = strip->palette();
     pal.setColor(QPalette::Window, panel);
     strip->setPalette(pal);
-    auto *row = new QHBoxLayout(strip);
+    auto* row = new QHBoxLayout(strip);
     const ventaro::StatusIconPainter painter(text);
     const QIcon app(QStringLiteral(VENTARO_IMAGES_DIR "/icon16.png"));
     for (const int height : ventaro::StatusIconPainter::kPanelHeights) {
@@ -175,8 +180,8 @@ QWidget *trayStrip(const QColor &panel, const QColor &text, qreal dpr)
                 painter.valuePixmap(QStringLiteral("47"), QStringLiteral("°C"), height, dpr),
                 painter.linesPixmap({QStringLiteral("2000"), QStringLiteral("5150")}, height, dpr),
             };
-            for (const QPixmap &pixmap : pixmaps) {
-                auto *label = new QLabel;
+            for (const QPixmap& pixmap : pixmaps) {
+                auto* label = new QLabel;
                 QPixmap shown = pixmap;
                 shown.setDevicePixelRatio(1.0);
                 label->setPixmap(shown);
@@ -189,15 +194,15 @@ QWidget *trayStrip(const QColor &panel, const QColor &text, qreal dpr)
     return strip;
 }
 
-QWidget *historyPage(ventaro::History &history)
+QWidget* historyPage(ventaro::History& history)
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *view = new ventaro::HistoryView;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* view = new ventaro::HistoryView;
     view->setHistory(&history);
     view->setWarningTemperature(80.0);
     view->setAutomaticBand(std::make_pair(35.0, 70.0));
-    auto *hour = new QPushButton(QStringLiteral("Whole hour"));
+    auto* hour = new QPushButton(QStringLiteral("Whole hour"));
     hour->setCheckable(true);
     QObject::connect(hour, &QPushButton::toggled, view, &ventaro::HistoryView::setShowsWholeHour);
     layout->addWidget(view, 1);
@@ -212,20 +217,24 @@ QWidget *historyPage(ventaro::History &history)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("widget-gallery"));
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption flatOption(QStringLiteral("flat"), QStringLiteral("Start with the flat window variant."));
-    const QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
+    const QCommandLineOption flatOption(QStringLiteral("flat"),
+                                        QStringLiteral("Start with the flat window variant."));
+    const QCommandLineOption shotOption(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save the window to FILE and quit."),
                                         QStringLiteral("FILE"));
-    const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("Use a dark palette."));
-    const QCommandLineOption historyOption(QStringLiteral("history"),
-                                           QStringLiteral("Show the history graph and the tray icons."));
-    const QCommandLineOption hourOption(QStringLiteral("hour"), QStringLiteral("With --history: the whole hour."));
+    const QCommandLineOption darkOption(QStringLiteral("dark"),
+                                        QStringLiteral("Use a dark palette."));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"), QStringLiteral("Show the history graph and the tray icons."));
+    const QCommandLineOption hourOption(QStringLiteral("hour"),
+                                        QStringLiteral("With --history: the whole hour."));
     parser.addOption(historyOption);
     parser.addOption(hourOption);
     parser.addOption(flatOption);
@@ -238,36 +247,39 @@ int main(int argc, char **argv)
     ventaro::PolishedWindow window(nullptr, parser.isSet(flatOption));
     window.setWindowTitle(QStringLiteral("Widget gallery"));
 
-    auto *toolbar = new QToolBar(QStringLiteral("Gallery"));
+    auto* toolbar = new QToolBar(QStringLiteral("Gallery"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QAction *flat = toolbar->addAction(QStringLiteral("Flat window"));
+    QAction* flat = toolbar->addAction(QStringLiteral("Flat window"));
     flat->setCheckable(true);
     flat->setChecked(window.flat());
     QObject::connect(flat, &QAction::toggled, &window, &ventaro::PolishedWindow::setFlat);
     window.setToolbar(toolbar);
 
-    auto *central = new QWidget;
-    auto *columns = new QHBoxLayout(central);
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
     columns->setContentsMargins(16, 8, 16, 32);
     columns->setSpacing(16);
 
-    auto *backdrop = new ventaro::SmoothAquaView;
-    auto *backdropLayout = new QVBoxLayout(backdrop);
+    auto* backdrop = new ventaro::SmoothAquaView;
+    auto* backdropLayout = new QVBoxLayout(backdrop);
     backdropLayout->setContentsMargins(12, 12, 12, 12);
     backdropLayout->addWidget(new GradientTable);
     backdropLayout->addStretch();
     columns->addWidget(backdrop, 1);
 
-    auto *boxes = new QVBoxLayout;
+    auto* boxes = new QVBoxLayout;
     boxes->setSpacing(10);
-    boxes->addWidget(box(QStringLiteral("Defaults"), [](ventaro::RoundedBox *) {}));
-    boxes->addWidget(box(QStringLiteral("Not selected"), [](ventaro::RoundedBox *b) { b->setSelected(false); }));
+    boxes->addWidget(box(QStringLiteral("Defaults"), [](ventaro::RoundedBox*) {}));
+    boxes->addWidget(
+        box(QStringLiteral("Not selected"), [](ventaro::RoundedBox* b) { b->setSelected(false); }));
     boxes->addWidget(box(QStringLiteral("Gradient background"),
-                         [](ventaro::RoundedBox *b) { b->setDrawsGradientBackground(true); }));
-    boxes->addWidget(box(QStringLiteral("Full title bar"), [](ventaro::RoundedBox *b) { b->setDrawsFullTitleBar(true); }));
-    boxes->addWidget(box(QStringLiteral("A title far too long to fit in this little box, cut short at its tail"),
-                         [](ventaro::RoundedBox *b) { b->setSelected(false); }));
-    boxes->addWidget(box(QStringLiteral("Own colours"), [](ventaro::RoundedBox *b) {
+                         [](ventaro::RoundedBox* b) { b->setDrawsGradientBackground(true); }));
+    boxes->addWidget(box(QStringLiteral("Full title bar"),
+                         [](ventaro::RoundedBox* b) { b->setDrawsFullTitleBar(true); }));
+    boxes->addWidget(
+        box(QStringLiteral("A title far too long to fit in this little box, cut short at its tail"),
+            [](ventaro::RoundedBox* b) { b->setSelected(false); }));
+    boxes->addWidget(box(QStringLiteral("Own colours"), [](ventaro::RoundedBox* b) {
         b->setSelected(false);
         b->setBorderColor(QColor(0x3d, 0x7a, 0x5a));
         b->setTitleColor(Qt::white);
@@ -284,7 +296,7 @@ int main(int argc, char **argv)
         fillHistory(history);
         central = historyPage(history);
         if (parser.isSet(hourOption))
-            central->findChild<ventaro::HistoryView *>()->showWholeHour();
+            central->findChild<ventaro::HistoryView*>()->showWholeHour();
     }
     window.setCentralWidget(central);
     window.resize(1180, parser.isSet(historyOption) ? 980 : 760);
