@@ -1,14 +1,19 @@
 #!/usr/bin/python3
-"""Draws the window tiles and the view pattern into resources/images.
+"""Draws the window tiles, the view pattern, the status icons and the toolbar
+images into resources/images.
 
-The artwork is translucent: the widgets lay it over the palette's window
-colour, so the same images read well in light and dark themes. Every image is
+The tiles and the pattern are translucent: the widgets lay them over the
+palette's window colour, so the same images read well in light and dark
+themes. The icons are opaque discs with a dark rim, in the colours of the
+application icon (ventaro.svg), so they read on light and dark panels alike;
+each is drawn at 1x and, for high-density screens, at 2x ("name@2x.png"). Every image is
 drawn from a fixed random seed, so running the script again gives the same
 bytes. Needs nothing beyond the Python standard library.
 
     scripts/make-artwork.py [OUTPUT_DIR]
 """
 
+import math
 import os
 import random
 import struct
@@ -145,6 +150,176 @@ def fondo():
     return img
 
 
+# --- Icons -----------------------------------------------------------------
+#
+# Shapes are described in a unit square and sampled 4 x 4 times per pixel, so
+# the 1x and 2x images come from one drawing.
+
+SUBSAMPLES = 4
+
+DISC_TOP, DISC_BOTTOM, DISC_RIM = (0x5A, 0xA7, 0xE6), (0x1F, 0x5F, 0x9E), (0x17, 0x4A, 0x7A)
+GREEN_TOP, GREEN_BOTTOM, GREEN_RIM = (0x63, 0xD2, 0x97), (0x1D, 0x7A, 0x4F), (0x15, 0x5C, 0x3B)
+GREY_TOP, GREY_BOTTOM, GREY_RIM = (0xD5, 0xDA, 0xE1), (0x73, 0x7B, 0x88), (0x3E, 0x45, 0x50)
+BLADE_TOP, BLADE_BOTTOM = (0xFF, 0xFF, 0xFF), (0xD4, 0xE6, 0xF6)
+HUB = (0xE9, 0xF3, 0xFC)
+ACTIVE = (0x2F, 0xC2, 0x4B)
+WHITE = (255, 255, 255)
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def polygon(points):
+    """Even-odd fill of a closed polygon."""
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    edges = list(zip(points, points[1:] + points[:1]))
+
+    def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        hit = False
+        for (ax, ay), (bx, by) in edges:
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                hit = not hit
+        return hit
+
+    return inside
+
+
+def stroke(points, width):
+    """A polyline of the given width with round ends and joins."""
+    half2 = (width / 2) ** 2
+    segments = list(zip(points, points[1:]))
+
+    def inside(x, y):
+        for (ax, ay), (bx, by) in segments:
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            if (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= half2:
+                return True
+        return False
+
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def minus(shape, hole):
+    return lambda x, y: shape(x, y) and not hole(x, y)
+
+
+def vertical(top, bottom):
+    """A top-to-bottom colour ramp over the unit square."""
+    return lambda x, y: tuple(top[i] + (bottom[i] - top[i]) * y for i in range(3))
+
+
+def paint(img, shape, color, alpha=255):
+    """Fills shape with color (an rgb tuple or a function of the position)."""
+    n = img.width
+    step = 1.0 / (n * SUBSAMPLES)
+    for py in range(n):
+        for px in range(n):
+            hits = 0
+            for sy in range(SUBSAMPLES):
+                y = (py * SUBSAMPLES + sy + 0.5) * step
+                for sx in range(SUBSAMPLES):
+                    if shape((px * SUBSAMPLES + sx + 0.5) * step, y):
+                        hits += 1
+            if hits:
+                rgb = color((px + 0.5) / n, (py + 0.5) / n) if callable(color) else color
+                img.blend(px, py, rgb, alpha * hits // (SUBSAMPLES * SUBSAMPLES))
+
+
+def cubic(p0, p1, p2, p3, steps=10):
+    out = []
+    for i in range(1, steps + 1):
+        t = i / steps
+        u = 1 - t
+        out.append(tuple(u ** 3 * p0[k] + 3 * u * u * t * p1[k] + 3 * u * t * t * p2[k] + t ** 3 * p3[k]
+                         for k in range(2)))
+    return out
+
+
+def rotated(points, degrees, cx=0.5, cy=0.5):
+    a = math.radians(degrees)
+    c, s = math.cos(a), math.sin(a)
+    return [(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c) for x, y in points]
+
+
+def blade():
+    """One fan blade of the application icon, in unit coordinates."""
+    u = 1 / 128
+    start = (64 * u, 64 * u)
+    points = [start]
+    points += cubic(start, (58 * u, 44 * u), (62 * u, 24 * u), (80 * u, 18 * u))
+    points += cubic((80 * u, 18 * u), (90 * u, 28 * u), (84 * u, 48 * u), start)
+    return points
+
+
+def disc(img, top, bottom, rim):
+    """The icons' common ground: a shaded disc with a dark rim."""
+    paint(img, circle(0.5, 0.5, 0.47), rim)
+    paint(img, circle(0.5, 0.5, 0.47 - max(0.05, 1.2 / img.width)), vertical(top, bottom))
+
+
+def fan_icon(size, active):
+    img = Image(size, size)
+    disc(img, DISC_TOP, DISC_BOTTOM, DISC_RIM)
+    blades = [polygon(rotated(blade(), 72 * k)) for k in range(5)]
+    paint(img, union(*blades), vertical(BLADE_TOP, BLADE_BOTTOM))
+    paint(img, circle(0.5, 0.5, 0.09), DISC_RIM)
+    paint(img, circle(0.5, 0.5, 0.055), HUB)
+    if active:
+        # Automatic control running: a green light at the lower right.
+        paint(img, circle(0.77, 0.77, 0.23), WHITE)
+        paint(img, circle(0.77, 0.77, 0.17), ACTIVE)
+    return img
+
+
+def letter_icon(size, strokes, top, bottom, rim):
+    """A disc with a white letter drawn as strokes, rimmed for contrast."""
+    img = Image(size, size)
+    disc(img, top, bottom, rim)
+    paint(img, union(*(stroke(s, 0.20) for s in strokes)), rim)
+    paint(img, union(*(stroke(s, 0.12) for s in strokes)), WHITE)
+    return img
+
+
+LETTER_M = [[(0.31, 0.70), (0.31, 0.31), (0.50, 0.55), (0.69, 0.31), (0.69, 0.70)]]
+LETTER_A = [[(0.30, 0.72), (0.50, 0.28), (0.70, 0.72)], [(0.385, 0.575), (0.615, 0.575)]]
+
+
+def gear(r_body, r_tip, tooth_half, r_hole, teeth=8):
+    tooth = [(0.5 - tooth_half, 0.5), (0.5 + tooth_half, 0.5),
+             (0.5 + tooth_half * 0.75, 0.5 - r_tip), (0.5 - tooth_half * 0.75, 0.5 - r_tip)]
+    shapes = [circle(0.5, 0.5, r_body)] + [polygon(rotated(tooth, 360 / teeth * k + 22.5)) for k in range(teeth)]
+    return minus(union(*shapes), circle(0.5, 0.5, r_hole))
+
+
+def pref_icon(size):
+    img = Image(size, size)
+    rim = max(0.035, 1.0 / size)
+    paint(img, gear(0.33, 0.47, 0.085, 0.12), GREY_RIM)
+    paint(img, gear(0.33 - rim, 0.47 - rim, 0.085 - rim * 0.8, 0.12 + rim), vertical(GREY_TOP, GREY_BOTTOM))
+    return img
+
+
+def icons():
+    """(name, drawing function of the size, 1x size)."""
+    return [
+        ("icon16", lambda n: fan_icon(n, active=False), 16),
+        ("icon16on", lambda n: fan_icon(n, active=True), 16),
+        ("manualM", lambda n: letter_icon(n, LETTER_M, DISC_TOP, DISC_BOTTOM, DISC_RIM), 32),
+        ("automaticA", lambda n: letter_icon(n, LETTER_A, GREEN_TOP, GREEN_BOTTOM, GREEN_RIM), 32),
+        ("pref", pref_icon, 32),
+    ]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "images")
@@ -160,6 +335,9 @@ def main():
         "middle_right": edge(right=True),
         "fondo": fondo(),
     }
+    for name, draw, size in icons():
+        images[name] = draw(size)
+        images[name + "@2x"] = draw(2 * size)
     for name, img in images.items():
         img.save(os.path.join(out, name + ".png"))
         print(os.path.join(out, name + ".png"))

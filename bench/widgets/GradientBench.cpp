@@ -2,7 +2,6 @@
 // shading, the fills once per draw of a gradient background.
 #include "CTGradient.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -15,13 +14,16 @@ namespace {
 CTGradient presetFor(int index)
 {
     switch (index) {
-    case 0: return CTGradient::aquaSelectedGradient();
-    case 1: return CTGradient::rainbowGradient();
-    default: return CTGradient::hydrogenSpectrumGradient();
+    case 0:
+        return CTGradient::aquaSelectedGradient();
+    case 1:
+        return CTGradient::rainbowGradient();
+    default:
+        return CTGradient::hydrogenSpectrumGradient();
     }
 }
 
-void BM_Evaluate(benchmark::State &state)
+void BM_Evaluate(benchmark::State& state)
 {
     const CTGradient gradient = presetFor(static_cast<int>(state.range(0)));
     float rgba[4];
@@ -33,12 +35,13 @@ void BM_Evaluate(benchmark::State &state)
         if (p > 1.0f)
             p = 0.0f;
     }
-    state.SetLabel(state.range(0) == 0 ? "aqua, linear" : state.range(0) == 1 ? "rainbow, chromatic"
-                                                                               : "hydrogen, 12 stops");
+    state.SetLabel(state.range(0) == 0   ? "aqua, linear"
+                   : state.range(0) == 1 ? "rainbow, chromatic"
+                                         : "hydrogen, 12 stops");
 }
 BENCHMARK(BM_Evaluate)->Arg(0)->Arg(1)->Arg(2);
 
-void BM_FillAxial(benchmark::State &state)
+void BM_FillAxial(benchmark::State& state)
 {
     const CTGradient gradient = presetFor(static_cast<int>(state.range(0)));
     const float angle = static_cast<float>(state.range(1));
@@ -53,7 +56,7 @@ void BM_FillAxial(benchmark::State &state)
 }
 BENCHMARK(BM_FillAxial)->Args({0, 90})->Args({1, 30})->Args({2, 0})->Unit(benchmark::kMillisecond);
 
-void BM_FillRadial(benchmark::State &state)
+void BM_FillRadial(benchmark::State& state)
 {
     const CTGradient gradient = presetFor(static_cast<int>(state.range(0)));
     QImage image(1000, 1000, QImage::Format_ARGB32_Premultiplied);
@@ -68,17 +71,3 @@ void BM_FillRadial(benchmark::State &state)
 BENCHMARK(BM_FillRadial)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Painting into a QImage needs the GUI side of Qt, not a display.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
