@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "PowerLogging.h"
+#include "Logging.h"
 
 namespace ventaro {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "PowerLogging.h"
+#include "Logging.h"
 
 namespace ventaro {
 namespace {
