@@ -36,7 +36,9 @@ QUrl pageUrl(const QString& text, const QUrl& base)
 class Reader
 {
 public:
-    Reader(const QByteArray& xml, const QUrl& feedUrl) : m_xml(xml), m_base(feedUrl) {}
+    Reader(const QByteArray& xml, const QUrl& feedUrl)
+        : m_xml(xml), m_base(feedUrl), m_empty(xml.trimmed().isEmpty())
+    {}
 
     std::optional<Appcast> read(QString* error);
 
@@ -51,6 +53,7 @@ private:
 
     QXmlStreamReader m_xml;
     QUrl m_base;
+    bool m_empty;
     QUrl m_channelLink;
     Appcast m_appcast;
     int m_itemsSeen = 0;
@@ -63,8 +66,10 @@ std::optional<Appcast> Reader::read(QString* error)
             *error = why;
         return std::nullopt;
     };
+    if (m_empty)
+        return fail(QStringLiteral("empty document"));
     if (!m_xml.readNextStartElement())
-        return fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("empty document"));
+        return fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("no element"));
     if (!isPlain("rss"))
         return fail(QStringLiteral("the document is not an RSS feed"));
     bool sawChannel = false;
@@ -116,10 +121,11 @@ void Reader::readItem()
         } else if (isPlain("description")) {
             item.description = m_xml.readElementText().trimmed();
         } else if (isPlain("enclosure")) {
-            enclosureVersion = m_xml.attributes()
-                                   .value(QLatin1String(Appcast::kNamespace), QLatin1String("version"))
-                                   .toString()
-                                   .trimmed();
+            enclosureVersion =
+                m_xml.attributes()
+                    .value(QLatin1String(Appcast::kNamespace), QLatin1String("version"))
+                    .toString()
+                    .trimmed();
             m_xml.skipCurrentElement();
         } else if (isOurs() && m_xml.name() == u"version") {
             item.version = m_xml.readElementText().trimmed();

@@ -31,12 +31,24 @@ QString unescapeString(const QString& value)
         }
         const QChar next = value.at(++i);
         switch (next.unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += c; out += next;
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        default:
+            out += c;
+            out += next;
         }
     }
     return out;
@@ -47,11 +59,20 @@ QString escapeString(const QString& value)
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -179,9 +200,9 @@ QList<LoginItem> LoginItems::autoLaunchedApplications(bool* ok) const
         const QHash<QString, QString> keys = readDesktopEntry(file.readAll());
         LoginItem item;
         item.path = programOfExec(keys.value(QStringLiteral("Exec")));
-        item.hide = keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
-                    keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) ==
-                        QLatin1String("false");
+        item.hide =
+            keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
+            keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
         item.fileName = file.fileName();
         items.append(item);
     }

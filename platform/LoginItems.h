@@ -31,7 +31,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLogin)
 
 struct LoginItem
 {
-    QString path;     // as written in Exec (may begin with "~")
+    QString path; // as written in Exec (may begin with "~")
     bool hide = false;
     QString fileName; // absolute path of the .desktop file that holds the entry
 

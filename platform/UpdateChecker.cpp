@@ -157,8 +157,7 @@ void UpdateChecker::onReadyRead()
     if (announced <= m_maximumFeedSize)
         m_body += reply->read(m_maximumFeedSize + 1 - m_body.size());
     if (announced > m_maximumFeedSize || m_body.size() > m_maximumFeedSize) {
-        m_abortReason =
-            QStringLiteral("the feed is larger than %1 bytes").arg(m_maximumFeedSize);
+        m_abortReason = QStringLiteral("the feed is larger than %1 bytes").arg(m_maximumFeedSize);
         m_abortFailure = Failure::MalformedFeed;
         reply->abort(); // finishes the check at once: no member may be used after this
     }
