@@ -35,7 +35,8 @@ public:
     // The password stored for `account`, or nothing (no item, or no keychain).
     virtual void load(const QString& account, LoadCallback done) = 0;
     // Stores `password` for `account`, replacing the one stored before.
-    virtual void save(const QString& account, const QByteArray& password, SaveCallback done = {}) = 0;
+    virtual void save(const QString& account, const QByteArray& password,
+                      SaveCallback done = {}) = 0;
 };
 
 } // namespace ventaro

@@ -47,11 +47,11 @@ public:
 
     struct RunResult
     {
-        bool started = false;      // the program ran as root
-        int exitStatus = -1;       // its exit status; -1 when it did not run or was killed
+        bool started = false;              // the program ran as root
+        int exitStatus = -1;               // its exit status; -1 when it did not run or was killed
         bool authorizationRefused = false; // the password or the account was refused: the
                                            // caller should drop its authorization
-        QString errorLine;         // the program's first error line, or why it did not run
+        QString errorLine;                 // the program's first error line, or why it did not run
     };
 
     using ValidationCallback = std::function<void(const ValidationResult&)>;
@@ -61,12 +61,13 @@ public:
     ~PrivilegedRunner() override = default;
 
     // Checks that `account` and `password` give the right to run programs as root.
-    virtual void validate(const QString& account, const QByteArray& password, ValidationCallback done) = 0;
+    virtual void validate(const QString& account, const QByteArray& password,
+                          ValidationCallback done) = 0;
 
     // Runs `program` (an absolute path) with `arguments` as root, authorised by
     // `password`. The arguments are passed as they are, without a shell.
-    virtual void run(const QString& program, const QStringList& arguments, const QByteArray& password,
-                     RunCallback done) = 0;
+    virtual void run(const QString& program, const QStringList& arguments,
+                     const QByteArray& password, RunCallback done) = 0;
 };
 
 const char* validationName(PrivilegedRunner::Validation validation);

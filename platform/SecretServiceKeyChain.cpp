@@ -28,8 +28,7 @@ const SecretSchema* schema()
 }
 
 // What a pending call needs when libsecret answers; deleted then.
-template <typename Callback>
-struct Pending
+template <typename Callback> struct Pending
 {
     QPointer<QObject> owner; // null once the keychain is gone: the answer is dropped
     QString account;
@@ -43,7 +42,8 @@ QString message(const GError* error)
 
 void loaded(GObject*, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<Pending<KeyChain::LoadCallback>> pending(static_cast<Pending<KeyChain::LoadCallback>*>(data));
+    std::unique_ptr<Pending<KeyChain::LoadCallback>> pending(
+        static_cast<Pending<KeyChain::LoadCallback>*>(data));
     GError* error = nullptr;
     SecretValue* value = secret_password_lookup_binary_finish(result, &error);
     std::optional<QByteArray> password;
@@ -54,8 +54,8 @@ void loaded(GObject*, GAsyncResult* result, gpointer data)
         secret_value_unref(value);
     } else if (error != nullptr) {
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            qCWarning(lcKeychain).noquote() << "cannot look up the password of" << pending->account << "in the keychain:"
-                                            << message(error);
+            qCWarning(lcKeychain).noquote() << "cannot look up the password of" << pending->account
+                                            << "in the keychain:" << message(error);
         }
         g_error_free(error);
     } else {
@@ -68,17 +68,19 @@ void loaded(GObject*, GAsyncResult* result, gpointer data)
 
 void stored(GObject*, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<Pending<KeyChain::SaveCallback>> pending(static_cast<Pending<KeyChain::SaveCallback>*>(data));
+    std::unique_ptr<Pending<KeyChain::SaveCallback>> pending(
+        static_cast<Pending<KeyChain::SaveCallback>*>(data));
     GError* error = nullptr;
     const bool ok = secret_password_store_finish(result, &error) != FALSE;
     if (error != nullptr) {
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            qCWarning(lcKeychain).noquote() << "cannot store the password of" << pending->account << "in the keychain:"
-                                            << message(error);
+            qCWarning(lcKeychain).noquote() << "cannot store the password of" << pending->account
+                                            << "in the keychain:" << message(error);
         }
         g_error_free(error);
     } else {
-        qCInfo(lcKeychain).noquote() << "stored the password of" << pending->account << "in the keychain";
+        qCInfo(lcKeychain).noquote()
+            << "stored the password of" << pending->account << "in the keychain";
     }
     if (pending->owner && pending->done) {
         pending->done(ok);
@@ -88,10 +90,8 @@ void stored(GObject*, GAsyncResult* result, gpointer data)
 } // namespace
 
 SecretServiceKeyChain::SecretServiceKeyChain(QObject* parent)
-    : KeyChain(parent)
-    , m_cancellable(g_cancellable_new())
-{
-}
+    : KeyChain(parent), m_cancellable(g_cancellable_new())
+{}
 
 SecretServiceKeyChain::~SecretServiceKeyChain()
 {
@@ -103,16 +103,19 @@ void SecretServiceKeyChain::load(const QString& account, LoadCallback done)
 {
     auto* pending = new Pending<LoadCallback>{this, account, std::move(done)};
     secret_password_lookup(schema(), m_cancellable, &loaded, pending, "account",
-                                  account.toUtf8().constData(), "description", kDescription, nullptr);
+                           account.toUtf8().constData(), "description", kDescription, nullptr);
 }
 
-void SecretServiceKeyChain::save(const QString& account, const QByteArray& password, SaveCallback done)
+void SecretServiceKeyChain::save(const QString& account, const QByteArray& password,
+                                 SaveCallback done)
 {
     auto* pending = new Pending<SaveCallback>{this, account, std::move(done)};
     // libsecret copies the bytes into its own memory, which it wipes when done.
-    SecretValue* value = secret_value_new(password.constData(), static_cast<gssize>(password.size()), "text/plain");
-    secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, kLabel, value, m_cancellable, &stored, pending,
-                                 "account", account.toUtf8().constData(), "description", kDescription, nullptr);
+    SecretValue* value =
+        secret_value_new(password.constData(), static_cast<gssize>(password.size()), "text/plain");
+    secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, kLabel, value, m_cancellable,
+                                 &stored, pending, "account", account.toUtf8().constData(),
+                                 "description", kDescription, nullptr);
     secret_value_unref(value);
 }
 

@@ -7,11 +7,11 @@
 #include <QTimer>
 
 #include <csignal>
-#include <memory>
-#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <memory>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -52,7 +52,8 @@ std::optional<QByteArray> passwordLine(const QByteArray& password)
 {
     const qsizetype length = password.endsWith('\n') ? password.size() - 1 : password.size();
     // Everything must fit the pipe before sudo starts, so that writing never waits.
-    if (length + 1 > PIPE_BUF || std::memchr(password.constData(), '\n', static_cast<size_t>(length)) != nullptr ||
+    if (length + 1 > PIPE_BUF ||
+        std::memchr(password.constData(), '\n', static_cast<size_t>(length)) != nullptr ||
         std::memchr(password.constData(), '\0', static_cast<size_t>(length)) != nullptr) {
         return std::nullopt;
     }
@@ -72,7 +73,8 @@ void wipe(QByteArray& bytes)
 // sudo's own lines (LC_ALL=C), as opposed to the program's.
 bool isSudoLine(const QByteArray& line)
 {
-    return line.isEmpty() || line.startsWith("sudo: ") || line.startsWith("Sorry, ") || line.startsWith("[sudo]");
+    return line.isEmpty() || line.startsWith("sudo: ") || line.startsWith("Sorry, ") ||
+           line.startsWith("[sudo]");
 }
 
 bool passwordRefused(const QByteArray& err)
@@ -101,23 +103,22 @@ QString firstLine(const QByteArray& text, const std::function<bool(const QByteAr
 QString programErrorLine(const QByteArray& out, const QByteArray& err)
 {
     const QString line = firstLine(err, [](const QByteArray& l) { return !isSudoLine(l); });
-    return line.isEmpty() ? firstLine(out, [](const QByteArray& l) { return l.startsWith("Error: "); }) : line;
+    return line.isEmpty()
+               ? firstLine(out, [](const QByteArray& l) { return l.startsWith("Error: "); })
+               : line;
 }
 
 } // namespace
 
-SudoRunner::SudoRunner(QObject* parent)
-    : SudoRunner(findSudo(), parent)
-{
-}
+SudoRunner::SudoRunner(QObject* parent) : SudoRunner(findSudo(), parent) {}
 
 SudoRunner::SudoRunner(const QString& sudoPath, QObject* parent)
-    : PrivilegedRunner(parent)
-    , m_sudoPath(sudoPath)
+    : PrivilegedRunner(parent), m_sudoPath(sudoPath)
 {
     struct sigaction action = {};
     if (::sigaction(SIGCHLD, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
-        qCWarning(lcAuth) << "SIGCHLD is ignored: the exit status of sudo and of the programs it runs is lost";
+        qCWarning(lcAuth)
+            << "SIGCHLD is ignored: the exit status of sudo and of the programs it runs is lost";
     }
 }
 
@@ -142,14 +143,15 @@ void SudoRunner::later(std::function<void()> call)
     QTimer::singleShot(0, this, std::move(call));
 }
 
-void SudoRunner::validate(const QString& account, const QByteArray& password, ValidationCallback done)
+void SudoRunner::validate(const QString& account, const QByteArray& password,
+                          ValidationCallback done)
 {
     const auto answer = [this, account, done](Validation validation, const QString& detail) {
         if (validation == Validation::Ok) {
             qCInfo(lcAuth) << "account" << account << "validated";
         } else {
-            qCWarning(lcAuth).noquote() << "account" << account << "not validated:" << validationName(validation)
-                                        << detail;
+            qCWarning(lcAuth).noquote()
+                << "account" << account << "not validated:" << validationName(validation) << detail;
         }
         if (done) {
             done({validation, detail});
@@ -162,15 +164,17 @@ void SudoRunner::validate(const QString& account, const QByteArray& password, Va
     const QString me = currentAccount();
     if (account != me) {
         later([answer, me] {
-            answer(Validation::WrongAccount, QStringLiteral("the application runs as \"%1\"").arg(me));
+            answer(Validation::WrongAccount,
+                   QStringLiteral("the application runs as \"%1\"").arg(me));
         });
         return;
     }
     std::optional<QByteArray> line = passwordLine(password);
     if (!line) {
         later([answer] {
-            answer(Validation::WrongPassword, QStringLiteral("the password holds a line break or NUL byte, or is "
-                                                             "too long: sudo cannot read it"));
+            answer(Validation::WrongPassword,
+                   QStringLiteral("the password holds a line break or NUL byte, or is "
+                                  "too long: sudo cannot read it"));
         });
         return;
     }
@@ -181,7 +185,8 @@ void SudoRunner::validate(const QString& account, const QByteArray& password, Va
         if (!f.started) {
             answer(Validation::NoSudo, QStringLiteral("%1: %2").arg(sudo, f.startError));
         } else if (f.timedOut || f.crashed) {
-            answer(Validation::Failed, f.timedOut ? QStringLiteral("sudo timed out") : QStringLiteral("sudo crashed"));
+            answer(Validation::Failed,
+                   f.timedOut ? QStringLiteral("sudo timed out") : QStringLiteral("sudo crashed"));
         } else if (f.exitCode == 0) {
             answer(Validation::Ok, {});
         } else if (passwordRefused(f.err)) {
@@ -189,13 +194,14 @@ void SudoRunner::validate(const QString& account, const QByteArray& password, Va
         } else if (accountRefused(f.err)) {
             answer(Validation::NotPermitted, message);
         } else {
-            answer(Validation::Failed, QStringLiteral("sudo exited with %1: %2").arg(f.exitCode).arg(message));
+            answer(Validation::Failed,
+                   QStringLiteral("sudo exited with %1: %2").arg(f.exitCode).arg(message));
         }
     });
 }
 
-void SudoRunner::run(const QString& program, const QStringList& arguments, const QByteArray& password,
-                     RunCallback done)
+void SudoRunner::run(const QString& program, const QStringList& arguments,
+                     const QByteArray& password, RunCallback done)
 {
     const auto answer = [done](const RunResult& result) {
         if (done) {
@@ -232,35 +238,40 @@ void SudoRunner::run(const QString& program, const QStringList& arguments, const
         later([answer, result] { answer(result); });
         return;
     }
-    QStringList sudoArguments{QStringLiteral("-S"), QStringLiteral("-k"), QStringLiteral("-p"), QString(),
+    QStringList sudoArguments{QStringLiteral("-S"), QStringLiteral("-k"),
+                              QStringLiteral("-p"), QString(),
                               QStringLiteral("--"), program};
     sudoArguments += arguments;
-    start(m_sudoPath, sudoArguments, std::move(*line), [answer, sudo = m_sudoPath](const Finished& f) {
-        RunResult result;
-        if (!f.started) {
-            result.errorLine = QStringLiteral("%1: %2").arg(sudo, f.startError);
-            qCWarning(lcAuth).noquote() << "cannot run sudo:" << result.errorLine;
-            answer(result);
-            return;
-        }
-        result.authorizationRefused = passwordRefused(f.err) || accountRefused(f.err);
-        const bool notFound = f.err.contains(": command not found");
-        result.started = !result.authorizationRefused && !notFound && !f.timedOut;
-        result.exitStatus = result.started && !f.crashed ? f.exitCode : -1;
-        result.errorLine = result.started ? programErrorLine(f.out, f.err)
-                                          : firstLine(f.err, [](const QByteArray& l) { return !l.isEmpty(); });
-        if (f.timedOut) {
-            result.errorLine = QStringLiteral("timed out");
-        }
-        if (result.authorizationRefused) {
-            qCWarning(lcAuth).noquote() << "sudo refused the authorization:" << result.errorLine;
-        }
-        answer(result);
-    });
+    start(m_sudoPath, sudoArguments, std::move(*line),
+          [answer, sudo = m_sudoPath](const Finished& f) {
+              RunResult result;
+              if (!f.started) {
+                  result.errorLine = QStringLiteral("%1: %2").arg(sudo, f.startError);
+                  qCWarning(lcAuth).noquote() << "cannot run sudo:" << result.errorLine;
+                  answer(result);
+                  return;
+              }
+              result.authorizationRefused = passwordRefused(f.err) || accountRefused(f.err);
+              const bool notFound = f.err.contains(": command not found");
+              result.started = !result.authorizationRefused && !notFound && !f.timedOut;
+              result.exitStatus = result.started && !f.crashed ? f.exitCode : -1;
+              result.errorLine =
+                  result.started
+                      ? programErrorLine(f.out, f.err)
+                      : firstLine(f.err, [](const QByteArray& l) { return !l.isEmpty(); });
+              if (f.timedOut) {
+                  result.errorLine = QStringLiteral("timed out");
+              }
+              if (result.authorizationRefused) {
+                  qCWarning(lcAuth).noquote()
+                      << "sudo refused the authorization:" << result.errorLine;
+              }
+              answer(result);
+          });
 }
 
-void SudoRunner::start(const QString& program, const QStringList& arguments, QByteArray passwordLine,
-                       FinishedCallback done)
+void SudoRunner::start(const QString& program, const QStringList& arguments,
+                       QByteArray passwordLine, FinishedCallback done)
 {
     // The password goes through a pipe that the runner fills and closes before the
     // child starts: no copy stays in QProcess's buffers, and sudo sees end of file
@@ -307,12 +318,13 @@ void SudoRunner::start(const QString& program, const QStringList& arguments, QBy
         process->deleteLater();
         done(*finished);
     };
-    connect(process, &QProcess::errorOccurred, this, [process, finished, complete](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            finished->startError = process->errorString();
-            complete();
-        }
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [process, finished, complete](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart) {
+                    finished->startError = process->errorString();
+                    complete();
+                }
+            });
     connect(process, &QProcess::finished, this,
             [process, finished, complete](int exitCode, QProcess::ExitStatus status) {
                 finished->started = true;

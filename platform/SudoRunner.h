@@ -39,7 +39,8 @@ public:
     // out is not cut short.
     ~SudoRunner() override;
 
-    void validate(const QString& account, const QByteArray& password, ValidationCallback done) override;
+    void validate(const QString& account, const QByteArray& password,
+                  ValidationCallback done) override;
     void run(const QString& program, const QStringList& arguments, const QByteArray& password,
              RunCallback done) override;
 

@@ -60,7 +60,8 @@ bool findNamedService(const std::string& text, Service& service)
 {
     ServiceSpec spec;
     if (!parseServiceSpec(text, spec)) {
-        std::fprintf(stderr, "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
+        std::fprintf(stderr,
+                     "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
                      text.c_str());
         return false;
     }
@@ -76,7 +77,8 @@ bool findNamedService(const std::string& text, Service& service)
     if (emulatorListening(service.location)) {
         return true;
     }
-    std::fprintf(stderr, "VENTARO_SMC: no emulator listens on the socket \"%s\"\n", service.location.c_str());
+    std::fprintf(stderr, "VENTARO_SMC: no emulator listens on the socket \"%s\"\n",
+                 service.location.c_str());
     return false;
 }
 
@@ -109,7 +111,8 @@ kern_return_t openBackend(const Service& service, std::unique_ptr<SmcBackend>& b
 {
     switch (service.kind) {
     case Service::AppleSmc:
-        backend = std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
+        backend =
+            std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
         return kIOReturnSuccess;
     case Service::Emulator: {
         auto client = std::make_unique<EmulatorClient>(service.location);
@@ -144,13 +147,15 @@ bool parseServiceSpec(const std::string& text, ServiceSpec& spec)
 {
     const std::size_t colon = text.find(':');
     const std::string kind = text.substr(0, colon);
-    const std::string location = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    const std::string location =
+        colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (kind == "applesmc") {
         spec = {ServiceSpec::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
         return true;
     }
     if (kind == "emulator") {
-        spec = {ServiceSpec::Emulator, location.empty() ? emulator_protocol::kDefaultSocketName : location};
+        spec = {ServiceSpec::Emulator,
+                location.empty() ? emulator_protocol::kDefaultSocketName : location};
         return true;
     }
     return false;
@@ -197,8 +202,8 @@ CFMutableDictionaryRef IOServiceMatching(const char* name)
     return matching;
 }
 
-kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/, CFMutableDictionaryRef matching,
-                                           io_iterator_t* existing)
+kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/,
+                                           CFMutableDictionaryRef matching, io_iterator_t* existing)
 {
     if (matching == nullptr || existing == nullptr) {
         delete matching;
@@ -249,8 +254,8 @@ mach_port_t mach_task_self()
     return static_cast<mach_port_t>(::getpid());
 }
 
-kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/, std::uint32_t /*type*/,
-                            io_connect_t* connect)
+kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/,
+                            std::uint32_t /*type*/, io_connect_t* connect)
 {
     Service description{};
     {
@@ -290,15 +295,17 @@ kern_return_t IOServiceClose(io_connect_t connect)
     return kIOReturnSuccess; // the backend closes when its last call returns
 }
 
-kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
-                                        std::size_t inputSize, void* output, std::size_t* outputSize)
+kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector,
+                                        const void* input, std::size_t inputSize, void* output,
+                                        std::size_t* outputSize)
 {
     const std::shared_ptr<SmcBackend> backend = backendFor(connection);
     if (!backend) {
         return kIOReturnNotOpen;
     }
-    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr || outputSize == nullptr ||
-        inputSize != sizeof(SMCKeyData) || *outputSize < sizeof(SMCKeyData)) {
+    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr ||
+        outputSize == nullptr || inputSize != sizeof(SMCKeyData) ||
+        *outputSize < sizeof(SMCKeyData)) {
         return kIOReturnBadArgument;
     }
     SMCKeyData request;

@@ -44,7 +44,8 @@ bool serviceSpecAccepted(const std::string& spec)
 {
     ServiceSpec parsed;
     if (!parseServiceSpec(spec, parsed)) {
-        std::printf("Error: SMC \"%s\" is not valid (use applesmc[:DIR] or emulator[:NAME])\n", spec.c_str());
+        std::printf("Error: SMC \"%s\" is not valid (use applesmc[:DIR] or emulator[:NAME])\n",
+                    spec.c_str());
         return false;
     }
     if (::geteuid() == 0 && !serviceSpecSafeForRoot(spec)) {
@@ -69,8 +70,9 @@ bool serviceSpecSafeForRoot(const std::string& spec)
     }
     // A device that is not there cannot be redirected either; it is judged by its name.
     char resolved[PATH_MAX];
-    const std::string path =
-        ::realpath(parsed.location.c_str(), resolved) != nullptr ? std::string(resolved) : parsed.location;
+    const std::string path = ::realpath(parsed.location.c_str(), resolved) != nullptr
+                                 ? std::string(resolved)
+                                 : parsed.location;
     const std::string prefix = "/sys/devices/platform/applesmc.";
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
            path.find('/', prefix.size()) == std::string::npos;
@@ -104,7 +106,8 @@ kern_return_t SMCPrintAll()
     // the user guessing why.
     if (refused > 0 && refused == totalKeys) {
         std::fflush(stdout);
-        std::fprintf(stderr, "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
+        std::fprintf(stderr,
+                     "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
                      static_cast<unsigned>(kIOReturnNotPrivileged));
     }
     return kIOReturnSuccess;
@@ -116,8 +119,8 @@ kern_return_t SMCPrintFans()
     if (SMCReadKey("FNum", &val) != kIOReturnSuccess) {
         return kIOReturnError;
     }
-    const int totalFans =
-        static_cast<int>(_strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
+    const int totalFans = static_cast<int>(
+        _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
     std::printf("Total fans in system: %d\n", totalFans);
 
     for (int i = 0; i < totalFans; ++i) {

@@ -39,15 +39,17 @@ bool save(KeyChain& keychain, const QString& account, const QByteArray& password
 QList<QMap<QString, QString>> itemsOf(const QString& account)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("account"), account});
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                               QStringLiteral("account"), account});
     tool.waitForFinished(10000);
     QList<QMap<QString, QString>> items;
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    const QString text =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1Char('['))) {
             items.append(QMap<QString, QString>());
-        } else if (const qsizetype eq = line.indexOf(QLatin1String(" = ")); eq > 0 && !items.isEmpty()) {
+        } else if (const qsizetype eq = line.indexOf(QLatin1String(" = "));
+                   eq > 0 && !items.isEmpty()) {
             items.last().insert(line.left(eq), line.mid(eq + 3));
         }
     }
@@ -66,10 +68,12 @@ private slots:
     {
         SecretServiceKeyChain keychain;
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("cannot store the password of alice in the keychain")));
+                             QRegularExpression(QStringLiteral(
+                                 "cannot store the password of alice in the keychain")));
         QVERIFY(!save(keychain, QStringLiteral("alice"), "secret"));
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("cannot look up the password of alice in the keychain")));
+                             QRegularExpression(QStringLiteral(
+                                 "cannot look up the password of alice in the keychain")));
         QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
     }
 
@@ -87,7 +91,8 @@ private slots:
         daemon.closeWriteChannel();
         QVERIFY(daemon.waitForFinished(10000)); // it forks and its first process returns
         auto* bus = QDBusConnection::sessionBus().interface();
-        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")), 10000);
     }
 
     void storeLookUpReplace()
@@ -110,7 +115,8 @@ private slots:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].value(QStringLiteral("label")), QStringLiteral("ventaro"));
         QCOMPARE(items[0].value(QStringLiteral("attribute.account")), QStringLiteral("alice"));
-        QCOMPARE(items[0].value(QStringLiteral("attribute.description")), QStringLiteral("Zoojmllwdgz-Nmuyfgwn"));
+        QCOMPARE(items[0].value(QStringLiteral("attribute.description")),
+                 QStringLiteral("Zoojmllwdgz-Nmuyfgwn"));
         QCOMPARE(items[0].value(QStringLiteral("secret")), QStringLiteral("second"));
     }
 
@@ -119,8 +125,9 @@ private slots:
     {
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"),
-                   {QStringLiteral("store"), QStringLiteral("--label=ventaro"), QStringLiteral("account"),
-                    QStringLiteral("dave"), QStringLiteral("description"), QStringLiteral("Zoojmllwdgz-Nmuyfgwn")});
+                   {QStringLiteral("store"), QStringLiteral("--label=ventaro"),
+                    QStringLiteral("account"), QStringLiteral("dave"),
+                    QStringLiteral("description"), QStringLiteral("Zoojmllwdgz-Nmuyfgwn")});
         tool.write("by hand");
         tool.closeWriteChannel();
         QVERIFY(tool.waitForFinished(10000));
@@ -134,7 +141,8 @@ private slots:
         bool answered = false;
         {
             SecretServiceKeyChain keychain;
-            keychain.load(QStringLiteral("alice"), [&](const std::optional<QByteArray>&) { answered = true; });
+            keychain.load(QStringLiteral("alice"),
+                          [&](const std::optional<QByteArray>&) { answered = true; });
         }
         QTest::qWait(300);
         QVERIFY(!answered);

@@ -51,8 +51,8 @@ PrivilegedRunner::ValidationResult validate(PrivilegedRunner& runner, const QStr
     return result.value_or(PrivilegedRunner::ValidationResult{});
 }
 
-PrivilegedRunner::RunResult run(PrivilegedRunner& runner, const QString& program, const QStringList& arguments,
-                                const QByteArray& pw)
+PrivilegedRunner::RunResult run(PrivilegedRunner& runner, const QString& program,
+                                const QStringList& arguments, const QByteArray& pw)
 {
     std::optional<PrivilegedRunner::RunResult> result;
     runner.run(program, arguments, pw, [&](const PrivilegedRunner::RunResult& r) { result = r; });
@@ -91,9 +91,11 @@ class SudoRunnerTest : public QObject
 private slots:
     void init()
     {
-        const QString wanted = QString::fromLatin1(QTest::currentTestFunction()).section(QLatin1Char('_'), 0, 0);
+        const QString wanted =
+            QString::fromLatin1(QTest::currentTestFunction()).section(QLatin1Char('_'), 0, 0);
         if (wanted != QLatin1String("any") && wanted != role()) {
-            QSKIP(qPrintable(QStringLiteral("runs as the %1 user (this is %2)").arg(wanted, role())));
+            QSKIP(
+                qPrintable(QStringLiteral("runs as the %1 user (this is %2)").arg(wanted, role())));
         }
     }
     void cleanup() { QCOMPARE(zombieChildren(), 0); }
@@ -104,10 +106,12 @@ private slots:
             QSKIP("root needs no sudo");
         }
         SudoRunner runner(QStringLiteral("/nonexistent/sudo"));
-        QCOMPARE(validate(runner, SudoRunner::currentAccount(), password()).validation, Validation::NoSudo);
+        QCOMPARE(validate(runner, SudoRunner::currentAccount(), password()).validation,
+                 Validation::NoSudo);
         const auto result = run(runner, QStringLiteral("/bin/true"), {}, password());
         QVERIFY(!result.started);
-        QVERIFY2(result.errorLine.contains(QLatin1String("/nonexistent/sudo")), qPrintable(result.errorLine));
+        QVERIFY2(result.errorLine.contains(QLatin1String("/nonexistent/sudo")),
+                 qPrintable(result.errorLine));
     }
 
     void any_missingProgram()
@@ -133,10 +137,12 @@ private slots:
     void root_runsTheProgramDirectly()
     {
         SudoRunner runner(QStringLiteral("/nonexistent/sudo"));
-        const QString out = QDir::temp().filePath(QStringLiteral("ventaro-runner-%1").arg(::getpid()));
-        const auto result = run(runner, QStringLiteral("/bin/sh"),
-                                {QStringLiteral("-c"), QStringLiteral("id -u > \"$0\"; echo boom >&2; exit 7"), out},
-                                {});
+        const QString out =
+            QDir::temp().filePath(QStringLiteral("ventaro-runner-%1").arg(::getpid()));
+        const auto result = run(
+            runner, QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("id -u > \"$0\"; echo boom >&2; exit 7"), out},
+            {});
         QVERIFY(result.started);
         QCOMPARE(result.exitStatus, 7);
         QCOMPARE(result.errorLine, QStringLiteral("boom"));
@@ -157,7 +163,8 @@ private slots:
         QTest::newRow("wrong") << me << QByteArray("not it") << Validation::WrongPassword;
         QTest::newRow("two newlines") << me << password() + "\n\n" << Validation::WrongPassword;
         QTest::newRow("line break inside") << me << QByteArray("a\nb") << Validation::WrongPassword;
-        QTest::newRow("another account") << QStringLiteral("root") << password() << Validation::WrongAccount;
+        QTest::newRow("another account")
+            << QStringLiteral("root") << password() << Validation::WrongAccount;
         QTest::newRow("no account") << QString() << password() << Validation::WrongAccount;
     }
 
@@ -168,16 +175,19 @@ private slots:
         QFETCH(Validation, expected);
         SudoRunner runner;
         const auto result = validate(runner, account, password);
-        QVERIFY2(result.validation == expected, qPrintable(QStringLiteral("%1: %2").arg(
-                                                     QLatin1String(validationName(result.validation)), result.detail)));
+        QVERIFY2(result.validation == expected,
+                 qPrintable(QStringLiteral("%1: %2").arg(
+                     QLatin1String(validationName(result.validation)), result.detail)));
     }
 
     void permitted_runsAsRoot()
     {
         SudoRunner runner;
-        const QString out = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("written-as-root"));
+        const QString out =
+            QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("written-as-root"));
         const auto result =
-            run(runner, rootProgram(), {out, QStringLiteral("two words"), QStringLiteral("it's \"quoted\"")}, password());
+            run(runner, rootProgram(),
+                {out, QStringLiteral("two words"), QStringLiteral("it's \"quoted\"")}, password());
         QVERIFY(result.started);
         QVERIFY(!result.authorizationRefused);
         QCOMPARE(result.exitStatus, 7);
@@ -185,7 +195,8 @@ private slots:
         QCOMPARE(QFileInfo(out).ownerId(), 0u);
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("0\n") + out.toLocal8Bit() + "\ntwo words\nit's \"quoted\"\n");
+        QCOMPARE(file.readAll(),
+                 QByteArray("0\n") + out.toLocal8Bit() + "\ntwo words\nit's \"quoted\"\n");
     }
 
     void permitted_refusals()
@@ -198,7 +209,8 @@ private slots:
         const auto notAllowed = run(runner, QStringLiteral("/bin/true"), {}, password());
         QVERIFY(!notAllowed.started);
         QVERIFY(notAllowed.authorizationRefused);
-        QVERIFY2(notAllowed.errorLine.contains(QLatin1String("not allowed")), qPrintable(notAllowed.errorLine));
+        QVERIFY2(notAllowed.errorLine.contains(QLatin1String("not allowed")),
+                 qPrintable(notAllowed.errorLine));
     }
 
     void unpermitted_validate()

@@ -29,7 +29,8 @@ TEST(SmcToolList, ThreeServiceCallsPerKey)
     const std::string listing = testing::internal::GetCapturedStdout();
     SMCClose(conn);
 
-    EXPECT_EQ(fake.state->requests.size(), 2 + 3 * keys.size()) << "the key count, then index, info, read";
+    EXPECT_EQ(fake.state->requests.size(), 2 + 3 * keys.size())
+        << "the key count, then index, info, read";
     EXPECT_NE(listing.find("  T139  [sp78]  (bytes 30 00)\n"), std::string::npos);
 }
 

@@ -27,7 +27,8 @@ public:
 
     using PrivilegedRunner::PrivilegedRunner;
 
-    void validate(const QString& account, const QByteArray& password, ValidationCallback done) override
+    void validate(const QString& account, const QByteArray& password,
+                  ValidationCallback done) override
     {
         validations.append({account, password});
         answer([done, result = validationResult] {
