@@ -36,6 +36,7 @@ struct Registry
     std::map<io_iterator_t, io_object_t> iterators; // each yields at most one service
     std::map<io_connect_t, std::shared_ptr<SmcBackend>> connections;
     BackendFactory override;
+    std::string selection; // selectService's choice; empty: VENTARO_SMC decides
 };
 
 Registry& registry()
@@ -54,7 +55,35 @@ bool emulatorListening(const std::string& name)
     return true;
 }
 
-// The service VENTARO_SMC names, or the first one present. False when there is none.
+// The service `text` names, if it is there.
+bool findNamedService(const std::string& text, Service& service)
+{
+    ServiceSpec spec;
+    if (!parseServiceSpec(text, spec)) {
+        std::fprintf(stderr,
+                     "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
+                     text.c_str());
+        return false;
+    }
+    if (spec.kind == ServiceSpec::AppleSmc) {
+        service = {Service::AppleSmc, spec.location};
+        if (appleSmcPresent(service.location)) {
+            return true;
+        }
+        std::fprintf(stderr, "VENTARO_SMC: no applesmc device in %s\n", service.location.c_str());
+        return false;
+    }
+    service = {Service::Emulator, spec.location};
+    if (emulatorListening(service.location)) {
+        return true;
+    }
+    std::fprintf(stderr, "VENTARO_SMC: no emulator listens on the socket \"%s\"\n",
+                 service.location.c_str());
+    return false;
+}
+
+// The service chosen for this process or by VENTARO_SMC, or the first one present.
+// False when there is none.
 bool findService(Service& service)
 {
     {
@@ -64,32 +93,8 @@ bool findService(Service& service)
             return true;
         }
     }
-    const char* selection = std::getenv("VENTARO_SMC");
-    if (selection != nullptr && *selection != '\0') {
-        const std::string text = selection;
-        const std::size_t colon = text.find(':');
-        const std::string kind = text.substr(0, colon);
-        const std::string location = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-        if (kind == "applesmc") {
-            service = {Service::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
-            if (appleSmcPresent(service.location)) {
-                return true;
-            }
-            std::fprintf(stderr, "VENTARO_SMC: no applesmc device in %s\n", service.location.c_str());
-            return false;
-        }
-        if (kind == "emulator") {
-            service = {Service::Emulator, location.empty() ? emulator_protocol::kDefaultSocketName : location};
-            if (emulatorListening(service.location)) {
-                return true;
-            }
-            std::fprintf(stderr, "VENTARO_SMC: no emulator listens on the socket \"%s\"\n",
-                         service.location.c_str());
-            return false;
-        }
-        std::fprintf(stderr, "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
-                     selection);
-        return false;
+    if (const std::string chosen = SMCServiceSpec(); !chosen.empty()) {
+        return findNamedService(chosen, service);
     }
     if (appleSmcPresent(kAppleSmcDefaultDir)) {
         service = {Service::AppleSmc, kAppleSmcDefaultDir};
@@ -106,7 +111,8 @@ kern_return_t openBackend(const Service& service, std::unique_ptr<SmcBackend>& b
 {
     switch (service.kind) {
     case Service::AppleSmc:
-        backend = std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
+        backend =
+            std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
         return kIOReturnSuccess;
     case Service::Emulator: {
         auto client = std::make_unique<EmulatorClient>(service.location);
@@ -137,6 +143,42 @@ std::shared_ptr<SmcBackend> backendFor(io_connect_t connection)
 
 } // namespace
 
+bool parseServiceSpec(const std::string& text, ServiceSpec& spec)
+{
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::string location =
+        colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (kind == "applesmc") {
+        spec = {ServiceSpec::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
+        return true;
+    }
+    if (kind == "emulator") {
+        spec = {ServiceSpec::Emulator,
+                location.empty() ? emulator_protocol::kDefaultSocketName : location};
+        return true;
+    }
+    return false;
+}
+
+void selectService(const std::string& text)
+{
+    std::lock_guard lock(registry().mutex);
+    registry().selection = text;
+}
+
+std::string SMCServiceSpec()
+{
+    {
+        std::lock_guard lock(registry().mutex);
+        if (!registry().selection.empty()) {
+            return registry().selection;
+        }
+    }
+    const char* selection = std::getenv("VENTARO_SMC");
+    return selection != nullptr ? selection : "";
+}
+
 void setBackendFactoryOverride(BackendFactory factory)
 {
     std::lock_guard lock(registry().mutex);
@@ -160,8 +202,8 @@ CFMutableDictionaryRef IOServiceMatching(const char* name)
     return matching;
 }
 
-kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/, CFMutableDictionaryRef matching,
-                                           io_iterator_t* existing)
+kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/,
+                                           CFMutableDictionaryRef matching, io_iterator_t* existing)
 {
     if (matching == nullptr || existing == nullptr) {
         delete matching;
@@ -212,8 +254,8 @@ mach_port_t mach_task_self()
     return static_cast<mach_port_t>(::getpid());
 }
 
-kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/, std::uint32_t /*type*/,
-                            io_connect_t* connect)
+kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/,
+                            std::uint32_t /*type*/, io_connect_t* connect)
 {
     Service description{};
     {
@@ -253,15 +295,17 @@ kern_return_t IOServiceClose(io_connect_t connect)
     return kIOReturnSuccess; // the backend closes when its last call returns
 }
 
-kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
-                                        std::size_t inputSize, void* output, std::size_t* outputSize)
+kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector,
+                                        const void* input, std::size_t inputSize, void* output,
+                                        std::size_t* outputSize)
 {
     const std::shared_ptr<SmcBackend> backend = backendFor(connection);
     if (!backend) {
         return kIOReturnNotOpen;
     }
-    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr || outputSize == nullptr ||
-        inputSize != sizeof(SMCKeyData) || *outputSize < sizeof(SMCKeyData)) {
+    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr ||
+        outputSize == nullptr || inputSize != sizeof(SMCKeyData) ||
+        *outputSize < sizeof(SMCKeyData)) {
         return kIOReturnBadArgument;
     }
     SMCKeyData request;

@@ -7,11 +7,13 @@
 //   applesmc[:DIR]   the driver's device directory (default /sys/devices/platform/applesmc.768)
 //   emulator[:NAME]  an emulator's socket name (default "ventaro-smc")
 // Without it: the applesmc device if present, else the emulator's default
-// socket if something listens there, else no service.
+// socket if something listens there, else no service. A process may name its
+// SMC itself (the smc tool's -d option): that choice replaces VENTARO_SMC.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using kern_return_t = int;
 using mach_port_t = std::uint32_t;
@@ -72,3 +74,26 @@ kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t s
 // knows it (the emulator does; the driver does not: read DMI instead).
 // Writes a NUL-terminated string into `buffer`; kIOReturnUnsupported otherwise.
 kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t size);
+
+namespace ventaro::smc {
+
+// An SMC named as VENTARO_SMC names it.
+struct ServiceSpec
+{
+    enum Kind { AppleSmc, Emulator } kind = AppleSmc;
+    std::string location; // the device directory or the socket name, defaults filled in
+};
+
+// Parses "applesmc[:DIR]" or "emulator[:NAME]"; false for any other text.
+bool parseServiceSpec(const std::string& text, ServiceSpec& spec);
+
+// Makes `text` (as parseServiceSpec takes it) this process's choice of SMC from the
+// next match on, in place of VENTARO_SMC; an empty text returns to VENTARO_SMC.
+void selectService(const std::string& text);
+
+// The SMC chosen in force: selectService's text, else VENTARO_SMC's; empty when the
+// SMC is found automatically. A program that runs the smc tool through sudo, which
+// drops VENTARO_SMC, passes a non-empty answer on as "-d SPEC".
+std::string SMCServiceSpec();
+
+} // namespace ventaro::smc

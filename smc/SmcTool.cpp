@@ -1,8 +1,12 @@
 #include "SmcTool.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "IOService.h"
 
 namespace ventaro::smc {
 
@@ -35,7 +39,44 @@ float readFanSpeed(int fan, const char* suffix)
     return _strtof(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 2);
 }
 
+// Checks the -d option's text; prints why it is refused.
+bool serviceSpecAccepted(const std::string& spec)
+{
+    ServiceSpec parsed;
+    if (!parseServiceSpec(spec, parsed)) {
+        std::printf("Error: SMC \"%s\" is not valid (use applesmc[:DIR] or emulator[:NAME])\n",
+                    spec.c_str());
+        return false;
+    }
+    if (::geteuid() == 0 && !serviceSpecSafeForRoot(spec)) {
+        std::printf("Error: as root the SMC must be an emulator or an applesmc device under "
+                    "/sys/devices/platform, not \"%s\"\n",
+                    spec.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool serviceSpecSafeForRoot(const std::string& spec)
+{
+    ServiceSpec parsed;
+    if (!parseServiceSpec(spec, parsed)) {
+        return false;
+    }
+    if (parsed.kind == ServiceSpec::Emulator) {
+        return true;
+    }
+    // A device that is not there cannot be redirected either; it is judged by its name.
+    char resolved[PATH_MAX];
+    const std::string path = ::realpath(parsed.location.c_str(), resolved) != nullptr
+                                 ? std::string(resolved)
+                                 : parsed.location;
+    const std::string prefix = "/sys/devices/platform/applesmc.";
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+           path.find('/', prefix.size()) == std::string::npos;
+}
 
 kern_return_t SMCPrintAll()
 {
@@ -65,7 +106,8 @@ kern_return_t SMCPrintAll()
     // the user guessing why.
     if (refused > 0 && refused == totalKeys) {
         std::fflush(stdout);
-        std::fprintf(stderr, "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
+        std::fprintf(stderr,
+                     "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
                      static_cast<unsigned>(kIOReturnNotPrivileged));
     }
     return kIOReturnSuccess;
@@ -77,8 +119,8 @@ kern_return_t SMCPrintFans()
     if (SMCReadKey("FNum", &val) != kIOReturnSuccess) {
         return kIOReturnError;
     }
-    const int totalFans =
-        static_cast<int>(_strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
+    const int totalFans = static_cast<int>(
+        _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
     std::printf("Total fans in system: %d\n", totalFans);
 
     for (int i = 0; i < totalFans; ++i) {
@@ -104,11 +146,18 @@ int smcToolMain(int argc, char* argv[])
     SMCVal val;
     std::memset(&val, 0, sizeof(val));
     Operation op = Operation::None;
+    std::string service; // -d: empty leaves the choice to VENTARO_SMC
 
     optind = 0; // glibc: start a fresh scan (the function may run more than once)
     int c = 0;
-    while ((c = getopt(argc, argv, "fhk:lrw:v")) != -1) {
+    while ((c = getopt(argc, argv, "d:fhk:lrw:v")) != -1) {
         switch (c) {
+        case 'd':
+            if (!serviceSpecAccepted(optarg)) {
+                return 1;
+            }
+            service = optarg;
+            break;
         case 'f':
             op = Operation::ReadFans;
             break;
@@ -151,6 +200,7 @@ int smcToolMain(int argc, char* argv[])
         return 1;
     }
 
+    selectService(service);
     SMCOpen(&conn);
 
     switch (op) {

@@ -1,6 +1,8 @@
 // The smc command-line tool: lists, reads and writes SMC keys, prints the fan report.
 #pragma once
 
+#include <string>
+
 #include "SMC.h"
 
 namespace ventaro::smc {
@@ -9,6 +11,11 @@ inline constexpr const char* kToolVersion = "0.01";
 
 // Runs the tool with a command line; returns its exit status.
 int smcToolMain(int argc, char* argv[]);
+
+// Whether root may follow `spec` (the -d option's text): an emulator, whose owner
+// the client checks, or an applesmc device under /sys/devices/platform (the path
+// canonicalised). Any other directory could link root's writes anywhere.
+bool serviceSpecSafeForRoot(const std::string& spec);
 
 // The key list: every key with its value line. Returns 0.
 kern_return_t SMCPrintAll();

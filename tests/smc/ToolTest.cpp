@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "FakeSmc.h"
+#include "IOService.h"
 #include "SmcTool.h"
 
 namespace {
@@ -25,7 +29,8 @@ TEST(SmcToolList, ThreeServiceCallsPerKey)
     const std::string listing = testing::internal::GetCapturedStdout();
     SMCClose(conn);
 
-    EXPECT_EQ(fake.state->requests.size(), 2 + 3 * keys.size()) << "the key count, then index, info, read";
+    EXPECT_EQ(fake.state->requests.size(), 2 + 3 * keys.size())
+        << "the key count, then index, info, read";
     EXPECT_NE(listing.find("  T139  [sp78]  (bytes 30 00)\n"), std::string::npos);
 }
 
@@ -55,6 +60,57 @@ TEST(SmcToolList, KeysOnlyRootMayListAreExplained)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "smc: listing the keys needs root here (SMC code e00002c1); try sudo smc -l\n");
     SMCClose(conn);
+}
+
+} // namespace
+
+namespace {
+
+// Root follows -d only to an emulator or the driver's own device: a directory,
+// or a link, of the caller's choosing would aim root's writes at any file.
+TEST(SmcToolDeviceOption, RootFollowsOnlyTheDeviceOrAnEmulator)
+{
+    const std::string dir = ::testing::TempDir() + "smc-device-option";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directory_symlink("/tmp", dir + "/applesmc.768");
+
+    const struct
+    {
+        std::string spec;
+        bool safe;
+    } cases[] = {
+        {"emulator", true},
+        {"emulator:someone-else", true},
+        {"applesmc", true},
+        {"applesmc:/sys/devices/platform/applesmc.768", true},
+        {"applesmc:/sys/devices/platform", false},
+        {"applesmc:/sys/devices/platform/applesmc.768/../../virtual", false},
+        {"applesmc:/tmp", false},
+        {"applesmc:" + dir + "/applesmc.768", false},
+        {"applesmc:applesmc.768", false},
+        {"bogus:/sys/devices/platform/applesmc.768", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ventaro::smc::serviceSpecSafeForRoot(c.spec), c.safe) << c.spec;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SmcServiceSpec, ProcessChoiceOverridesTheEnvironment)
+{
+    using ventaro::smc::selectService;
+    using ventaro::smc::SMCServiceSpec;
+    ::unsetenv("VENTARO_SMC");
+    EXPECT_EQ(SMCServiceSpec(), "") << "automatic";
+    ::setenv("VENTARO_SMC", "emulator:from-env", 1);
+    EXPECT_EQ(SMCServiceSpec(), "emulator:from-env");
+    selectService("applesmc:/sys/devices/platform/applesmc.768");
+    EXPECT_EQ(SMCServiceSpec(), "applesmc:/sys/devices/platform/applesmc.768");
+    selectService("");
+    EXPECT_EQ(SMCServiceSpec(), "emulator:from-env");
+    ::unsetenv("VENTARO_SMC");
 }
 
 } // namespace

@@ -6,12 +6,17 @@ A transcript file:
     # comment
     model MacBookPro8,1          (optional: the machine smc-emulator serves;
                                   without it no SMC is there at all)
+    env VENTARO_SMC=applesmc:/x  (optional: an environment variable for every
+                                  command, in place of the emulator's VENTARO_SMC)
     $ smc -k F0Mn -r             (a command; "$nobody smc ..." runs it as an
-                                  ordinary user, skipped when that is impossible)
+                                  ordinary user, skipped when that is impossible;
+                                  "$root smc ..." runs only as root, else the
+                                  transcript ends as skipped once the rest passes)
       F0Mn  [fpe2]  2000 (bytes 1f 40)    (expected standard output, verbatim)
     ? 0                          (expected exit status; ends the command)
 
-Arguments are split like a shell would (quotes keep "FS! " whole).
+Arguments are split like a shell would (quotes keep "FS! " whole); {socket}
+in an argument or an env value is the emulator's socket name.
 With --update the transcript is rewritten with what the tool printed.
 """
 import argparse
@@ -26,7 +31,7 @@ SKIP = 77
 
 
 def parse(path):
-    model, steps, current = None, [], None
+    model, env, steps, current = None, {}, [], None
     with open(path, encoding="utf-8") as f:
         for line in f.read().split("\n"):
             if current is None:
@@ -34,6 +39,9 @@ def parse(path):
                     continue
                 if line.startswith("model "):
                     model = line.split(" ", 1)[1].strip()
+                elif line.startswith("env "):
+                    name, value = line[4:].split("=", 1)
+                    env[name] = value
                 elif line.startswith("$"):
                     user, command = line[1:].split(" ", 1)
                     current = {"user": user, "argv": shlex.split(command), "out": [], "line": line}
@@ -47,7 +55,7 @@ def parse(path):
                 current["out"].append(line)
     if current is not None:
         raise SystemExit(f"{path}: command without '? STATUS' line")
-    return model, steps
+    return model, env, steps
 
 
 def start_emulator(emulator, model, socket):
@@ -66,7 +74,7 @@ def start_emulator(emulator, model, socket):
     raise SystemExit("smc-emulator did not open its socket")
 
 
-def run_step(smc, step, env):
+def run_step(smc, step, env, socket):
     preexec = None
     if step["user"] == "nobody":
         if os.geteuid() != 0:
@@ -74,7 +82,7 @@ def run_step(smc, step, env):
                 raise SystemExit("cannot tell an ordinary user from root here")
         else:
             preexec = lambda: (os.setgid(NOBODY), os.setuid(NOBODY))
-    argv = step["argv"]
+    argv = [arg.replace("{socket}", socket) for arg in step["argv"]]
     result = subprocess.run([argv[0]] + argv[1:], executable=smc, env=env, capture_output=True,
                             preexec_fn=preexec, timeout=60)
     return result.stdout.decode("utf-8", "replace"), result.returncode
@@ -88,14 +96,20 @@ def main():
     parser.add_argument("transcript")
     args = parser.parse_args()
 
-    model, steps = parse(args.transcript)
+    model, extra_env, steps = parse(args.transcript)
     socket = f"ventaro-golden-{os.getpid()}"
     env = dict(os.environ, VENTARO_SMC=f"emulator:{socket}")
+    env.update({name: value.replace("{socket}", socket) for name, value in extra_env.items()})
     emulator = start_emulator(args.emulator, model, socket) if model else None
-    failures, rewritten = 0, []
+    failures, skipped, rewritten = 0, 0, []
     try:
         for step in steps:
-            out, status = run_step(args.smc, step, env)
+            if step["user"] == "root" and os.geteuid() != 0:
+                skipped += 1
+                rewritten.append((step["line"], "\n".join(step["out"]) + ("\n" if step["out"] else ""),
+                                  step["status"]))
+                continue
+            out, status = run_step(args.smc, step, env, socket)
             expected_out = "\n".join(step["out"]) + ("\n" if step["out"] else "")
             if (out, status) != (expected_out, step["status"]):
                 failures += 1
@@ -109,13 +123,18 @@ def main():
 
     if args.update:
         with open(args.transcript, encoding="utf-8") as f:
-            header = [l for l in f.read().split("\n") if l.startswith("#") or l.startswith("model ")]
+            header = [l for l in f.read().split("\n") if l.startswith(("#", "model ", "env "))]
         with open(args.transcript, "w", encoding="utf-8") as f:
             f.write("\n".join(header) + "\n")
             for line, out, status in rewritten:
                 f.write(f"{line}\n{out}? {status}\n")
         return 0
-    return 1 if failures else 0
+    if failures:
+        return 1
+    if skipped:
+        print(f"skipped {skipped} command(s) that must run as root (run the tests as root)")
+        return SKIP
+    return 0
 
 
 if __name__ == "__main__":

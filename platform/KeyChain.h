@@ -1,0 +1,42 @@
+// The user's keychain, as the controller sees it: one password per account,
+// looked up and stored asynchronously. Callbacks come later on the calling
+// (main) thread, never from inside the call; those still pending when the
+// keychain is destroyed are dropped. Failures are logged, never thrown: a
+// look-up that fails finds nothing, a store that fails ends quietly.
+#pragma once
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ventaro {
+
+Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
+
+class KeyChain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the item carries besides the account, so that the user finds it in a keyring manager.
+    static constexpr char kDescription[] = "Zoojmllwdgz-Nmuyfgwn";
+    static constexpr char kLabel[] = "ventaro";
+
+    using LoadCallback = std::function<void(const std::optional<QByteArray>& password)>;
+    using SaveCallback = std::function<void(bool stored)>;
+
+    using QObject::QObject;
+    ~KeyChain() override = default;
+
+    // The password stored for `account`, or nothing (no item, or no keychain).
+    virtual void load(const QString& account, LoadCallback done) = 0;
+    // Stores `password` for `account`, replacing the one stored before.
+    virtual void save(const QString& account, const QByteArray& password,
+                      SaveCallback done = {}) = 0;
+};
+
+} // namespace ventaro

@@ -1,0 +1,26 @@
+#include "PrivilegedRunner.h"
+
+namespace ventaro {
+
+Q_LOGGING_CATEGORY(lcAuth, "ventaro.auth")
+
+const char* validationName(PrivilegedRunner::Validation validation)
+{
+    switch (validation) {
+    case PrivilegedRunner::Validation::Ok:
+        return "Ok";
+    case PrivilegedRunner::Validation::WrongAccount:
+        return "WrongAccount";
+    case PrivilegedRunner::Validation::WrongPassword:
+        return "WrongPassword";
+    case PrivilegedRunner::Validation::NotPermitted:
+        return "NotPermitted";
+    case PrivilegedRunner::Validation::NoSudo:
+        return "NoSudo";
+    case PrivilegedRunner::Validation::Failed:
+        return "Failed";
+    }
+    return "?";
+}
+
+} // namespace ventaro

@@ -1,0 +1,156 @@
+// SecretServiceKeyChain on a private session bus: first with no Secret Service at
+// all, then against a gnome-keyring started here with its own HOME and an
+// unlocked login collection. The item is checked from outside with secret-tool,
+// as a user's keyring manager would see it.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SecretServiceKeyChain.h"
+
+using ventaro::KeyChain;
+using ventaro::SecretServiceKeyChain;
+
+namespace {
+
+std::optional<QByteArray> load(KeyChain& keychain, const QString& account)
+{
+    bool answered = false;
+    std::optional<QByteArray> password;
+    keychain.load(account, [&](const std::optional<QByteArray>& p) {
+        answered = true;
+        password = p;
+    });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
+    return password;
+}
+
+bool save(KeyChain& keychain, const QString& account, const QByteArray& password)
+{
+    std::optional<bool> stored;
+    keychain.save(account, password, [&](bool ok) { stored = ok; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), 10000); }();
+    return stored.value_or(false);
+}
+
+// secret-tool's view of the items of `account`: "label", "attribute.account", ...
+QList<QMap<QString, QString>> itemsOf(const QString& account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                               QStringLiteral("account"), account});
+    tool.waitForFinished(10000);
+    QList<QMap<QString, QString>> items;
+    const QString text =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            items.append(QMap<QString, QString>());
+        } else if (const qsizetype eq = line.indexOf(QLatin1String(" = "));
+                   eq > 0 && !items.isEmpty()) {
+            items.last().insert(line.left(eq), line.mid(eq + 3));
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+class KeyChainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Runs first, before any Secret Service is on the bus.
+    void withoutSecretService()
+    {
+        SecretServiceKeyChain keychain;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "cannot store the password of alice in the keychain")));
+        QVERIFY(!save(keychain, QStringLiteral("alice"), "secret"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "cannot look up the password of alice in the keychain")));
+        QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
+    }
+
+    void startKeyring()
+    {
+        // A fresh keyring on every run: the daemon keeps its collections under XDG_DATA_HOME.
+        QVERIFY(m_data.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+        QProcess daemon;
+        daemon.setProcessEnvironment(environment);
+        daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                     {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        daemon.write("login password");
+        daemon.closeWriteChannel();
+        QVERIFY(daemon.waitForFinished(10000)); // it forks and its first process returns
+        auto* bus = QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")), 10000);
+    }
+
+    void storeLookUpReplace()
+    {
+        SecretServiceKeyChain keychain;
+        QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
+
+        // Bytes as typed: spaces, quotes, non-ASCII, a trailing newline.
+        const QByteArray first = "s p\"a'c\xc3\xa9\n";
+        QVERIFY(save(keychain, QStringLiteral("alice"), first));
+        QVERIFY(save(keychain, QStringLiteral("bob"), "bob's"));
+        QCOMPARE(load(keychain, QStringLiteral("alice")), first);
+
+        QVERIFY(save(keychain, QStringLiteral("alice"), "second"));
+        QCOMPARE(load(keychain, QStringLiteral("alice")), QByteArray("second"));
+        QCOMPARE(load(keychain, QStringLiteral("bob")), QByteArray("bob's"));
+        QCOMPARE(load(keychain, QStringLiteral("carol")), std::nullopt);
+
+        const auto items = itemsOf(QStringLiteral("alice"));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].value(QStringLiteral("label")), QStringLiteral("ventaro"));
+        QCOMPARE(items[0].value(QStringLiteral("attribute.account")), QStringLiteral("alice"));
+        QCOMPARE(items[0].value(QStringLiteral("attribute.description")),
+                 QStringLiteral("Zoojmllwdgz-Nmuyfgwn"));
+        QCOMPARE(items[0].value(QStringLiteral("secret")), QStringLiteral("second"));
+    }
+
+    // An item made by hand with the same attributes is the account's password too.
+    void findsItemMadeByHand()
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("store"), QStringLiteral("--label=ventaro"),
+                    QStringLiteral("account"), QStringLiteral("dave"),
+                    QStringLiteral("description"), QStringLiteral("Zoojmllwdgz-Nmuyfgwn")});
+        tool.write("by hand");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        SecretServiceKeyChain keychain;
+        QCOMPARE(load(keychain, QStringLiteral("dave")), QByteArray("by hand"));
+    }
+
+    void answersDroppedWithTheKeychain()
+    {
+        bool answered = false;
+        {
+            SecretServiceKeyChain keychain;
+            keychain.load(QStringLiteral("alice"),
+                          [&](const std::optional<QByteArray>&) { answered = true; });
+        }
+        QTest::qWait(300);
+        QVERIFY(!answered);
+    }
+
+private:
+    QTemporaryDir m_data;
+};
+
+QTEST_GUILESS_MAIN(KeyChainTest)
+#include "tst_keychain.moc"

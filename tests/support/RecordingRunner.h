@@ -1,0 +1,71 @@
+// A PrivilegedRunner for tests: records every call and answers with preset
+// results, on the next turn of the event loop as the real runner does (or at
+// once when `immediate` is set). Runs nothing.
+#pragma once
+
+#include "PrivilegedRunner.h"
+
+#include <QList>
+#include <QTimer>
+
+namespace ventaro {
+
+class RecordingRunner : public PrivilegedRunner
+{
+public:
+    struct Validate
+    {
+        QString account;
+        QByteArray password;
+    };
+    struct Run
+    {
+        QString program;
+        QStringList arguments;
+        QByteArray password;
+    };
+
+    using PrivilegedRunner::PrivilegedRunner;
+
+    void validate(const QString& account, const QByteArray& password,
+                  ValidationCallback done) override
+    {
+        validations.append({account, password});
+        answer([done, result = validationResult] {
+            if (done) {
+                done(result);
+            }
+        });
+    }
+
+    void run(const QString& program, const QStringList& arguments, const QByteArray& password,
+             RunCallback done) override
+    {
+        runs.append({program, arguments, password});
+        answer([done, result = runResult] {
+            if (done) {
+                done(result);
+            }
+        });
+    }
+
+    // Preset answers.
+    ValidationResult validationResult{Validation::Ok, {}};
+    RunResult runResult{true, 0, false, {}};
+    bool immediate = false;
+
+    QList<Validate> validations;
+    QList<Run> runs;
+
+private:
+    void answer(std::function<void()> call)
+    {
+        if (immediate) {
+            call();
+        } else {
+            QTimer::singleShot(0, this, std::move(call));
+        }
+    }
+};
+
+} // namespace ventaro
