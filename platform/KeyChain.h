@@ -5,6 +5,7 @@
 // look-up that fails finds nothing, a store that fails ends quietly.
 #pragma once
 
+#include "Logging.h"
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QObject>
@@ -15,7 +16,6 @@
 
 namespace ventaro {
 
-Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
 
 class KeyChain : public QObject
 {

@@ -10,7 +10,6 @@
 
 namespace ventaro {
 
-Q_LOGGING_CATEGORY(lcLogin, "ventaro.login")
 
 namespace {
 

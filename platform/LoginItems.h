@@ -21,13 +21,13 @@
 // log category "ventaro.login" and give a false result; nothing is lost.
 #pragma once
 
+#include "Logging.h"
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
 
 namespace ventaro {
 
-Q_DECLARE_LOGGING_CATEGORY(lcLogin)
 
 struct LoginItem
 {

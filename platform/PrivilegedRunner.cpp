@@ -2,7 +2,6 @@
 
 namespace ventaro {
 
-Q_LOGGING_CATEGORY(lcAuth, "ventaro.auth")
 
 const char* validationName(PrivilegedRunner::Validation validation)
 {

@@ -13,6 +13,7 @@
 // a NUL byte cannot be given to sudo at all and is refused as a wrong password.
 #pragma once
 
+#include "Logging.h"
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QObject>
@@ -23,7 +24,6 @@
 
 namespace ventaro {
 
-Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 class PrivilegedRunner : public QObject
 {

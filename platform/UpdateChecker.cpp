@@ -13,7 +13,6 @@
 
 namespace ventaro {
 
-Q_LOGGING_CATEGORY(lcUpdate, "ventaro.update")
 
 namespace {
 

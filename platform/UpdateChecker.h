@@ -20,6 +20,7 @@
 // running application is never affected. Main thread only.
 #pragma once
 
+#include "Logging.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -36,7 +37,6 @@ class QTimer;
 
 namespace ventaro {
 
-Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 
 class Settings;
 
