@@ -1,6 +1,7 @@
 #include "Emulator.h"
 #include "Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,10 +11,15 @@ namespace ventaro::emulator {
 
 namespace {
 
-// Steps shorter than this are not worth taking on every request.
-constexpr double kMinStep = 0.01;
-// A stopped process (SIGSTOP, debugger) must not cost hours of catch-up.
-constexpr double kMaxCatchUp = 3600;
+// The dynamics always take steps of this many emulated seconds, however the
+// requests fall, so that a seeded run gives the same values whether it is
+// asked every few milliseconds or once an hour.
+constexpr double kStepsPerSecond = 20;
+constexpr double kStep = 1 / kStepsPerSecond;
+// An emulator left alone for hours (or stopped with SIGSTOP) must not make its
+// next caller wait for hours of catch-up: at most an emulated hour is run, the
+// rest is skipped. Everything has settled long before then.
+constexpr double kMaxCatchUpSteps = 3600 * kStepsPerSecond;
 
 double steadySeconds()
 {
@@ -66,17 +72,19 @@ Emulator::Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSet
     }
     dynamics_.settle();
     dynamics_.setScenario(settings_.scenario);
-    lastTick_ = clock_();
+    origin_ = clock_();
 }
 
 void Emulator::advance()
 {
-    const double now = clock_();
-    const double emulated = (now - lastTick_) * settings_.timeScale;
-    if (emulated < kMinStep)
+    // Counted from the start rather than from the last call, so that rounding
+    // never accumulates and the step count depends on the present alone.
+    const double due = std::floor((clock_() - origin_) * settings_.timeScale * kStepsPerSecond);
+    if (!(due > stepsTaken_))
         return;
-    lastTick_ = now;
-    dynamics_.step(std::min(emulated, kMaxCatchUp));
+    stepsTaken_ = std::max(stepsTaken_, due - kMaxCatchUpSteps);
+    for (; stepsTaken_ < due; stepsTaken_ += 1)
+        dynamics_.step(kStep);
 }
 
 bool Emulator::mayWrite(const Peer& peer) const

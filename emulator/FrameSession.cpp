@@ -24,6 +24,7 @@ bool FrameSession::receive(std::span<const std::uint8_t> bytes)
             break;
         const auto* payload = in_.data() + offset + sizeof header;
         handle(header.op, {payload, header.length});
+        ++frames_;
         offset += sizeof header + header.length;
     }
     in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(offset));

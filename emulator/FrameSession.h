@@ -28,6 +28,10 @@ public:
     void sent(std::size_t count);
 
     const Peer& peer() const { return peer_; }
+    // Whether part of a frame has come and the rest not yet.
+    bool midFrame() const { return !in_.empty(); }
+    // Complete frames handled so far.
+    std::uint64_t frames() const { return frames_; }
 
 private:
     void reply(std::uint32_t op, const void* payload, std::size_t length);
@@ -39,6 +43,7 @@ private:
     std::vector<std::uint8_t> in_;
     std::vector<std::uint8_t> out_;
     std::size_t outStart_ = 0;
+    std::uint64_t frames_ = 0;
     bool broken_ = false;
 };
 
