@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "Dynamics.h"
 #include "Emulator.h"
@@ -280,6 +282,41 @@ TEST(EmulatorDynamics, SustainedScenarioEndsWhereTheModelSays)
     EXPECT_NEAR(peak, loaded.dynamics.cpuCelsius(), 1.0);
     EXPECT_NEAR(emulator.dynamics().cpuCelsius(), idle.dynamics.cpuCelsius(), 0.5);
     EXPECT_NEAR(emulator.dynamics().fan(0).actual, emulator.dynamics().fan(0).minimum, 1);
+}
+
+// The dynamics take the same fixed steps however the requests fall: a seeded
+// run asked three times reads what one asked every few milliseconds reads,
+// noise and timed scenario changes included.
+TEST(EmulatorDynamics, ValuesDoNotDependOnWhenTheyAreAskedFor)
+{
+    const auto scenario = Scenario::parse("0 load 0.1\n20 load 1\n50 ambient 30\n");
+    ASSERT_TRUE(scenario);
+    const auto machine = embeddedMachine("MacBookPro8,1");
+    auto run = [&](const std::vector<double>& askedAt) {
+        double now = 0;
+        EmulatorSettings settings;
+        settings.seed = 7;
+        settings.scenario = scenario;
+        Emulator emulator(machine, KeyStore(machine.keys), settings, [&] { return now; });
+        for (const double t : askedAt) {
+            now = t;
+            emulator.advance();
+        }
+        std::vector<std::uint8_t> values;
+        for (const char* key : {"F0Ac", "F0Tg", "TC0D", "TC0P"}) {
+            const auto& value = emulator.keys().find(packCode(key))->value;
+            values.insert(values.end(), value.begin(), value.end());
+        }
+        return std::tuple(values, emulator.dynamics().elapsed(), emulator.dynamics().load(),
+                          emulator.dynamics().ambient());
+    };
+    std::vector<double> often;
+    for (int i = 1; i <= 9000; ++i)
+        often.push_back(i * 0.0071);
+    const auto seldom = run({13.3, 45.0, often.back()});
+    EXPECT_EQ(run(often), seldom);
+    EXPECT_EQ(std::get<2>(seldom), 1.0);
+    EXPECT_EQ(std::get<3>(seldom), 30.0);
 }
 
 TEST(EmulatorDynamics, TimeScaleMultipliesTheClock)
