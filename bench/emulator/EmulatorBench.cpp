@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -24,14 +25,14 @@ namespace proto = ventaro::emulator_protocol;
 
 namespace {
 
-std::unique_ptr<Emulator> makeEmulator(const char* model)
+std::unique_ptr<Emulator> makeEmulator(const char* model, Emulator::Clock clock = {})
 {
     const auto machine = *parseMachine(findEmbeddedMachine(model)->text);
     EmulatorSettings settings;
     settings.timeScale = 60;
     settings.load = 0.7;
     settings.seed = 1;
-    return std::make_unique<Emulator>(machine, KeyStore(machine.keys), settings);
+    return std::make_unique<Emulator>(machine, KeyStore(machine.keys), settings, std::move(clock));
 }
 
 std::vector<std::uint8_t> readFrame(const char* key)
@@ -69,6 +70,20 @@ void BM_DynamicsStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DynamicsStep);
+
+// The emulator runs its dynamics only when asked: the first request after a
+// long quiet spell pays for all of it (at most an emulated hour).
+void BM_FirstRequestAfterAQuietHour(benchmark::State& state)
+{
+    double now = 0;
+    auto emulator = makeEmulator("MacBookPro8,1", [&] { return now; });
+    for (auto _ : state) {
+        now += 60; // an emulated hour at the time scale of 60
+        emulator->advance();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstRequestAfterAQuietHour)->Unit(benchmark::kMillisecond);
 
 // A server on its own thread, as the executable runs it.
 class ServedEmulator
