@@ -49,12 +49,14 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     // `keys` may already carry start-up overrides; the machine gives the figures.
-    Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings, Clock clock = {});
+    Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings,
+             Clock clock = {});
     // The dynamics point into the key store.
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    emulator_protocol::CallReply call(const emulator_protocol::CallRequest& request, const Peer& peer);
+    emulator_protocol::CallReply call(const emulator_protocol::CallRequest& request,
+                                      const Peer& peer);
     std::string info() const;
     ControlReply control(std::string_view command, const Peer& peer);
 

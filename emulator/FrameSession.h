@@ -24,7 +24,10 @@ public:
     bool receive(std::span<const std::uint8_t> bytes);
 
     // Replies not yet sent; the server drops what it has written.
-    std::span<const std::uint8_t> pending() const { return {out_.data() + outStart_, out_.size() - outStart_}; }
+    std::span<const std::uint8_t> pending() const
+    {
+        return {out_.data() + outStart_, out_.size() - outStart_};
+    }
     void sent(std::size_t count);
 
     const Peer& peer() const { return peer_; }

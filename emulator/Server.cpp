@@ -52,7 +52,8 @@ std::string Server::listen(const std::string& name)
         return errnoText("socket");
     if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         if (errno == EADDRINUSE)
-            return "socket name \"" + name + "\" is already in use (is another smc-emulator running?)";
+            return "socket name \"" + name +
+                   "\" is already in use (is another smc-emulator running?)";
         return errnoText("bind");
     }
     if (::listen(listenFd_, 128) != 0)
@@ -136,7 +137,8 @@ void Server::acceptAll()
             ::close(fd);
             continue;
         }
-        connections_.emplace(fd, std::make_unique<Connection>(fd, FrameSession(emulator_, peer), reserved));
+        connections_.emplace(
+            fd, std::make_unique<Connection>(fd, FrameSession(emulator_, peer), reserved));
         ++perUser_[peer.uid];
         if (!reserved)
             ++unreserved_;
@@ -149,14 +151,16 @@ bool Server::admits(const Peer& peer, bool reserved)
     const std::size_t open = it == perUser_.end() ? 0 : it->second;
     std::string full;
     if (open >= limits_.perUser)
-        full = "uid " + std::to_string(peer.uid) + " already has " + std::to_string(open) + " connections open";
+        full = "uid " + std::to_string(peer.uid) + " already has " + std::to_string(open) +
+               " connections open";
     else if (!reserved && unreserved_ >= limits_.maxConnections)
         full = std::to_string(unreserved_) + " connections of other users are open";
     if (full.empty())
         return true;
     // A peer that keeps trying must not flood the log: once a minute per user.
     const auto now = std::chrono::steady_clock::now();
-    std::erase_if(lastRefusalLogged_, [&](const auto& entry) { return now - entry.second >= kRefusalLogInterval; });
+    std::erase_if(lastRefusalLogged_,
+                  [&](const auto& entry) { return now - entry.second >= kRefusalLogInterval; });
     if (lastRefusalLogged_.emplace(peer.uid, now).second)
         log("refusing connections from uid " + std::to_string(peer.uid) + ": " + full);
     return false;
@@ -216,8 +220,8 @@ int Server::millisecondsToNextDeadline() const
 {
     if (deadlines_.empty())
         return -1; // nothing to do until someone asks
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadlines_.begin()->first
-                                                                   - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadlines_.begin()->first - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 

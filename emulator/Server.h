@@ -39,7 +39,9 @@ struct ServerLimits
 class Server
 {
 public:
-    explicit Server(Emulator& emulator, ServerLimits limits = {}) : emulator_(emulator), limits_(limits) {}
+    explicit Server(Emulator& emulator, ServerLimits limits = {})
+        : emulator_(emulator), limits_(limits)
+    {}
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -61,8 +63,7 @@ private:
     {
         Connection(int socket, FrameSession protocol, bool forMachineOwner)
             : fd(socket), session(std::move(protocol)), reserved(forMachineOwner)
-        {
-        }
+        {}
 
         int fd;
         FrameSession session;

@@ -66,7 +66,9 @@ kern_return_t EmulatorClient::connectLocked()
     }
     uid_t owner = 0;
     if (!peerTrusted(fd, owner)) {
-        std::fprintf(stderr, "smc: the emulator on the socket \"%s\" runs as uid %u, not as root or as you: not used\n",
+        std::fprintf(stderr,
+                     "smc: the emulator on the socket \"%s\" runs as uid %u, not as root or as "
+                     "you: not used\n",
                      socketName_.c_str(), static_cast<unsigned>(owner));
         ::close(fd);
         return kIOReturnNotPrivileged;
@@ -110,7 +112,8 @@ kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, st
     if (length > 0) {
         std::memcpy(frame.data() + sizeof(header), payload, length);
     }
-    if (!sendAll(fd_, frame.data(), sizeof(header) + length) || !receiveReply(replyOp, replyPayload)) {
+    if (!sendAll(fd_, frame.data(), sizeof(header) + length) ||
+        !receiveReply(replyOp, replyPayload)) {
         // Gone, stalled or out of step: whatever comes later on this stream
         // belongs to this request, never to the next one.
         disconnect();
@@ -132,7 +135,8 @@ bool EmulatorClient::receiveReply(std::uint32_t& replyOp, std::string& replyPayl
         if (!std::exchange(first, false)) {
             // Seldom: a reply split across reads, or a signal. The socket's own
             // timeout would start afresh, so wait for what is left of ours.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             pollfd pending{fd_, POLLIN, 0};
             const int ready = left > 0 ? ::poll(&pending, 1, static_cast<int>(left)) : 0;
             if (ready < 0 && errno == EINTR) {
@@ -174,12 +178,13 @@ kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
     frame.block = request;
     std::uint32_t replyOp = 0;
     std::string payload;
-    if (const kern_return_t sent =
-            exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame), replyOp, payload);
+    if (const kern_return_t sent = exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame,
+                                            sizeof(frame), replyOp, payload);
         sent != kIOReturnSuccess) {
         return sent;
     }
-    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) || payload.size() != sizeof(proto::CallReply)) {
+    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) ||
+        payload.size() != sizeof(proto::CallReply)) {
         return kIOReturnIPCError;
     }
     proto::CallReply answer{};
@@ -192,7 +197,8 @@ std::string EmulatorClient::model()
 {
     std::uint32_t replyOp = 0;
     std::string payload;
-    if (exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) != kIOReturnSuccess ||
+    if (exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) !=
+            kIOReturnSuccess ||
         replyOp != static_cast<std::uint32_t>(proto::Op::Info)) {
         return {};
     }

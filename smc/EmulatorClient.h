@@ -38,8 +38,8 @@ public:
 
 private:
     kern_return_t connectLocked();
-    kern_return_t exchange(std::uint32_t op, const void* payload, std::uint32_t length, std::uint32_t& replyOp,
-                           std::string& replyPayload);
+    kern_return_t exchange(std::uint32_t op, const void* payload, std::uint32_t length,
+                           std::uint32_t& replyOp, std::string& replyPayload);
     bool receiveReply(std::uint32_t& replyOp, std::string& replyPayload);
     void disconnect();
 

@@ -69,17 +69,20 @@ bool findService(Service& service)
         const std::string text = selection;
         const std::size_t colon = text.find(':');
         const std::string kind = text.substr(0, colon);
-        const std::string location = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+        const std::string location =
+            colon == std::string::npos ? std::string() : text.substr(colon + 1);
         if (kind == "applesmc") {
             service = {Service::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
             if (appleSmcPresent(service.location)) {
                 return true;
             }
-            std::fprintf(stderr, "VENTARO_SMC: no applesmc device in %s\n", service.location.c_str());
+            std::fprintf(stderr, "VENTARO_SMC: no applesmc device in %s\n",
+                         service.location.c_str());
             return false;
         }
         if (kind == "emulator") {
-            service = {Service::Emulator, location.empty() ? emulator_protocol::kDefaultSocketName : location};
+            service = {Service::Emulator,
+                       location.empty() ? emulator_protocol::kDefaultSocketName : location};
             if (emulatorListening(service.location)) {
                 return true;
             }
@@ -87,7 +90,8 @@ bool findService(Service& service)
                          service.location.c_str());
             return false;
         }
-        std::fprintf(stderr, "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
+        std::fprintf(stderr,
+                     "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
                      selection);
         return false;
     }
@@ -106,7 +110,8 @@ kern_return_t openBackend(const Service& service, std::unique_ptr<SmcBackend>& b
 {
     switch (service.kind) {
     case Service::AppleSmc:
-        backend = std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
+        backend =
+            std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
         return kIOReturnSuccess;
     case Service::Emulator: {
         auto client = std::make_unique<EmulatorClient>(service.location);
@@ -160,8 +165,8 @@ CFMutableDictionaryRef IOServiceMatching(const char* name)
     return matching;
 }
 
-kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/, CFMutableDictionaryRef matching,
-                                           io_iterator_t* existing)
+kern_return_t IOServiceGetMatchingServices(mach_port_t /*masterPort*/,
+                                           CFMutableDictionaryRef matching, io_iterator_t* existing)
 {
     if (matching == nullptr || existing == nullptr) {
         delete matching;
@@ -212,8 +217,8 @@ mach_port_t mach_task_self()
     return static_cast<mach_port_t>(::getpid());
 }
 
-kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/, std::uint32_t /*type*/,
-                            io_connect_t* connect)
+kern_return_t IOServiceOpen(io_service_t service, mach_port_t /*owningTask*/,
+                            std::uint32_t /*type*/, io_connect_t* connect)
 {
     Service description{};
     {
@@ -253,15 +258,17 @@ kern_return_t IOServiceClose(io_connect_t connect)
     return kIOReturnSuccess; // the backend closes when its last call returns
 }
 
-kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
-                                        std::size_t inputSize, void* output, std::size_t* outputSize)
+kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector,
+                                        const void* input, std::size_t inputSize, void* output,
+                                        std::size_t* outputSize)
 {
     const std::shared_ptr<SmcBackend> backend = backendFor(connection);
     if (!backend) {
         return kIOReturnNotOpen;
     }
-    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr || outputSize == nullptr ||
-        inputSize != sizeof(SMCKeyData) || *outputSize < sizeof(SMCKeyData)) {
+    if (selector != KERNEL_INDEX_SMC || input == nullptr || output == nullptr ||
+        outputSize == nullptr || inputSize != sizeof(SMCKeyData) ||
+        *outputSize < sizeof(SMCKeyData)) {
         return kIOReturnBadArgument;
     }
     SMCKeyData request;

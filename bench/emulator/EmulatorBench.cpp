@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/eventfd.h>
@@ -14,8 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "Emulator.h"
 #include "AbstractSocket.h"
+#include "Emulator.h"
 #include "EmulatorProtocol.h"
 #include "FrameSession.h"
 #include "Server.h"
@@ -123,7 +123,8 @@ private:
 bool transfer(int fd, std::uint8_t* data, std::size_t size, bool sending)
 {
     while (size) {
-        const ssize_t n = sending ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
+        const ssize_t n =
+            sending ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
         if (n <= 0)
             return false;
         data += n;
@@ -141,10 +142,11 @@ void BM_CallsOverSocket(benchmark::State& state)
     std::vector<std::uint8_t> requests;
     for (std::size_t i = 0; i < batch; ++i)
         requests.insert(requests.end(), one.begin(), one.end());
-    std::vector<std::uint8_t> replies(batch * (sizeof(proto::FrameHeader) + sizeof(proto::CallReply)));
+    std::vector<std::uint8_t> replies(batch *
+                                      (sizeof(proto::FrameHeader) + sizeof(proto::CallReply)));
     for (auto _ : state) {
-        if (!transfer(fd, requests.data(), requests.size(), true)
-            || !transfer(fd, replies.data(), replies.size(), false)) {
+        if (!transfer(fd, requests.data(), requests.size(), true) ||
+            !transfer(fd, replies.data(), replies.size(), false)) {
             state.SkipWithError("connection lost");
             break;
         }

@@ -35,11 +35,18 @@ struct Rig
     }
     void force(std::uint16_t mask)
     {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(mask >> 8), static_cast<std::uint8_t>(mask)};
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(mask >> 8),
+                                       static_cast<std::uint8_t>(mask)};
         ASSERT_TRUE(keys.set(packCode("FS! "), bytes));
     }
-    double rpm(std::string_view key) const { return decodeFpe2(keys.find(packCode(key))->value.data()); }
-    double celsius(std::string_view key) const { return decodeSp78(keys.find(packCode(key))->value.data()); }
+    double rpm(std::string_view key) const
+    {
+        return decodeFpe2(keys.find(packCode(key))->value.data());
+    }
+    double celsius(std::string_view key) const
+    {
+        return decodeSp78(keys.find(packCode(key))->value.data());
+    }
 
     MachineDescription machine;
     KeyStore keys;
@@ -99,8 +106,9 @@ TEST_P(EmulatorDynamicsFigures, ArePlausibleForTheModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorDynamicsFigures,
-                         ::testing::Values("MacBookPro8,1", "MacBookPro10,1", "MacBookAir6,2", "iMac13,2",
-                                           "iMac7,1", "Macmini7,1", "MacPro6,1", "MacBook8,1"),
+                         ::testing::Values("MacBookPro8,1", "MacBookPro10,1", "MacBookAir6,2",
+                                           "iMac13,2", "iMac7,1", "Macmini7,1", "MacPro6,1",
+                                           "MacBook8,1"),
                          [](const auto& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), ',', '_');
@@ -115,11 +123,20 @@ TEST(EmulatorDynamics, FanSpeedsStayWithinTheirBoundsWhateverClientsWrite)
     std::uniform_real_distribution<double> rpm(0, 8000);
     for (int round = 0; round < 400; ++round) {
         switch (random() % 5) {
-        case 0: rig.write("F" + std::to_string(random() % 2) + "Mn", rpm(random)); break;
-        case 1: rig.write("F" + std::to_string(random() % 2) + "Tg", rpm(random)); break;
-        case 2: rig.force(static_cast<std::uint16_t>(random() % 4)); break;
-        case 3: rig.dynamics.setLoad(static_cast<double>(random() % 11) / 10.0); break;
-        default: break;
+        case 0:
+            rig.write("F" + std::to_string(random() % 2) + "Mn", rpm(random));
+            break;
+        case 1:
+            rig.write("F" + std::to_string(random() % 2) + "Tg", rpm(random));
+            break;
+        case 2:
+            rig.force(static_cast<std::uint16_t>(random() % 4));
+            break;
+        case 3:
+            rig.dynamics.setLoad(static_cast<double>(random() % 11) / 10.0);
+            break;
+        default:
+            break;
         }
         rig.dynamics.step(static_cast<double>(random() % 50) / 10.0);
         for (int fan = 0; fan < 2; ++fan) {
@@ -136,8 +153,7 @@ TEST(EmulatorDynamics, FanSpeedsStayWithinTheirBoundsWhateverClientsWrite)
 }
 
 // Steps `seconds` in one-second steps and checks that `value` moves one way only.
-template <typename Value>
-double monotoneRun(Rig& rig, double seconds, int direction, Value value)
+template <typename Value> double monotoneRun(Rig& rig, double seconds, int direction, Value value)
 {
     double previous = value();
     for (int t = 0; t < seconds; ++t) {
@@ -201,7 +217,7 @@ TEST(EmulatorDynamics, ForcedFanFollowsTheWrittenTargetAtAFansPace)
     EXPECT_LE(rig.dynamics.fan(1).actual, start + 350 + 1e-6);
     rig.dynamics.step(30);
     EXPECT_NEAR(rig.rpm("F1Ac"), 4000, 1);
-    EXPECT_EQ(rig.rpm("F1Tg"), 4000);   // the written target stays
+    EXPECT_EQ(rig.rpm("F1Tg"), 4000); // the written target stays
     EXPECT_TRUE(rig.dynamics.fan(1).forced);
     EXPECT_FALSE(rig.dynamics.fan(0).forced);
     EXPECT_NEAR(rig.dynamics.fan(0).actual, rig.dynamics.fan(0).minimum, 1);

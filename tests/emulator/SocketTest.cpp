@@ -23,8 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Dynamics.h"
 #include "AbstractSocket.h"
+#include "Dynamics.h"
 #include "EmulatorProtocol.h"
 #include "Machine.h"
 #include "Server.h"
@@ -77,8 +77,8 @@ public:
         const proto::CallRequest request{KERNEL_INDEX_SMC, block};
         std::uint32_t op = 0;
         std::string payload;
-        if (!exchange(proto::Op::Call, &request, sizeof request, op, payload)
-            || payload.size() != sizeof(proto::CallReply))
+        if (!exchange(proto::Op::Call, &request, sizeof request, op, payload) ||
+            payload.size() != sizeof(proto::CallReply))
             return kIOReturnIPCError;
         proto::CallReply reply;
         std::memcpy(&reply, payload.data(), sizeof reply);
@@ -87,12 +87,14 @@ public:
         return reply.result;
     }
 
-    bool exchange(proto::Op op, const void* data, std::size_t size, std::uint32_t& replyOp, std::string& payload)
+    bool exchange(proto::Op op, const void* data, std::size_t size, std::uint32_t& replyOp,
+                  std::string& payload)
     {
-        const proto::FrameHeader header{static_cast<std::uint32_t>(op), static_cast<std::uint32_t>(size)};
+        const proto::FrameHeader header{static_cast<std::uint32_t>(op),
+                                        static_cast<std::uint32_t>(size)};
         proto::FrameHeader reply{};
-        if (!sendAll(fd_, &header, sizeof header) || !sendAll(fd_, data, size)
-            || !receiveAll(fd_, &reply, sizeof reply) || reply.length > proto::kMaxPayload)
+        if (!sendAll(fd_, &header, sizeof header) || !sendAll(fd_, data, size) ||
+            !receiveAll(fd_, &reply, sizeof reply) || reply.length > proto::kMaxPayload)
             return false;
         payload.assign(reply.length, '\0');
         replyOp = reply.op;
@@ -104,8 +106,8 @@ public:
     {
         std::uint32_t op = 0;
         std::string payload;
-        if (!exchange(proto::Op::Control, command.data(), command.size(), op, payload)
-            || op != static_cast<std::uint32_t>(proto::Op::Control))
+        if (!exchange(proto::Op::Control, command.data(), command.size(), op, payload) ||
+            op != static_cast<std::uint32_t>(proto::Op::Control))
             return {};
         return payload;
     }
@@ -113,8 +115,9 @@ public:
     double rpm(const char* key)
     {
         SMCKeyData out{};
-        return call(test::request(SMC_CMD_READ_BYTES, key, 2), &out) == kIOReturnSuccess ? decodeFpe2(out.bytes)
-                                                                                           : -1;
+        return call(test::request(SMC_CMD_READ_BYTES, key, 2), &out) == kIOReturnSuccess
+                   ? decodeFpe2(out.bytes)
+                   : -1;
     }
 
 private:
@@ -215,8 +218,7 @@ private:
 
 // Runs `body` in a child process as `uid` and returns what it wrote to the
 // pipe (at most 255 bytes); nothing when the switch was not possible.
-template <typename Body>
-std::optional<std::string> asUser(uid_t uid, Body body)
+template <typename Body> std::optional<std::string> asUser(uid_t uid, Body body)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -241,8 +243,7 @@ std::optional<std::string> asUser(uid_t uid, Body body)
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-template <typename Body>
-std::optional<std::string> asNobody(Body body)
+template <typename Body> std::optional<std::string> asNobody(Body body)
 {
     return asUser(kNobody, body);
 }
@@ -266,7 +267,8 @@ public:
             if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
                 ::_exit(3);
             std::vector<int> held;
-            const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
+            const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call),
+                                            sizeof(proto::CallRequest)};
             std::uint8_t start[sizeof header + 1] = {};
             std::memcpy(start, &header, sizeof header);
             for (int i = 0; i < count; ++i) {
@@ -378,7 +380,8 @@ TEST_F(EmulatorSocket, WriteAndControlFromAnotherUserAreRefused)
         const auto code = client.call(writeRpm("F0Mn", 5000));
         const bool controlRefused = client.control("load=1").empty();
         const bool stateServed = !client.control("state").empty();
-        return std::to_string(code) + " " + std::to_string(controlRefused) + std::to_string(stateServed);
+        return std::to_string(code) + " " + std::to_string(controlRefused) +
+               std::to_string(stateServed);
     });
     ASSERT_TRUE(result) << "could not switch to uid " << kNobody;
     EXPECT_EQ(*result, std::to_string(kIOReturnNotPrivileged) + " 11");
@@ -394,7 +397,8 @@ TEST_F(EmulatorSocket, WriteFromTheWriterUidIsAcceptedAndRaisesTheFan)
     start({"--writer-uid", std::to_string(kNobody)});
     const auto result = asNobody([&] {
         Client client(name_);
-        return std::to_string(client.call(writeRpm("F0Mn", 5000))) + " " + client.control("load=0.5");
+        return std::to_string(client.call(writeRpm("F0Mn", 5000))) + " " +
+               client.control("load=0.5");
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "0 load=0.50\n");
@@ -428,7 +432,8 @@ TEST(EmulatorCommandLine, BadArgumentsExitWith2)
         {"--model", "MacBookPro8,1", "--set", "F0Mn=1f"},
         {"--model", "MacBookPro8,1", "--set", "ZZZZ=00"},
         {"--model", "MacBookPro8,1", "--scenario", "/nonexistent/scenario.txt"},
-        {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario", EMULATOR_SCENARIO_DIR "/burst.txt"},
+        {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario",
+         EMULATOR_SCENARIO_DIR "/burst.txt"},
         {"--model", "MacBookPro8,1", "--writer-uid", "alice"},
         {"--model", "MacBookPro8,1", "--time-scale", "0"},
         {"--model", "MacBookPro8,1", "--time-scale", "20000"},
@@ -488,13 +493,16 @@ TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
     // One client stops in the middle of a frame, one floods requests and
     // never reads, one sends a frame too large to accept.
     Client stuck(name_);
-    const proto::FrameHeader half{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
+    const proto::FrameHeader half{static_cast<std::uint32_t>(proto::Op::Call),
+                                  sizeof(proto::CallRequest)};
     ASSERT_TRUE(sendAll(stuck.fd(), &half, sizeof half));
 
     Client greedy(name_);
     ::fcntl(greedy.fd(), F_SETFL, O_NONBLOCK);
-    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
-    const proto::CallRequest request{KERNEL_INDEX_SMC, test::request(SMC_CMD_READ_BYTES, "F0Ac", 2)};
+    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call),
+                                    sizeof(proto::CallRequest)};
+    const proto::CallRequest request{KERNEL_INDEX_SMC,
+                                     test::request(SMC_CMD_READ_BYTES, "F0Ac", 2)};
     std::vector<std::uint8_t> frame(sizeof header + sizeof request);
     std::memcpy(frame.data(), &header, sizeof header);
     std::memcpy(frame.data() + sizeof header, &request, sizeof request);
@@ -502,9 +510,10 @@ TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
     std::size_t flooded = 0;
     const auto floodStart = std::chrono::steady_clock::now();
     auto lastAccepted = floodStart;
-    while (std::chrono::steady_clock::now() - lastAccepted < 200ms
-           && std::chrono::steady_clock::now() - floodStart < 10s) {
-        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+    while (std::chrono::steady_clock::now() - lastAccepted < 200ms &&
+           std::chrono::steady_clock::now() - floodStart < 10s) {
+        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(frame.size())) {
             ++flooded;
             lastAccepted = std::chrono::steady_clock::now();
         } else {
@@ -607,7 +616,11 @@ protected:
     // One read by `uid` on a connection of its own.
     std::string readAs(uid_t uid)
     {
-        return asUser(uid, [&] { return std::string(Client(name_).rpm("F0Mx") == 6200 ? "served" : "refused"); })
+        return asUser(uid,
+                      [&] {
+                          return std::string(Client(name_).rpm("F0Mx") == 6200 ? "served"
+                                                                               : "refused");
+                      })
             .value_or("could not switch user");
     }
 

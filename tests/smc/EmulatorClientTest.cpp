@@ -118,7 +118,8 @@ TEST(EmulatorClient, StoppedEmulatorTimesOutAndItsLateAnswerIsNotTakenForTheNext
     SMCVal val;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(SMCReadKey2("FNum", &val, connection), kIOReturnNotResponding);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "not the default 5 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3))
+        << "not the default 5 s";
     emulator.resume();
 
     // The emulator answers the FNum request now: the next read gets its own.
