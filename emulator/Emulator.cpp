@@ -1,6 +1,7 @@
 #include "Emulator.h"
 #include "Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,14 +11,20 @@ namespace ventaro::emulator {
 
 namespace {
 
-// Steps shorter than this are not worth taking on every request.
-constexpr double kMinStep = 0.01;
-// A stopped process (SIGSTOP, debugger) must not cost hours of catch-up.
-constexpr double kMaxCatchUp = 3600;
+// The dynamics always take steps of this many emulated seconds, however the
+// requests fall, so that a seeded run gives the same values whether it is
+// asked every few milliseconds or once an hour.
+constexpr double kStepsPerSecond = 20;
+constexpr double kStep = 1 / kStepsPerSecond;
+// An emulator left alone for hours (or stopped with SIGSTOP) must not make its
+// next caller wait for hours of catch-up: at most an emulated hour is run, the
+// rest is skipped. Everything has settled long before then.
+constexpr double kMaxCatchUpSteps = 3600 * kStepsPerSecond;
 
 double steadySeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string fixed(double value, int decimals)
@@ -47,12 +54,10 @@ std::string hex(const std::uint8_t* bytes, std::size_t size)
 
 } // namespace
 
-Emulator::Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings, Clock clock)
-    : model_(machine.model),
-      cpuKey_(machine.cpuKey),
-      keys_(std::move(keys)),
-      dynamics_(keys_, machine, settings.seed),
-      settings_(std::move(settings)),
+Emulator::Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings,
+                   Clock clock)
+    : model_(machine.model), cpuKey_(machine.cpuKey), keys_(std::move(keys)),
+      dynamics_(keys_, machine, settings.seed), settings_(std::move(settings)),
       clock_(clock ? std::move(clock) : Clock(steadySeconds))
 {
     dynamics_.setLoad(settings_.load);
@@ -66,17 +71,19 @@ Emulator::Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSet
     }
     dynamics_.settle();
     dynamics_.setScenario(settings_.scenario);
-    lastTick_ = clock_();
+    origin_ = clock_();
 }
 
 void Emulator::advance()
 {
-    const double now = clock_();
-    const double emulated = (now - lastTick_) * settings_.timeScale;
-    if (emulated < kMinStep)
+    // Counted from the start rather than from the last call, so that rounding
+    // never accumulates and the step count depends on the present alone.
+    const double due = std::floor((clock_() - origin_) * settings_.timeScale * kStepsPerSecond);
+    if (!(due > stepsTaken_))
         return;
-    lastTick_ = now;
-    dynamics_.step(std::min(emulated, kMaxCatchUp));
+    stepsTaken_ = std::max(stepsTaken_, due - kMaxCatchUpSteps);
+    for (; stepsTaken_ < due; stepsTaken_ += 1)
+        dynamics_.step(kStep);
 }
 
 bool Emulator::mayWrite(const Peer& peer) const
@@ -95,27 +102,30 @@ void Emulator::log(const std::string& line) const
         log_(line);
 }
 
-emulator_protocol::CallReply Emulator::call(const emulator_protocol::CallRequest& request, const Peer& peer)
+emulator_protocol::CallReply Emulator::call(const emulator_protocol::CallRequest& request,
+                                            const Peer& peer)
 {
     advance();
-    const bool write = request.selector == KERNEL_INDEX_SMC && request.block.command == SMC_CMD_WRITE_BYTES;
+    const bool write =
+        request.selector == KERNEL_INDEX_SMC && request.block.command == SMC_CMD_WRITE_BYTES;
     const bool allowed = mayWrite(peer);
     auto reply = keys_.call(request.selector, request.block, allowed);
     if (write) {
         const auto name = codeText(request.block.key);
         if (!allowed)
-            log("refused write of [" + name + "] from uid " + std::to_string(peer.uid) + ": not privileged");
+            log("refused write of [" + name + "] from uid " + std::to_string(peer.uid) +
+                ": not privileged");
         else if (reply.result == kIOReturnSuccess)
-            log("uid " + std::to_string(peer.uid) + " wrote [" + name + "] = "
-                + hex(request.block.bytes, std::min<std::size_t>(request.block.dataSize, 32)));
+            log("uid " + std::to_string(peer.uid) + " wrote [" + name + "] = " +
+                hex(request.block.bytes, std::min<std::size_t>(request.block.dataSize, 32)));
     }
     return reply;
 }
 
 std::string Emulator::info() const
 {
-    return "model=" + model_ + "\nkeys=" + std::to_string(keys_.size()) + "\nfans="
-           + std::to_string(dynamics_.fanCount()) + "\n";
+    return "model=" + model_ + "\nkeys=" + std::to_string(keys_.size()) +
+           "\nfans=" + std::to_string(dynamics_.fanCount()) + "\n";
 }
 
 std::string Emulator::state() const
@@ -154,9 +164,11 @@ ControlReply Emulator::control(std::string_view command, const Peer& peer)
     const auto eq = command.find('=');
     const auto name = command.substr(0, eq);
     if (eq == std::string_view::npos || (name != "load" && name != "ambient"))
-        return {false, "unknown command \"" + std::string(command) + "\" (try state, load=0..1, ambient=C)"};
+        return {false, "unknown command \"" + std::string(command) +
+                           "\" (try state, load=0..1, ambient=C)"};
     if (!mayControl(peer))
-        return {false, "not privileged: uid " + std::to_string(peer.uid) + " may not change the machine"};
+        return {false,
+                "not privileged: uid " + std::to_string(peer.uid) + " may not change the machine"};
     const auto value = parseReal(command.substr(eq + 1));
     if (name == "load") {
         if (!value || *value < 0 || *value > 1)

@@ -49,16 +49,20 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     // `keys` may already carry start-up overrides; the machine gives the figures.
-    Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings, Clock clock = {});
+    Emulator(const MachineDescription& machine, KeyStore keys, EmulatorSettings settings,
+             Clock clock = {});
     // The dynamics point into the key store.
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    emulator_protocol::CallReply call(const emulator_protocol::CallRequest& request, const Peer& peer);
+    emulator_protocol::CallReply call(const emulator_protocol::CallRequest& request,
+                                      const Peer& peer);
     std::string info() const;
     ControlReply control(std::string_view command, const Peer& peer);
 
-    // Brings the dynamics up to the clock's present (cheap when little time passed).
+    // Brings the dynamics up to the clock's present in whole fixed steps; the
+    // part of a step not yet due waits for the next call. Every call and
+    // control command does this first: nothing needs to run in between.
     void advance();
 
     void setLog(Log log) { log_ = std::move(log); }
@@ -66,9 +70,11 @@ public:
     KeyStore& keys() { return keys_; }
     Dynamics& dynamics() { return dynamics_; }
 
+    // Root, --writer-uid and the emulator's own user: who may change the machine.
+    bool mayControl(const Peer& peer) const;
+
 private:
     bool mayWrite(const Peer& peer) const;
-    bool mayControl(const Peer& peer) const;
     std::string state() const;
     void log(const std::string& line) const;
 
@@ -78,7 +84,8 @@ private:
     Dynamics dynamics_;
     EmulatorSettings settings_;
     Clock clock_;
-    double lastTick_ = 0;
+    double origin_ = 0;     // clock reading at emulated time 0
+    double stepsTaken_ = 0; // whole steps since origin_, exact in a double up to 2^53
     Log log_;
 };
 

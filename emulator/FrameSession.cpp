@@ -24,6 +24,7 @@ bool FrameSession::receive(std::span<const std::uint8_t> bytes)
             break;
         const auto* payload = in_.data() + offset + sizeof header;
         handle(header.op, {payload, header.length});
+        ++frames_;
         offset += sizeof header + header.length;
     }
     in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -57,8 +58,9 @@ void FrameSession::handle(std::uint32_t op, std::span<const std::uint8_t> payloa
     switch (static_cast<proto::Op>(op)) {
     case proto::Op::Call: {
         if (payload.size() != sizeof(proto::CallRequest)) {
-            replyText(error, "a call carries exactly " + std::to_string(sizeof(proto::CallRequest))
-                                 + " bytes, not " + std::to_string(payload.size()));
+            replyText(error, "a call carries exactly " +
+                                 std::to_string(sizeof(proto::CallRequest)) + " bytes, not " +
+                                 std::to_string(payload.size()));
             return;
         }
         proto::CallRequest request;

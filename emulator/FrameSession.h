@@ -24,10 +24,17 @@ public:
     bool receive(std::span<const std::uint8_t> bytes);
 
     // Replies not yet sent; the server drops what it has written.
-    std::span<const std::uint8_t> pending() const { return {out_.data() + outStart_, out_.size() - outStart_}; }
+    std::span<const std::uint8_t> pending() const
+    {
+        return {out_.data() + outStart_, out_.size() - outStart_};
+    }
     void sent(std::size_t count);
 
     const Peer& peer() const { return peer_; }
+    // Whether part of a frame has come and the rest not yet.
+    bool midFrame() const { return !in_.empty(); }
+    // Complete frames handled so far.
+    std::uint64_t frames() const { return frames_; }
 
 private:
     void reply(std::uint32_t op, const void* payload, std::size_t length);
@@ -39,6 +46,7 @@ private:
     std::vector<std::uint8_t> in_;
     std::vector<std::uint8_t> out_;
     std::size_t outStart_ = 0;
+    std::uint64_t frames_ = 0;
     bool broken_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -15,13 +16,12 @@ namespace ventaro::emulator {
 
 namespace {
 
-// Beyond this many connections new ones are refused, so that the process
-// never runs out of descriptors for the ones it serves.
-constexpr std::size_t kMaxConnections = 512;
 // A client that does not read its replies stops being read from here on.
 constexpr std::size_t kMaxPendingOutput = 256 * 1024;
-// How often the dynamics advance when nobody asks.
-constexpr int kTickMilliseconds = 100;
+// Connections taken per wake-up: one peer connecting in a loop must not keep
+// the loop from serving the others.
+constexpr int kAcceptsPerWake = 64;
+constexpr auto kRefusalLogInterval = std::chrono::minutes(1);
 
 std::string errnoText(const char* what)
 {
@@ -52,7 +52,8 @@ std::string Server::listen(const std::string& name)
         return errnoText("socket");
     if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         if (errno == EADDRINUSE)
-            return "socket name \"" + name + "\" is already in use (is another smc-emulator running?)";
+            return "socket name \"" + name +
+                   "\" is already in use (is another smc-emulator running?)";
         return errnoText("bind");
     }
     if (::listen(listenFd_, 128) != 0)
@@ -81,13 +82,12 @@ std::string Server::run(int stopFd)
     }
     epoll_event events[64];
     while (true) {
-        const int ready = ::epoll_wait(epollFd_, events, 64, kTickMilliseconds);
+        const int ready = ::epoll_wait(epollFd_, events, 64, millisecondsToNextDeadline());
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return errnoText("epoll_wait");
         }
-        emulator_.advance();
         for (int i = 0; i < ready; ++i) {
             const int fd = events[i].data.fd;
             if (fd == stopFd)
@@ -105,27 +105,31 @@ std::string Server::run(int stopFd)
             if (connections_.count(fd) && (events[i].events & EPOLLOUT))
                 writeTo(connection);
         }
+        closeOverdue();
     }
 }
 
 void Server::acceptAll()
 {
-    while (true) {
+    for (int accepted = 0; accepted < kAcceptsPerWake; ++accepted) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED && log_)
-                log_(errnoText("accept"));
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                log(errnoText("accept"));
             return;
         }
         ucred credentials{};
         socklen_t size = sizeof credentials;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
-            || connections_.size() >= kMaxConnections) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
             ::close(fd);
             continue;
         }
-        auto connection = std::make_unique<Connection>(
-            Connection{fd, FrameSession(emulator_, Peer{credentials.uid, credentials.pid})});
+        const Peer peer{credentials.uid, credentials.pid};
+        const bool reserved = emulator_.mayControl(peer);
+        if (!admits(peer, reserved)) {
+            ::close(fd);
+            continue;
+        }
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = fd;
@@ -133,8 +137,33 @@ void Server::acceptAll()
             ::close(fd);
             continue;
         }
-        connections_.emplace(fd, std::move(connection));
+        connections_.emplace(
+            fd, std::make_unique<Connection>(fd, FrameSession(emulator_, peer), reserved));
+        ++perUser_[peer.uid];
+        if (!reserved)
+            ++unreserved_;
     }
+}
+
+bool Server::admits(const Peer& peer, bool reserved)
+{
+    const auto it = perUser_.find(peer.uid);
+    const std::size_t open = it == perUser_.end() ? 0 : it->second;
+    std::string full;
+    if (open >= limits_.perUser)
+        full = "uid " + std::to_string(peer.uid) + " already has " + std::to_string(open) +
+               " connections open";
+    else if (!reserved && unreserved_ >= limits_.maxConnections)
+        full = std::to_string(unreserved_) + " connections of other users are open";
+    if (full.empty())
+        return true;
+    // A peer that keeps trying must not flood the log: once a minute per user.
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(lastRefusalLogged_,
+                  [&](const auto& entry) { return now - entry.second >= kRefusalLogInterval; });
+    if (lastRefusalLogged_.emplace(peer.uid, now).second)
+        log("refusing connections from uid " + std::to_string(peer.uid) + ": " + full);
+    return false;
 }
 
 void Server::readFrom(Connection& connection)
@@ -159,7 +188,41 @@ void Server::readFrom(Connection& connection)
         if (connection.closing || connection.session.pending().size() > kMaxPendingOutput)
             break;
     }
+    trackDeadline(connection);
     writeTo(connection);
+}
+
+void Server::trackDeadline(Connection& connection)
+{
+    // A peer that sends part of a frame and stops, or never takes the replies
+    // of a connection being closed, would hold its connection for good.
+    const bool waiting = connection.closing || connection.session.midFrame();
+    const bool progressed = connection.session.frames() != connection.framesAtDeadline;
+    if (connection.deadline && (!waiting || (progressed && !connection.closing))) {
+        deadlines_.erase({*connection.deadline, connection.fd});
+        connection.deadline.reset();
+    }
+    if (waiting && !connection.deadline) {
+        connection.deadline = std::chrono::steady_clock::now() + limits_.frameDeadline;
+        connection.framesAtDeadline = connection.session.frames();
+        deadlines_.insert({*connection.deadline, connection.fd});
+    }
+}
+
+void Server::closeOverdue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now)
+        close(deadlines_.begin()->second);
+}
+
+int Server::millisecondsToNextDeadline() const
+{
+    if (deadlines_.empty())
+        return -1; // nothing to do until someone asks
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadlines_.begin()->first - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void Server::writeTo(Connection& connection)
@@ -205,9 +268,26 @@ void Server::updateInterest(Connection& connection)
 
 void Server::close(int fd)
 {
+    const auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    const Connection& connection = *it->second;
+    if (connection.deadline)
+        deadlines_.erase({*connection.deadline, fd});
+    const uid_t uid = connection.session.peer().uid;
+    if (auto user = perUser_.find(uid); user != perUser_.end() && --user->second == 0)
+        perUser_.erase(user);
+    if (!connection.reserved)
+        --unreserved_;
     ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
     ::close(fd);
-    connections_.erase(fd);
+    connections_.erase(it);
+}
+
+void Server::log(const std::string& line) const
+{
+    if (log_)
+        log_(line);
 }
 
 } // namespace ventaro::emulator

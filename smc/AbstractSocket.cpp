@@ -1,8 +1,10 @@
 #include "AbstractSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace ventaro::smc {
@@ -20,7 +22,15 @@ bool abstractSocketAddress(std::string_view name, sockaddr_un& address, socklen_
     return true;
 }
 
-int connectAbstractSocket(std::string_view name)
+bool setSocketTimeout(int fd, int timeoutMs)
+{
+    timeoutMs = std::max(timeoutMs, 1); // zero would mean no timeout at all
+    const timeval timeout{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) == 0;
+}
+
+int connectAbstractSocket(std::string_view name, int timeoutMs)
 {
     sockaddr_un address{};
     socklen_t length = 0;
@@ -30,6 +40,13 @@ int connectAbstractSocket(std::string_view name)
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
+        return -1;
+    }
+    // Before connecting: a full backlog of a stopped server blocks connect too.
+    if (timeoutMs >= 0 && !setSocketTimeout(fd, timeoutMs)) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
         return -1;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {

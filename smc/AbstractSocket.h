@@ -15,8 +15,13 @@ inline constexpr std::size_t kMaxSocketName = sizeof(sockaddr_un::sun_path) - 1;
 // The address of the abstract name; false when the name is empty or longer than kMaxSocketName.
 bool abstractSocketAddress(std::string_view name, sockaddr_un& address, socklen_t& length);
 
-// A connected stream socket, or -1 with errno set.
-int connectAbstractSocket(std::string_view name);
+// A connected stream socket, or -1 with errno set. With `timeoutMs` (if not
+// negative), every blocking send and receive on it, and the connect itself,
+// gives up after that long (EAGAIN): a stopped server cannot hang the caller.
+int connectAbstractSocket(std::string_view name, int timeoutMs = -1);
+
+// Sets the send and receive timeouts of a socket; false when the system refuses.
+bool setSocketTimeout(int fd, int timeoutMs);
 
 // Sends all of `data` (never raising SIGPIPE); false when the peer is gone.
 bool sendAll(int fd, const void* data, std::size_t size);

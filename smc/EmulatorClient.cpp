@@ -1,10 +1,15 @@
 #include "EmulatorClient.h"
 
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "AbstractSocket.h"
 #include "EmulatorProtocol.h"
@@ -15,8 +20,8 @@ namespace {
 
 namespace proto = ventaro::emulator_protocol;
 
-// A live emulator answers in microseconds; this only bounds a hung one.
-constexpr int kReplyTimeoutMs = 5000;
+// The largest request this client sends: a call.
+constexpr std::size_t kMaxRequest = sizeof(proto::FrameHeader) + sizeof(proto::CallRequest);
 
 } // namespace
 
@@ -46,22 +51,39 @@ EmulatorClient::~EmulatorClient()
 
 kern_return_t EmulatorClient::connect()
 {
+    std::lock_guard lock(mutex_);
+    return connectLocked();
+}
+
+kern_return_t EmulatorClient::connectLocked()
+{
     if (fd_ >= 0) {
         return kIOReturnSuccess;
     }
-    const int fd = connectAbstractSocket(socketName_);
+    const int fd = connectAbstractSocket(socketName_, timeoutMs_);
     if (fd < 0) {
         return kIOReturnNotResponding;
     }
     uid_t owner = 0;
     if (!peerTrusted(fd, owner)) {
-        std::fprintf(stderr, "smc: the emulator on the socket \"%s\" runs as uid %u, not as root or as you: not used\n",
+        std::fprintf(stderr,
+                     "smc: the emulator on the socket \"%s\" runs as uid %u, not as root or as "
+                     "you: not used\n",
                      socketName_.c_str(), static_cast<unsigned>(owner));
         ::close(fd);
         return kIOReturnNotPrivileged;
     }
     fd_ = fd;
     return kIOReturnSuccess;
+}
+
+void EmulatorClient::setTimeout(int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    timeoutMs_ = milliseconds;
+    if (fd_ >= 0 && !setSocketTimeout(fd_, timeoutMs_)) {
+        disconnect(); // the next call connects with the new timeout
+    }
 }
 
 void EmulatorClient::disconnect()
@@ -72,28 +94,80 @@ void EmulatorClient::disconnect()
     }
 }
 
-bool EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
-                              std::uint32_t& replyOp, std::string& replyPayload)
+kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
+                                       std::uint32_t& replyOp, std::string& replyPayload)
 {
-    // An emulator restarted since the last call is picked up again.
-    if (connect() != kIOReturnSuccess) {
-        return false;
+    std::lock_guard lock(mutex_);
+    // An emulator restarted since the last call, or one that did not answer
+    // it, is reached on a new connection.
+    if (const kern_return_t connected = connectLocked(); connected != kIOReturnSuccess) {
+        return connected;
     }
+    std::array<char, kMaxRequest> frame{};
     const proto::FrameHeader header{op, length};
-    proto::FrameHeader replyHeader{};
-    bool ok = sendAll(fd_, &header, sizeof(header)) && sendAll(fd_, payload, length) &&
-              receiveAll(fd_, &replyHeader, sizeof(replyHeader), kReplyTimeoutMs) &&
-              replyHeader.length <= proto::kMaxPayload;
-    if (ok) {
-        replyPayload.resize(replyHeader.length);
-        ok = receiveAll(fd_, replyPayload.data(), replyPayload.size(), kReplyTimeoutMs);
+    if (length > frame.size() - sizeof(header)) {
+        return kIOReturnBadArgument;
     }
-    if (!ok) {
-        // The stream is out of step or gone: start afresh on the next call.
+    std::memcpy(frame.data(), &header, sizeof(header));
+    if (length > 0) {
+        std::memcpy(frame.data() + sizeof(header), payload, length);
+    }
+    if (!sendAll(fd_, frame.data(), sizeof(header) + length) ||
+        !receiveReply(replyOp, replyPayload)) {
+        // Gone, stalled or out of step: whatever comes later on this stream
+        // belongs to this request, never to the next one.
         disconnect();
-        return false;
+        return kIOReturnNotResponding;
     }
-    replyOp = replyHeader.op;
+    return kIOReturnSuccess;
+}
+
+bool EmulatorClient::receiveReply(std::uint32_t& replyOp, std::string& replyPayload)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    std::array<char, sizeof(proto::FrameHeader) + proto::kMaxPayload> buffer;
+    proto::FrameHeader header{};
+    std::size_t got = 0;
+    std::size_t wanted = sizeof(header);
+    bool first = true;
+    while (got < wanted) {
+        if (!std::exchange(first, false)) {
+            // Seldom: a reply split across reads, or a signal. The socket's own
+            // timeout would start afresh, so wait for what is left of ours.
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd pending{fd_, POLLIN, 0};
+            const int ready = left > 0 ? ::poll(&pending, 1, static_cast<int>(left)) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                return false;
+            }
+        }
+        // The first wait is the socket's receive timeout: no poll before it.
+        const ssize_t received = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
+        if (received < 0 && errno == EINTR) {
+            continue;
+        }
+        if (received <= 0) {
+            return false; // timed out (EAGAIN), failed, or the emulator went away
+        }
+        got += static_cast<std::size_t>(received);
+        if (wanted == sizeof(header) && got >= sizeof(header)) {
+            std::memcpy(&header, buffer.data(), sizeof(header));
+            if (header.length > proto::kMaxPayload) {
+                return false;
+            }
+            wanted += header.length;
+        }
+    }
+    if (got != wanted) {
+        return false; // more than the one reply asked for: out of step
+    }
+    replyOp = header.op;
+    replyPayload.assign(buffer.data() + sizeof(header), header.length);
     return true;
 }
 
@@ -104,10 +178,13 @@ kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
     frame.block = request;
     std::uint32_t replyOp = 0;
     std::string payload;
-    if (!exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame), replyOp, payload)) {
-        return kIOReturnNotResponding;
+    if (const kern_return_t sent = exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame,
+                                            sizeof(frame), replyOp, payload);
+        sent != kIOReturnSuccess) {
+        return sent;
     }
-    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) || payload.size() != sizeof(proto::CallReply)) {
+    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) ||
+        payload.size() != sizeof(proto::CallReply)) {
         return kIOReturnIPCError;
     }
     proto::CallReply answer{};
@@ -120,7 +197,8 @@ std::string EmulatorClient::model()
 {
     std::uint32_t replyOp = 0;
     std::string payload;
-    if (!exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) ||
+    if (exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) !=
+            kIOReturnSuccess ||
         replyOp != static_cast<std::uint32_t>(proto::Op::Info)) {
         return {};
     }

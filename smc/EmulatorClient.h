@@ -1,6 +1,8 @@
 // The emulator backend: a client of smc-emulator over an abstract Unix socket.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
@@ -12,9 +14,16 @@ namespace ventaro::smc {
 // own user, or the user who ran us through sudo. `owner` is its uid.
 bool peerTrusted(int fd, uid_t& owner);
 
+// One request is one send and one receive on a blocking socket whose kernel
+// timeouts bound every wait. A call that fails or times out closes the
+// connection and the next call opens a new one, so a late reply of a stalled
+// emulator is never read as the answer to a later request.
 class EmulatorClient final : public SmcBackend
 {
 public:
+    // A live emulator answers in microseconds; this only bounds a hung one.
+    static constexpr int kDefaultTimeoutMs = 5000;
+
     explicit EmulatorClient(std::string socketName);
     ~EmulatorClient() override;
 
@@ -22,16 +31,22 @@ public:
     // listens, kIOReturnNotPrivileged when the emulator is not trusted.
     kern_return_t connect();
 
+    // kIOReturnNotResponding when the emulator is gone or has not answered in time.
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
     std::string model() override;
+    void setTimeout(int milliseconds) override;
 
 private:
-    bool exchange(std::uint32_t op, const void* payload, std::uint32_t length, std::uint32_t& replyOp,
-                  std::string& replyPayload);
+    kern_return_t connectLocked();
+    kern_return_t exchange(std::uint32_t op, const void* payload, std::uint32_t length,
+                           std::uint32_t& replyOp, std::string& replyPayload);
+    bool receiveReply(std::uint32_t& replyOp, std::string& replyPayload);
     void disconnect();
 
     std::string socketName_;
+    std::mutex mutex_; // one exchange at a time on the stream
     int fd_ = -1;
+    int timeoutMs_ = kDefaultTimeoutMs;
 };
 
 } // namespace ventaro::smc

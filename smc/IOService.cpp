@@ -47,7 +47,7 @@ Registry& registry()
 
 bool emulatorListening(const std::string& name)
 {
-    const int fd = connectAbstractSocket(name);
+    const int fd = connectAbstractSocket(name, EmulatorClient::kDefaultTimeoutMs);
     if (fd < 0) {
         return false;
     }
@@ -329,5 +329,18 @@ kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t
         return kIOReturnUnsupported;
     }
     std::snprintf(buffer, size, "%s", model.c_str());
+    return kIOReturnSuccess;
+}
+
+kern_return_t SMCServiceSetTimeout(io_connect_t connection, int milliseconds)
+{
+    const std::shared_ptr<SmcBackend> backend = backendFor(connection);
+    if (!backend) {
+        return kIOReturnNotOpen;
+    }
+    if (milliseconds <= 0) {
+        return kIOReturnBadArgument;
+    }
+    backend->setTimeout(milliseconds);
     return kIOReturnSuccess;
 }

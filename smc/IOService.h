@@ -75,6 +75,13 @@ kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t s
 // Writes a NUL-terminated string into `buffer`; kIOReturnUnsupported otherwise.
 kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t size);
 
+// The longest each call of the connection waits for the SMC to answer (5 s
+// unless set); past it the call returns kIOReturnNotResponding and the next
+// call starts on a fresh exchange, so a late answer is never taken for a later
+// one. kIOReturnBadArgument unless `milliseconds` is positive. The applesmc
+// backend, whose calls do not wait on another process, ignores it.
+kern_return_t SMCServiceSetTimeout(io_connect_t connection, int milliseconds);
+
 namespace ventaro::smc {
 
 // An SMC named as VENTARO_SMC names it.

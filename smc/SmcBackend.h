@@ -23,6 +23,10 @@ public:
 
     // The emulated machine's model identifier; empty where the backend does not know it.
     virtual std::string model() { return {}; }
+
+    // The longest a call may wait for an answer. Backends that cannot hang
+    // (a sysfs file answers or fails at once) ignore it.
+    virtual void setTimeout(int /*milliseconds*/) {}
 };
 
 // Makes a backend for a connection; the result code is returned by IOServiceOpen.

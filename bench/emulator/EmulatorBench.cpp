@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/eventfd.h>
@@ -13,8 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "Emulator.h"
 #include "AbstractSocket.h"
+#include "Emulator.h"
 #include "EmulatorProtocol.h"
 #include "FrameSession.h"
 #include "Server.h"
@@ -24,14 +25,14 @@ namespace proto = ventaro::emulator_protocol;
 
 namespace {
 
-std::unique_ptr<Emulator> makeEmulator(const char* model)
+std::unique_ptr<Emulator> makeEmulator(const char* model, Emulator::Clock clock = {})
 {
     const auto machine = *parseMachine(findEmbeddedMachine(model)->text);
     EmulatorSettings settings;
     settings.timeScale = 60;
     settings.load = 0.7;
     settings.seed = 1;
-    return std::make_unique<Emulator>(machine, KeyStore(machine.keys), settings);
+    return std::make_unique<Emulator>(machine, KeyStore(machine.keys), settings, std::move(clock));
 }
 
 std::vector<std::uint8_t> readFrame(const char* key)
@@ -69,6 +70,20 @@ void BM_DynamicsStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DynamicsStep);
+
+// The emulator runs its dynamics only when asked: the first request after a
+// long quiet spell pays for all of it (at most an emulated hour).
+void BM_FirstRequestAfterAQuietHour(benchmark::State& state)
+{
+    double now = 0;
+    auto emulator = makeEmulator("MacBookPro8,1", [&] { return now; });
+    for (auto _ : state) {
+        now += 60; // an emulated hour at the time scale of 60
+        emulator->advance();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstRequestAfterAQuietHour)->Unit(benchmark::kMillisecond);
 
 // A server on its own thread, as the executable runs it.
 class ServedEmulator
@@ -108,7 +123,8 @@ private:
 bool transfer(int fd, std::uint8_t* data, std::size_t size, bool sending)
 {
     while (size) {
-        const ssize_t n = sending ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
+        const ssize_t n =
+            sending ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
         if (n <= 0)
             return false;
         data += n;
@@ -126,10 +142,11 @@ void BM_CallsOverSocket(benchmark::State& state)
     std::vector<std::uint8_t> requests;
     for (std::size_t i = 0; i < batch; ++i)
         requests.insert(requests.end(), one.begin(), one.end());
-    std::vector<std::uint8_t> replies(batch * (sizeof(proto::FrameHeader) + sizeof(proto::CallReply)));
+    std::vector<std::uint8_t> replies(batch *
+                                      (sizeof(proto::FrameHeader) + sizeof(proto::CallReply)));
     for (auto _ : state) {
-        if (!transfer(fd, requests.data(), requests.size(), true)
-            || !transfer(fd, replies.data(), replies.size(), false)) {
+        if (!transfer(fd, requests.data(), requests.size(), true) ||
+            !transfer(fd, replies.data(), replies.size(), false)) {
             state.SkipWithError("connection lost");
             break;
         }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "Dynamics.h"
 #include "Emulator.h"
@@ -33,11 +35,18 @@ struct Rig
     }
     void force(std::uint16_t mask)
     {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(mask >> 8), static_cast<std::uint8_t>(mask)};
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(mask >> 8),
+                                       static_cast<std::uint8_t>(mask)};
         ASSERT_TRUE(keys.set(packCode("FS! "), bytes));
     }
-    double rpm(std::string_view key) const { return decodeFpe2(keys.find(packCode(key))->value.data()); }
-    double celsius(std::string_view key) const { return decodeSp78(keys.find(packCode(key))->value.data()); }
+    double rpm(std::string_view key) const
+    {
+        return decodeFpe2(keys.find(packCode(key))->value.data());
+    }
+    double celsius(std::string_view key) const
+    {
+        return decodeSp78(keys.find(packCode(key))->value.data());
+    }
 
     MachineDescription machine;
     KeyStore keys;
@@ -97,8 +106,9 @@ TEST_P(EmulatorDynamicsFigures, ArePlausibleForTheModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorDynamicsFigures,
-                         ::testing::Values("MacBookPro8,1", "MacBookPro10,1", "MacBookAir6,2", "iMac13,2",
-                                           "iMac7,1", "Macmini7,1", "MacPro6,1", "MacBook8,1"),
+                         ::testing::Values("MacBookPro8,1", "MacBookPro10,1", "MacBookAir6,2",
+                                           "iMac13,2", "iMac7,1", "Macmini7,1", "MacPro6,1",
+                                           "MacBook8,1"),
                          [](const auto& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), ',', '_');
@@ -113,11 +123,20 @@ TEST(EmulatorDynamics, FanSpeedsStayWithinTheirBoundsWhateverClientsWrite)
     std::uniform_real_distribution<double> rpm(0, 8000);
     for (int round = 0; round < 400; ++round) {
         switch (random() % 5) {
-        case 0: rig.write("F" + std::to_string(random() % 2) + "Mn", rpm(random)); break;
-        case 1: rig.write("F" + std::to_string(random() % 2) + "Tg", rpm(random)); break;
-        case 2: rig.force(static_cast<std::uint16_t>(random() % 4)); break;
-        case 3: rig.dynamics.setLoad(static_cast<double>(random() % 11) / 10.0); break;
-        default: break;
+        case 0:
+            rig.write("F" + std::to_string(random() % 2) + "Mn", rpm(random));
+            break;
+        case 1:
+            rig.write("F" + std::to_string(random() % 2) + "Tg", rpm(random));
+            break;
+        case 2:
+            rig.force(static_cast<std::uint16_t>(random() % 4));
+            break;
+        case 3:
+            rig.dynamics.setLoad(static_cast<double>(random() % 11) / 10.0);
+            break;
+        default:
+            break;
         }
         rig.dynamics.step(static_cast<double>(random() % 50) / 10.0);
         for (int fan = 0; fan < 2; ++fan) {
@@ -134,8 +153,7 @@ TEST(EmulatorDynamics, FanSpeedsStayWithinTheirBoundsWhateverClientsWrite)
 }
 
 // Steps `seconds` in one-second steps and checks that `value` moves one way only.
-template <typename Value>
-double monotoneRun(Rig& rig, double seconds, int direction, Value value)
+template <typename Value> double monotoneRun(Rig& rig, double seconds, int direction, Value value)
 {
     double previous = value();
     for (int t = 0; t < seconds; ++t) {
@@ -199,7 +217,7 @@ TEST(EmulatorDynamics, ForcedFanFollowsTheWrittenTargetAtAFansPace)
     EXPECT_LE(rig.dynamics.fan(1).actual, start + 350 + 1e-6);
     rig.dynamics.step(30);
     EXPECT_NEAR(rig.rpm("F1Ac"), 4000, 1);
-    EXPECT_EQ(rig.rpm("F1Tg"), 4000);   // the written target stays
+    EXPECT_EQ(rig.rpm("F1Tg"), 4000); // the written target stays
     EXPECT_TRUE(rig.dynamics.fan(1).forced);
     EXPECT_FALSE(rig.dynamics.fan(0).forced);
     EXPECT_NEAR(rig.dynamics.fan(0).actual, rig.dynamics.fan(0).minimum, 1);
@@ -280,6 +298,41 @@ TEST(EmulatorDynamics, SustainedScenarioEndsWhereTheModelSays)
     EXPECT_NEAR(peak, loaded.dynamics.cpuCelsius(), 1.0);
     EXPECT_NEAR(emulator.dynamics().cpuCelsius(), idle.dynamics.cpuCelsius(), 0.5);
     EXPECT_NEAR(emulator.dynamics().fan(0).actual, emulator.dynamics().fan(0).minimum, 1);
+}
+
+// The dynamics take the same fixed steps however the requests fall: a seeded
+// run asked three times reads what one asked every few milliseconds reads,
+// noise and timed scenario changes included.
+TEST(EmulatorDynamics, ValuesDoNotDependOnWhenTheyAreAskedFor)
+{
+    const auto scenario = Scenario::parse("0 load 0.1\n20 load 1\n50 ambient 30\n");
+    ASSERT_TRUE(scenario);
+    const auto machine = embeddedMachine("MacBookPro8,1");
+    auto run = [&](const std::vector<double>& askedAt) {
+        double now = 0;
+        EmulatorSettings settings;
+        settings.seed = 7;
+        settings.scenario = scenario;
+        Emulator emulator(machine, KeyStore(machine.keys), settings, [&] { return now; });
+        for (const double t : askedAt) {
+            now = t;
+            emulator.advance();
+        }
+        std::vector<std::uint8_t> values;
+        for (const char* key : {"F0Ac", "F0Tg", "TC0D", "TC0P"}) {
+            const auto& value = emulator.keys().find(packCode(key))->value;
+            values.insert(values.end(), value.begin(), value.end());
+        }
+        return std::tuple(values, emulator.dynamics().elapsed(), emulator.dynamics().load(),
+                          emulator.dynamics().ambient());
+    };
+    std::vector<double> often;
+    for (int i = 1; i <= 9000; ++i)
+        often.push_back(i * 0.0071);
+    const auto seldom = run({13.3, 45.0, often.back()});
+    EXPECT_EQ(run(often), seldom);
+    EXPECT_EQ(std::get<2>(seldom), 1.0);
+    EXPECT_EQ(std::get<3>(seldom), 30.0);
 }
 
 TEST(EmulatorDynamics, TimeScaleMultipliesTheClock)

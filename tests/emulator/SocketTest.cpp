@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,16 +16,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Dynamics.h"
 #include "AbstractSocket.h"
+#include "Dynamics.h"
 #include "EmulatorProtocol.h"
 #include "Machine.h"
+#include "Server.h"
 #include "TestSupport.h"
 
 namespace ventaro::emulator {
@@ -72,8 +77,8 @@ public:
         const proto::CallRequest request{KERNEL_INDEX_SMC, block};
         std::uint32_t op = 0;
         std::string payload;
-        if (!exchange(proto::Op::Call, &request, sizeof request, op, payload)
-            || payload.size() != sizeof(proto::CallReply))
+        if (!exchange(proto::Op::Call, &request, sizeof request, op, payload) ||
+            payload.size() != sizeof(proto::CallReply))
             return kIOReturnIPCError;
         proto::CallReply reply;
         std::memcpy(&reply, payload.data(), sizeof reply);
@@ -82,12 +87,14 @@ public:
         return reply.result;
     }
 
-    bool exchange(proto::Op op, const void* data, std::size_t size, std::uint32_t& replyOp, std::string& payload)
+    bool exchange(proto::Op op, const void* data, std::size_t size, std::uint32_t& replyOp,
+                  std::string& payload)
     {
-        const proto::FrameHeader header{static_cast<std::uint32_t>(op), static_cast<std::uint32_t>(size)};
+        const proto::FrameHeader header{static_cast<std::uint32_t>(op),
+                                        static_cast<std::uint32_t>(size)};
         proto::FrameHeader reply{};
-        if (!sendAll(fd_, &header, sizeof header) || !sendAll(fd_, data, size)
-            || !receiveAll(fd_, &reply, sizeof reply) || reply.length > proto::kMaxPayload)
+        if (!sendAll(fd_, &header, sizeof header) || !sendAll(fd_, data, size) ||
+            !receiveAll(fd_, &reply, sizeof reply) || reply.length > proto::kMaxPayload)
             return false;
         payload.assign(reply.length, '\0');
         replyOp = reply.op;
@@ -99,8 +106,8 @@ public:
     {
         std::uint32_t op = 0;
         std::string payload;
-        if (!exchange(proto::Op::Control, command.data(), command.size(), op, payload)
-            || op != static_cast<std::uint32_t>(proto::Op::Control))
+        if (!exchange(proto::Op::Control, command.data(), command.size(), op, payload) ||
+            op != static_cast<std::uint32_t>(proto::Op::Control))
             return {};
         return payload;
     }
@@ -108,8 +115,9 @@ public:
     double rpm(const char* key)
     {
         SMCKeyData out{};
-        return call(test::request(SMC_CMD_READ_BYTES, key, 2), &out) == kIOReturnSuccess ? decodeFpe2(out.bytes)
-                                                                                           : -1;
+        return call(test::request(SMC_CMD_READ_BYTES, key, 2), &out) == kIOReturnSuccess
+                   ? decodeFpe2(out.bytes)
+                   : -1;
     }
 
 private:
@@ -208,10 +216,9 @@ private:
     int status_ = -1;
 };
 
-// Runs `body` in a child process as the user nobody and returns what it wrote
-// to the pipe (at most 255 bytes); nothing when the switch was not possible.
-template <typename Body>
-std::optional<std::string> asNobody(Body body)
+// Runs `body` in a child process as `uid` and returns what it wrote to the
+// pipe (at most 255 bytes); nothing when the switch was not possible.
+template <typename Body> std::optional<std::string> asUser(uid_t uid, Body body)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -219,7 +226,7 @@ std::optional<std::string> asNobody(Body body)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
             ::_exit(3);
         const std::string result = body();
         (void)!::write(fds[1], result.data(), std::min<std::size_t>(result.size(), 255));
@@ -235,6 +242,91 @@ std::optional<std::string> asNobody(Body body)
         return std::nullopt;
     return std::string(buffer, static_cast<std::size_t>(n));
 }
+
+template <typename Body> std::optional<std::string> asNobody(Body body)
+{
+    return asUser(kNobody, body);
+}
+
+// What a local user can do to an emulator: open many connections, send the
+// first bytes of a frame on each and then nothing. A child process running
+// as `uid` holds them open until this object goes.
+class HalfFrames
+{
+public:
+    HalfFrames(const std::string& name, uid_t uid, int count)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(3);
+            std::vector<int> held;
+            const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call),
+                                            sizeof(proto::CallRequest)};
+            std::uint8_t start[sizeof header + 1] = {};
+            std::memcpy(start, &header, sizeof header);
+            for (int i = 0; i < count; ++i) {
+                const int fd = connectTo(name);
+                if (fd >= 0 && sendAll(fd, start, sizeof start))
+                    held.push_back(fd);
+            }
+            (void)!::write(fromChild[1], "r", 1);
+            char ask = 0;
+            if (::read(toChild[0], &ask, 1) == 1) {
+                // Each one gets the receive timeout of connectTo to be closed.
+                int closed = 0;
+                for (const int fd : held) {
+                    char byte = 0;
+                    closed += ::recv(fd, &byte, 1, 0) == 0 ? 1 : 0;
+                }
+                const auto text = std::to_string(closed);
+                (void)!::write(fromChild[1], text.data(), text.size());
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        toChild_ = toChild[1];
+        fromChild_ = fromChild[0];
+        char ready = 0;
+        ready_ = ::read(fromChild_, &ready, 1) == 1;
+    }
+    ~HalfFrames()
+    {
+        ::close(toChild_);
+        ::close(fromChild_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HalfFrames(const HalfFrames&) = delete;
+    HalfFrames& operator=(const HalfFrames&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // How many of the connections the server closes (refused or timed out).
+    int closedByServer()
+    {
+        char buffer[16] = {};
+        if (::write(toChild_, "c", 1) != 1)
+            return -1;
+        const ssize_t n = ::read(fromChild_, buffer, sizeof buffer - 1);
+        return n > 0 ? std::atoi(buffer) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    bool ready_ = false;
+};
 
 SMCKeyData writeRpm(const char* key, double rpm)
 {
@@ -288,7 +380,8 @@ TEST_F(EmulatorSocket, WriteAndControlFromAnotherUserAreRefused)
         const auto code = client.call(writeRpm("F0Mn", 5000));
         const bool controlRefused = client.control("load=1").empty();
         const bool stateServed = !client.control("state").empty();
-        return std::to_string(code) + " " + std::to_string(controlRefused) + std::to_string(stateServed);
+        return std::to_string(code) + " " + std::to_string(controlRefused) +
+               std::to_string(stateServed);
     });
     ASSERT_TRUE(result) << "could not switch to uid " << kNobody;
     EXPECT_EQ(*result, std::to_string(kIOReturnNotPrivileged) + " 11");
@@ -304,7 +397,8 @@ TEST_F(EmulatorSocket, WriteFromTheWriterUidIsAcceptedAndRaisesTheFan)
     start({"--writer-uid", std::to_string(kNobody)});
     const auto result = asNobody([&] {
         Client client(name_);
-        return std::to_string(client.call(writeRpm("F0Mn", 5000))) + " " + client.control("load=0.5");
+        return std::to_string(client.call(writeRpm("F0Mn", 5000))) + " " +
+               client.control("load=0.5");
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "0 load=0.50\n");
@@ -338,7 +432,8 @@ TEST(EmulatorCommandLine, BadArgumentsExitWith2)
         {"--model", "MacBookPro8,1", "--set", "F0Mn=1f"},
         {"--model", "MacBookPro8,1", "--set", "ZZZZ=00"},
         {"--model", "MacBookPro8,1", "--scenario", "/nonexistent/scenario.txt"},
-        {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario", EMULATOR_SCENARIO_DIR "/burst.txt"},
+        {"--model", "MacBookPro8,1", "--load", "0.5", "--scenario",
+         EMULATOR_SCENARIO_DIR "/burst.txt"},
         {"--model", "MacBookPro8,1", "--writer-uid", "alice"},
         {"--model", "MacBookPro8,1", "--time-scale", "0"},
         {"--model", "MacBookPro8,1", "--time-scale", "20000"},
@@ -398,13 +493,16 @@ TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
     // One client stops in the middle of a frame, one floods requests and
     // never reads, one sends a frame too large to accept.
     Client stuck(name_);
-    const proto::FrameHeader half{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
+    const proto::FrameHeader half{static_cast<std::uint32_t>(proto::Op::Call),
+                                  sizeof(proto::CallRequest)};
     ASSERT_TRUE(sendAll(stuck.fd(), &half, sizeof half));
 
     Client greedy(name_);
     ::fcntl(greedy.fd(), F_SETFL, O_NONBLOCK);
-    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call), sizeof(proto::CallRequest)};
-    const proto::CallRequest request{KERNEL_INDEX_SMC, test::request(SMC_CMD_READ_BYTES, "F0Ac", 2)};
+    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Call),
+                                    sizeof(proto::CallRequest)};
+    const proto::CallRequest request{KERNEL_INDEX_SMC,
+                                     test::request(SMC_CMD_READ_BYTES, "F0Ac", 2)};
     std::vector<std::uint8_t> frame(sizeof header + sizeof request);
     std::memcpy(frame.data(), &header, sizeof header);
     std::memcpy(frame.data() + sizeof header, &request, sizeof request);
@@ -412,9 +510,10 @@ TEST_F(EmulatorSocket, SlowAndGreedyClientsDoNotStallTheOthers)
     std::size_t flooded = 0;
     const auto floodStart = std::chrono::steady_clock::now();
     auto lastAccepted = floodStart;
-    while (std::chrono::steady_clock::now() - lastAccepted < 200ms
-           && std::chrono::steady_clock::now() - floodStart < 10s) {
-        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+    while (std::chrono::steady_clock::now() - lastAccepted < 200ms &&
+           std::chrono::steady_clock::now() - floodStart < 10s) {
+        if (::send(greedy.fd(), frame.data(), frame.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(frame.size())) {
             ++flooded;
             lastAccepted = std::chrono::steady_clock::now();
         } else {
@@ -460,6 +559,112 @@ TEST_F(EmulatorSocket, ControlCommandOfTheSameProgram)
     EXPECT_EQ(process_->stop(), 0);
     run("state", status);
     EXPECT_EQ(status, 1); // nobody listening any more
+}
+
+// What one local user could do to every other: hold more connections than the
+// server would take, each stopped in the middle of a frame.
+TEST_F(EmulatorSocket, ManyHalfFramesOfOneUserDoNotLockOutRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    start();
+    HalfFrames attack(name_, kNobody, 600);
+    ASSERT_TRUE(attack.ready());
+    Client root(name_);
+    EXPECT_EQ(root.rpm("F0Mx"), 6200);
+    EXPECT_EQ(parseState(root.control("state"))["model"], "MacBookPro8,1");
+    EXPECT_EQ(process_->stop(), 0);
+}
+
+// A server inside the test process, with limits small enough to reach, whose
+// clients run as other users in child processes.
+class EmulatorServerLimits : public ::testing::Test
+{
+protected:
+    static constexpr uid_t kWriter = 65533;
+    static constexpr uid_t kOther = 65532;
+    static constexpr uid_t kThird = 65531;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to run clients as other users";
+    }
+    void TearDown() override
+    {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            (void)!::write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        if (stop_ >= 0)
+            ::close(stop_);
+    }
+
+    void serve(ServerLimits limits)
+    {
+        EmulatorSettings settings;
+        settings.ownUid = 4242;
+        settings.writerUid = kWriter;
+        emulator_ = std::make_unique<Emulator>(machine_, KeyStore(machine_.keys), settings);
+        server_ = std::make_unique<Server>(*emulator_, limits);
+        ASSERT_EQ(server_->listen(name_), "");
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] { server_->run(stop_); });
+    }
+
+    // One read by `uid` on a connection of its own.
+    std::string readAs(uid_t uid)
+    {
+        return asUser(uid,
+                      [&] {
+                          return std::string(Client(name_).rpm("F0Mx") == 6200 ? "served"
+                                                                               : "refused");
+                      })
+            .value_or("could not switch user");
+    }
+
+    std::string name_ = uniqueName();
+    MachineDescription machine_ = test::embeddedMachine("MacBookPro8,1");
+    std::unique_ptr<Emulator> emulator_;
+    std::unique_ptr<Server> server_;
+    int stop_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(EmulatorServerLimits, EachUserHasAShareAndThoseWhoMayChangeTheMachineAlwaysGetIn)
+{
+    ServerLimits limits;
+    limits.maxConnections = 4;
+    limits.perUser = 3;
+    serve(limits);
+    // Root's round trips order the test with the server: whatever came before
+    // one (connections made, a client gone) has been dealt with after it.
+    Client root(name_);
+    HalfFrames nobody(name_, kNobody, 10);
+    ASSERT_TRUE(nobody.ready());
+    ASSERT_EQ(root.rpm("F0Mx"), 6200);
+    EXPECT_EQ(readAs(kOther), "served"); // nobody holds its three, not all four
+    ASSERT_EQ(root.rpm("F0Mx"), 6200);
+    HalfFrames third(name_, kThird, 10); // the fourth
+    ASSERT_TRUE(third.ready());
+    ASSERT_EQ(root.rpm("F0Mx"), 6200);
+    EXPECT_EQ(readAs(kOther), "refused");
+    EXPECT_EQ(readAs(kWriter), "served");
+    EXPECT_EQ(Client(name_).rpm("F0Mx"), 6200);
+}
+
+TEST_F(EmulatorServerLimits, AFrameLeftUnfinishedIsClosedAndAnIdleConnectionIsNot)
+{
+    ServerLimits limits;
+    limits.frameDeadline = 200ms;
+    serve(limits);
+    Client root(name_);
+    ASSERT_EQ(root.rpm("F0Mx"), 6200);
+    HalfFrames nobody(name_, kNobody, 3);
+    ASSERT_TRUE(nobody.ready());
+    EXPECT_EQ(nobody.closedByServer(), 3); // each within the receive timeout of connectTo
+    EXPECT_EQ(root.rpm("F0Mx"), 6200);
 }
 
 // Twenty emulated minutes of emulator/scenarios/sustained.txt in four seconds.

@@ -49,6 +49,17 @@ public:
     RunningEmulator& operator=(const RunningEmulator&) = delete;
 
     const std::string& socket() const { return socket_; }
+    // SIGSTOP, as a hung SMC; returns once it has stopped.
+    void pause()
+    {
+        ::kill(pid_, SIGSTOP);
+        ::waitpid(pid_, nullptr, WUNTRACED);
+    }
+    void resume()
+    {
+        ::kill(pid_, SIGCONT);
+        ::waitpid(pid_, nullptr, WCONTINUED);
+    }
     void stop()
     {
         ::kill(pid_, SIGTERM);
@@ -91,6 +102,32 @@ TEST(EmulatorClient, VanishedServiceIsAnErrorNotACrash)
     emulator.stop();
     SMCVal val;
     EXPECT_EQ(SMCReadKey2("F0Ac", &val, connection), kIOReturnNotResponding);
+    SMCClose(connection);
+}
+
+TEST(EmulatorClient, StoppedEmulatorTimesOutAndItsLateAnswerIsNotTakenForTheNext)
+{
+    RunningEmulator emulator("MacBookPro8,1", ::getuid());
+    const io_connect_t connection = openEmulator(emulator.socket());
+    ASSERT_NE(connection, 0u);
+    EXPECT_EQ(SMCServiceSetTimeout(connection, 0), kIOReturnBadArgument);
+    EXPECT_EQ(SMCServiceSetTimeout(connection + 1000, 200), kIOReturnNotOpen);
+    ASSERT_EQ(SMCServiceSetTimeout(connection, 200), kIOReturnSuccess);
+
+    emulator.pause();
+    SMCVal val;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SMCReadKey2("FNum", &val, connection), kIOReturnNotResponding);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3))
+        << "not the default 5 s";
+    emulator.resume();
+
+    // The emulator answers the FNum request now: the next read gets its own.
+    ASSERT_EQ(SMCReadKey2("F0Mx", &val, connection), kIOReturnSuccess);
+    EXPECT_EQ(val.dataSize, 2u);
+    EXPECT_STREQ(val.dataType, "fpe2");
+    EXPECT_EQ(val.bytes[0], 0x60);
+    EXPECT_EQ(val.bytes[1], 0xe0);
     SMCClose(connection);
 }
 
