@@ -1,11 +1,16 @@
 #include "ManualControl.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
 #include "Binder.h"
+#include "Logging.h"
+#include "NumberAdditions.h"
 #include "Outlets.h"
+#include "PrivilegedWriter.h"
+#include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 
@@ -19,10 +24,12 @@ const QString kMinspeed2Path = QStringLiteral("values.Minspeed2");
 } // namespace
 
 ManualControl::ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
-                             MachineProfile profile, QObject* parent)
+                             MachineProfile profile, PrivilegedWriter& writer,
+                             RecordController* temperatures, QObject* parent)
     : QObject(parent), m_outlets(outlets), m_binder(binder), m_settings(settings),
-      m_profile(std::move(profile))
+      m_profile(std::move(profile)), m_writer(writer), m_temperatures(temperatures)
 {
+    connect(m_outlets.applybutton, &QPushButton::clicked, this, &ManualControl::apply);
     connect(m_outlets.syncslider, &QCheckBox::toggled, this, &ManualControl::sync_sliders);
 }
 
@@ -72,6 +79,49 @@ void ManualControl::sync_sliders()
     m_binder.bind(m_outlets.slider2, kMinspeed2Path);
     m_binder.bind(m_outlets.field2, kMinspeed2Path);
     m_settings.setObject(key::Minspeed2, m_settings.object(key::Minspeed1));
+}
+
+void ManualControl::apply()
+{
+    const int first = m_settings.integerForKey(key::Minspeed1);
+    const int second =
+        m_outlets.syncslider->isChecked() ? first : m_settings.integerForKey(key::Minspeed2);
+    writeSpeeds(first, second);
+}
+
+void ManualControl::applyDefault()
+{
+    // Without a minimum speed in the profile there is nothing to restore.
+    if (!m_profile.minspeed)
+        return;
+    writeSpeeds(*m_profile.minspeed, *m_profile.minspeed);
+}
+
+void ManualControl::applyAtValue(int rpm)
+{
+    writeSpeeds(rpm, rpm);
+}
+
+void ManualControl::applyAtValueIn(int rpm)
+{
+    writeSpeeds(rpm, rpm);
+}
+
+void ManualControl::writeSpeeds(int first, int second)
+{
+    if (m_profile.allows(first))
+        m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(first));
+    else
+        qCDebug(lcSmc) << "fan 1 speed" << first << "is outside the machine's range: not written";
+    if (m_profile.hasSecondFan()) {
+        if (m_profile.allows(second))
+            m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(second));
+        else
+            qCDebug(lcSmc) << "fan 2 speed" << second
+                           << "is outside the machine's range: not written";
+    }
+    m_settings.setObject(key::Unit, m_temperatures->selectionIndex());
+    m_settings.synchronize();
 }
 
 } // namespace ventaro

@@ -9,6 +9,8 @@
 namespace ventaro {
 
 class Binder;
+class PrivilegedWriter;
+class RecordController;
 class Settings;
 struct Outlets;
 
@@ -17,8 +19,21 @@ class ManualControl : public QObject
     Q_OBJECT
 
 public:
+    // `temperatures` holds the temperature records; its selection is the unit
+    // stored with every write of the speeds.
     ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
-                  MachineProfile profile, QObject* parent = nullptr);
+                  MachineProfile profile, PrivilegedWriter& writer, RecordController* temperatures,
+                  QObject* parent = nullptr);
+
+    // Writes the user's manual speeds ("Minspeed1", and "Minspeed2" unless the
+    // second fan follows the first).
+    void apply();
+    // Writes the profile's own minimum speed to both fans.
+    void applyDefault();
+    // Writes `rpm` to both fans (the status menu's "Set to ... RPM" items carry
+    // it as their tag; automatic control stops with 2000).
+    void applyAtValue(int rpm);
+    void applyAtValueIn(int rpm);
 
     // Gives the speed controls the profile's range, binds them, and disables the
     // second fan's controls on a one-fan machine.
@@ -30,11 +45,16 @@ public:
 
 private:
     void bindSecondFan();
+    // Each speed outside the profile's range is skipped; the unit is stored and
+    // the settings saved either way.
+    void writeSpeeds(int first, int second);
 
     const Outlets& m_outlets;
     Binder& m_binder;
     Settings& m_settings;
     MachineProfile m_profile;
+    PrivilegedWriter& m_writer;
+    RecordController* m_temperatures;
 };
 
 } // namespace ventaro

@@ -12,18 +12,23 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <unistd.h>
+
+#include "Authorization.h"
 #include "AutomaticControl.h"
 #include "Binder.h"
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "Displays.h"
 #include "FanMonitor.h"
+#include "IOService.h"
 #include "Interface.h"
 #include "Logging.h"
 #include "MachineModel.h"
 #include "ManualControl.h"
 #include "Notifier.h"
 #include "Preferences.h"
+#include "PrivilegedWriter.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -59,6 +64,8 @@ Ventaro::~Ventaro()
     delete m_preferences;
     delete m_manual;
     delete m_automatic;
+    delete m_writer;
+    delete m_authorization;
     delete m_monitor;
     m_views.reset();
     m_interface.reset();
@@ -110,12 +117,14 @@ void Ventaro::connectActions()
         connect(a, &QAction::triggered, this, &Ventaro::openMonitor);
     if (QAction* a = action("actionAbout"))
         connect(a, &QAction::triggered, this, &Ventaro::openAbout);
-    // Mode switching and web links arrive with automatic control and the link
-    // services; until then their entries are shown but not offered.
-    for (const char* pending : {"actionManual", "actionAutomatic", "actionHomepage"}) {
-        if (QAction* a = action(pending))
-            a->setEnabled(false);
-    }
+    if (QAction* a = action("actionManual"))
+        connect(a, &QAction::triggered, this, &Ventaro::selectManual);
+    if (QAction* a = action("actionAutomatic"))
+        connect(a, &QAction::triggered, this, &Ventaro::selectAuto);
+    // Web links arrive with the link services; until then the entry is shown
+    // but not offered.
+    if (QAction* a = action("actionHomepage"))
+        a->setEnabled(false);
 
     connect(m_ui.tabview, &QTabWidget::currentChanged, this,
             [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
@@ -124,27 +133,16 @@ void Ventaro::connectActions()
     if (auto* box = m_ui.aboutPanel->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
         connect(box, &QDialogButtonBox::rejected, m_ui.aboutPanel, &QDialog::close);
 
-    // Controls whose actions come with manual and automatic control, the
-    // privileged writer and the update and donation services: present, but
-    // inert until then.
-    for (QWidget* pending :
-         {static_cast<QWidget*>(m_ui.applybutton), static_cast<QWidget*>(m_ui.applybuttonauto),
-          static_cast<QWidget*>(m_ui.UpdatePopUp)}) {
-        if (pending)
-            pending->setEnabled(false);
-    }
+    // Controls whose actions come with the update service: present, but inert
+    // until then.
+    if (m_ui.UpdatePopUp)
+        m_ui.UpdatePopUp->setEnabled(false);
     if (auto* checkNow = m_ui.prefwindow->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
         checkNow->setEnabled(false);
     if (auto* donateButton =
             m_ui.donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
         connect(donateButton, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
     connect(m_ui.mybelater, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
-    if (auto* box = m_ui.authpanel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons")))
-        connect(box, &QDialogButtonBox::rejected, m_ui.authpanel, &QDialog::reject);
-    for (QDialog* warning : {m_ui.worningpanel, m_ui.worningpanelbar}) {
-        if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
-            connect(keep, &QPushButton::clicked, warning, &QDialog::close);
-    }
 }
 
 void Ventaro::awakeFromNib()
@@ -180,6 +178,13 @@ void Ventaro::awakeFromNib()
     setUpNotifications();
     m_settings.setObject(key::SUCheckAtStartup, false);
     m_automatic->resetStaleMode();
+    if (m_settings.integerForKey(key::Autoapply) == 1)
+        m_manual->apply();
+    if (m_settings.integerForKey(key::AutoStartA) == 1) {
+        m_settings.setObject(key::mode, 1);
+        m_automatic->selectAuto();
+        m_automatic->activeAutomator();
+    }
 }
 
 void Ventaro::createSubsystems()
@@ -187,8 +192,23 @@ void Ventaro::createSubsystems()
     const MachineProfile& profile = *m_machine;
     m_displays = new Displays(m_ui, *m_binder, autoModeRecord(), m_temperatureController, this);
     m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
-    m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, this);
-    m_automatic = new AutomaticControl(m_ui, m_settings, this);
+    m_authorization = new Authorization(
+        m_ui, m_settings, *m_env.runner, *m_env.keychain, [this] { openMonitor(); },
+        ::geteuid() == 0, this);
+    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
+                                    m_env.bundle->pathForResource(QStringLiteral("smc")),
+                                    QString::fromStdString(smc::SMCServiceSpec()), this);
+    m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
+                                 m_temperatureController, this);
+    m_automatic =
+        new AutomaticControl(m_ui, m_settings, profile, *m_writer, *m_manual, *m_views,
+                             m_env.notifier, autoModeRecord(), m_temperatureController, this);
+    connect(m_authorization, &Authorization::panelAccepted, m_manual, &ManualControl::apply);
+    connect(m_authorization, &Authorization::panelCancelled, this, [this] {
+        // Cancelling in automatic mode toggles the controller.
+        if (m_automatic->VALIDATE() == 1)
+            m_automatic->activeAutomator();
+    });
     m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
     m_binder->bind(m_ui.autoMaxTemp, autoModeRecord(), QStringLiteral("maxtemp"));
     if (auto* noise = m_ui.automaticV->findChild<QWidget*>(QStringLiteral("noiseSwitch")))
@@ -199,6 +219,8 @@ void Ventaro::createSubsystems()
         [this] { return m_hiddenProbe(); }, this);
     m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
     connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
+            &AutomaticControl::readingsChanged);
 }
 
 void Ventaro::buildTemperatureRecords()
@@ -335,6 +357,86 @@ void Ventaro::sync_sliders()
         m_manual->sync_sliders();
 }
 
+void Ventaro::apply()
+{
+    m_manual->apply();
+}
+
+void Ventaro::applyDefault()
+{
+    m_manual->applyDefault();
+}
+
+void Ventaro::applyAtValue(int rpm)
+{
+    m_manual->applyAtValue(rpm);
+}
+
+void Ventaro::applyAtValueIn(int rpm)
+{
+    m_manual->applyAtValueIn(rpm);
+}
+
+void Ventaro::automator()
+{
+    m_automatic->automator();
+}
+
+void Ventaro::activeAutomator()
+{
+    m_automatic->activeAutomator();
+}
+
+void Ventaro::selectAuto()
+{
+    m_automatic->selectAuto();
+}
+
+void Ventaro::selectManual()
+{
+    m_automatic->selectManual();
+}
+
+void Ventaro::warningMode()
+{
+    m_automatic->warningMode();
+}
+
+void Ventaro::abortWarning()
+{
+    m_automatic->abortWarning();
+}
+
+void Ventaro::stopAutomator()
+{
+    m_automatic->stopAutomator();
+}
+
+void Ventaro::setKey_external(const QString& key, const QString& value)
+{
+    m_writer->setKey_external(key, value);
+}
+
+void Ventaro::preauth()
+{
+    m_authorization->preauth();
+}
+
+void Ventaro::authWindow()
+{
+    m_authorization->authWindow();
+}
+
+void Ventaro::authpanel_ok()
+{
+    m_authorization->authpanel_ok();
+}
+
+void Ventaro::authpanel_abort()
+{
+    m_authorization->authpanel_abort();
+}
+
 Record* Ventaro::autoModeRecord() const
 {
     return m_autoModeControll->at(0);
@@ -347,11 +449,15 @@ Record* Ventaro::temperatureRecord(int index) const
 
 void Ventaro::terminate()
 {
+    if (m_manual && m_settings.integerForKey(key::resetD) == 1)
+        m_manual->applyDefault();
     if (m_automatic)
         m_automatic->stopForQuit();
     m_conn->close();
     if (m_monitor)
         m_monitor->stop();
+    if (m_authorization)
+        m_authorization->release();
     requestTermination();
 }
 
@@ -361,6 +467,8 @@ void Ventaro::applicationWillTerminate()
         return;
     m_terminated = true;
 
+    if (m_manual && m_settings.integerForKey(key::resetD) == 1)
+        m_manual->applyDefault();
     if (m_automatic)
         m_automatic->stopForQuit();
     // On an unsupported machine the application quits before the record exists:

@@ -8,6 +8,8 @@
 //   TemperatureWarning  the warning notices and their counter
 //   Displays            the readings shown in the windows and status views
 //   Preferences         the preferences' bindings and the temperature unit
+//   Authorization       the administrator authorization and its panel
+//   PrivilegedWriter    every SMC write, through the smc tool run as root
 //   ManualControl       the manual speeds and their controls
 //   AutomaticControl    the selected mode and the automatic controller
 //   ViewSwitcher        the main window's content view
@@ -31,6 +33,7 @@ class QTabWidget;
 
 namespace ventaro {
 
+class Authorization;
 class AutomaticControl;
 class Binder;
 class Bundle;
@@ -38,9 +41,12 @@ class Dialogs;
 class Displays;
 class FanMonitor;
 class Interface;
+class KeyChain;
 class ManualControl;
 class Notifier;
 class Preferences;
+class PrivilegedRunner;
+class PrivilegedWriter;
 class Record;
 class RecordController;
 class Settings;
@@ -61,6 +67,8 @@ public:
         const Bundle* bundle = nullptr;
         Notifier* notifier = nullptr;
         Dialogs* dialogs = nullptr;
+        PrivilegedRunner* runner = nullptr;
+        KeyChain* keychain = nullptr;
         // The machine list; empty: "Machines.plist" of the bundle.
         QString machineListPath;
         // The model identifier; empty: asked of the SMC, then of the firmware.
@@ -94,7 +102,29 @@ public:
 
     // Makes `view` the main window's content.
     void setDynamicView(QWidget* view);
+
+    // Manual control.
+    void apply();
+    void applyDefault();
+    void applyAtValue(int rpm);
+    void applyAtValueIn(int rpm);
     void sync_sliders();
+
+    // Automatic control.
+    void automator();
+    void activeAutomator();
+    void selectAuto();
+    void selectManual();
+    void warningMode();
+    void abortWarning();
+    void stopAutomator();
+
+    // Privileged writes and their authorization.
+    void setKey_external(const QString& key, const QString& value);
+    void preauth();
+    void authWindow();
+    void authpanel_ok();
+    void authpanel_abort();
 
     // The Quit action.
     void terminate();
@@ -124,6 +154,9 @@ public:
     FanMonitor* monitor() const { return m_monitor; }
     TemperatureWarning* temperatureWarning() const { return m_warning; }
     AutomaticControl* automaticControl() const { return m_automatic; }
+    ManualControl* manualControl() const { return m_manual; }
+    Authorization* authorization() const { return m_authorization; }
+    PrivilegedWriter* writer() const { return m_writer; }
 
 private:
     void initialize();
@@ -152,6 +185,8 @@ private:
     TemperatureWarning* m_warning = nullptr;
     Displays* m_displays = nullptr;
     Preferences* m_preferences = nullptr;
+    Authorization* m_authorization = nullptr;
+    PrivilegedWriter* m_writer = nullptr;
     ManualControl* m_manual = nullptr;
     AutomaticControl* m_automatic = nullptr;
     std::function<bool()> m_hiddenProbe;

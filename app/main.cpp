@@ -9,8 +9,10 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
+#include "SecretServiceKeyChain.h"
 #include "Settings.h"
 #include "SingleInstance.h"
+#include "SudoRunner.h"
 #include "TerminationSignals.h"
 #include "Ventaro.h"
 #include "WidgetResources.h"
@@ -44,7 +46,10 @@ int main(int argc, char* argv[])
                      [&settings] { settings.synchronize(); });
     ventaro::FreedesktopNotifier notifier;
     ventaro::MessageBoxDialogs dialogs;
-    ventaro::Ventaro controller({&settings, &bundle, &notifier, &dialogs, {}, {}});
+    ventaro::SudoRunner runner;
+    ventaro::SecretServiceKeyChain keychain;
+    ventaro::Ventaro controller(
+        {&settings, &bundle, &notifier, &dialogs, &runner, &keychain, {}, {}});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",

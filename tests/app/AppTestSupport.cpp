@@ -83,7 +83,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     m_settings = std::make_unique<Settings>(settingsPath());
     installFakeSmc(smc);
     app = std::make_unique<Ventaro>(Ventaro::Environment{
-        m_settings.get(), &bundle, &notifier, &dialogs,
+        m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain,
         m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; }});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });

@@ -16,7 +16,9 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "FakeSmc.h"
+#include "MemoryKeyChain.h"
 #include "RecordingNotifier.h"
+#include "RecordingRunner.h"
 #include "Settings.h"
 #include "Ventaro.h"
 
@@ -74,6 +76,8 @@ protected:
     std::shared_ptr<FakeSmcState> smc = std::make_shared<FakeSmcState>();
     RecordingNotifier notifier;
     PresetDialogs dialogs;
+    RecordingRunner runner;
+    MemoryKeyChain keychain;
     const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;

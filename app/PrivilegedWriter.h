@@ -1,0 +1,44 @@
+// Every SMC write: the bundled smc tool run as root with the arguments
+// "-k KEY -w VALUE", once an administrator authorization is held. The
+// application never waits for the tool; its outcome goes to the log.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace ventaro {
+
+class Authorization;
+class PrivilegedRunner;
+
+class PrivilegedWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `toolPath` is the smc tool of the bundle (empty when the bundle lacks it);
+    // `serviceSpec` names the SMC the application reads when it is not the one
+    // found automatically (empty otherwise), so that the tool writes that one.
+    PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization, QString toolPath,
+                     QString serviceSpec, QObject* parent = nullptr);
+
+    // Writes `value` (hexadecimal text) to `key`, or drops the write when no
+    // authorization is held (the authorization panel is shown then).
+    void setKey_external(const QString& key, const QString& value);
+
+    // The tool's arguments for one write.
+    QStringList arguments(const QString& key, const QString& value) const;
+
+signals:
+    // The tool finished a write: for tests and benchmarks.
+    void written(const QString& key, const QString& value, bool succeeded);
+
+private:
+    PrivilegedRunner& m_runner;
+    Authorization& m_authorization;
+    QString m_toolPath;
+    QString m_serviceSpec;
+};
+
+} // namespace ventaro
