@@ -12,8 +12,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include <unistd.h>
-
 #include "Authorization.h"
 #include "AutomaticControl.h"
 #include "Binder.h"
@@ -28,6 +26,7 @@
 #include "ManualControl.h"
 #include "Notifier.h"
 #include "Preferences.h"
+#include "PrivilegedRunner.h"
 #include "PrivilegedWriter.h"
 #include "Record.h"
 #include "Settings.h"
@@ -194,7 +193,7 @@ void Ventaro::createSubsystems()
     m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
     m_authorization = new Authorization(
         m_ui, m_settings, *m_env.runner, *m_env.keychain, [this] { openMonitor(); },
-        ::geteuid() == 0, this);
+        !m_env.runner->needsPassword(), this);
     m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
                                     m_env.bundle->pathForResource(QStringLiteral("smc")),
                                     QString::fromStdString(smc::SMCServiceSpec()), this);

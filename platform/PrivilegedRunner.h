@@ -60,6 +60,10 @@ public:
     using QObject::QObject;
     ~PrivilegedRunner() override = default;
 
+    // False when programs run as root without a password (the application
+    // itself runs as root).
+    virtual bool needsPassword() const = 0;
+
     // Checks that `account` and `password` give the right to run programs as root.
     virtual void validate(const QString& account, const QByteArray& password,
                           ValidationCallback done) = 0;

@@ -143,6 +143,11 @@ void SudoRunner::later(std::function<void()> call)
     QTimer::singleShot(0, this, std::move(call));
 }
 
+bool SudoRunner::needsPassword() const
+{
+    return !runningAsRoot();
+}
+
 void SudoRunner::validate(const QString& account, const QByteArray& password,
                           ValidationCallback done)
 {

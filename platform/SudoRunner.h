@@ -39,6 +39,7 @@ public:
     // out is not cut short.
     ~SudoRunner() override;
 
+    bool needsPassword() const override;
     void validate(const QString& account, const QByteArray& password,
                   ValidationCallback done) override;
     void run(const QString& program, const QStringList& arguments, const QByteArray& password,

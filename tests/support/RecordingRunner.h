@@ -27,6 +27,8 @@ public:
 
     using PrivilegedRunner::PrivilegedRunner;
 
+    bool needsPassword() const override { return passwordNeeded; }
+
     void validate(const QString& account, const QByteArray& password,
                   ValidationCallback done) override
     {
@@ -53,6 +55,7 @@ public:
     ValidationResult validationResult{Validation::Ok, {}};
     RunResult runResult{true, 0, false, {}};
     bool immediate = false;
+    bool passwordNeeded = true;
 
     QList<Validate> validations;
     QList<Run> runs;
