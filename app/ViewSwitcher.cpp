@@ -22,8 +22,7 @@ void ViewSwitcher::setDynamicView(QWidget* view)
     if (!view)
         return;
     QWidget* current = m_mainwindow->centralWidget();
-    const int change =
-        current ? heightChange(view->sizeHint().height(), current->height()) : 0;
+    const int change = current ? heightChange(view->sizeHint().height(), current->height()) : 0;
     if (current != view) {
         if (current) {
             m_mainwindow->takeCentralWidget();

@@ -32,9 +32,9 @@ TEST(AppControlStep, TargetMoveAndDeadBand)
     } cases[] = {
         // The band 25..55 °C spans 2000..6000 rpm.
         {2000, 40, 40, 55, false, 4000.0f, 2333},
-        {2000, 28, 40, 55, false, 2400.0f, 2000},   // a move of 66: inside the dead band
+        {2000, 28, 40, 55, false, 2400.0f, 2000},    // a move of 66: inside the dead band
         {2000, 29, 40, 55, false, 2533.3333f, 2088}, // 88: outside
-        {2000, 27, 40, 55, false, 2266.6667f, 2000},  // 44: inside, nothing moves
+        {2000, 27, 40, 55, false, 2266.6667f, 2000}, // 44: inside, nothing moves
         {2000, 35, 40, 65, false, 3000.0f, 2166},
         {4000, 60, 40, 55, true, 6000.0f, 3500},  // noise limiting
         {4000, 80, 40, 55, true, 6000.0f, 4333},  // too hot for noise limiting
@@ -82,7 +82,8 @@ protected:
         for (const auto& run : runner.runs) {
             const QStringList& a = run.arguments;
             const auto k = a.indexOf(QStringLiteral("-k"));
-            written << a.value(k + 1) + QLatin1Char('=') + a.value(a.indexOf(QStringLiteral("-w")) + 1);
+            written << a.value(k + 1) + QLatin1Char('=') +
+                           a.value(a.indexOf(QStringLiteral("-w")) + 1);
         }
         return written;
     }
@@ -126,8 +127,7 @@ TEST_F(AppFanControl, FirstWriteShowsThePanelAndACorrectEntryWritesTheManualSpee
     EXPECT_EQ(runner.runs[0].password, QByteArray("pass word \"quoted\" \xc3\xa9"));
     EXPECT_EQ(runner.runs[0].program, bundle.pathForResource(QStringLiteral("smc")));
     // The default SMC: exactly "-k KEY -w VALUE".
-    EXPECT_EQ(runner.runs[0].arguments,
-              (QStringList{"-k", "F0Mn", "-w", "2710"}));
+    EXPECT_EQ(runner.runs[0].arguments, (QStringList{"-k", "F0Mn", "-w", "2710"}));
 }
 
 TEST_F(AppFanControl, PanelStates)
