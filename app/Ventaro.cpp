@@ -199,6 +199,7 @@ void Ventaro::createSubsystems()
         [this] { return m_hiddenProbe(); }, this);
     m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
     connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
 }
 
 void Ventaro::buildTemperatureRecords()
