@@ -102,8 +102,7 @@ void Displays::bindTemperatures()
         const Record* shown = temperatures->selection();
         const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
         return known ? temperatureText(value.toDouble(), unit)
-                     : tr("— %1", "a temperature the SMC did not give; %1 is the unit")
-                           .arg(unit);
+                     : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
     };
     for (const char* name : {"temperatureLabel", "autoTemperature", "tempViewText"})
         m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),

@@ -14,8 +14,9 @@ SmcConnection::SmcConnection()
     }
     if (const kern_return_t set = SMCServiceSetTimeout(m_handle, kCallTimeoutMs);
         set != kIOReturnSuccess)
-        qCWarning(lcSmc, "cannot shorten the SMC's timeout (%08x): a stalled SMC will hold the "
-                         "window for seconds",
+        qCWarning(lcSmc,
+                  "cannot shorten the SMC's timeout (%08x): a stalled SMC will hold the "
+                  "window for seconds",
                   static_cast<unsigned>(set));
 }
 
@@ -50,8 +51,7 @@ void SmcConnection::noteAnswered(kern_return_t result)
     if (result == kIOReturnNotResponding) {
         m_silentThisPass = true;
         if (m_answering)
-            qCWarning(lcSmc) << "the SMC stopped answering: readings show as unknown until it "
-                                "answers again";
+            qCWarning(lcSmc) << "the SMC stopped answering: readings show as unknown meanwhile";
         m_answering = false;
     } else if (!m_answering) {
         qCInfo(lcSmc) << "the SMC answers again";
