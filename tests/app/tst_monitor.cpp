@@ -63,6 +63,13 @@ protected:
         return app->temperatureRecord(record)->value(QStringLiteral("currentTemp"));
     }
     void setHot(std::uint8_t celsius) { smc->keys["TC0D"] = temperature(celsius, 0); }
+    void startWithBothFansAt2000(std::uint8_t celsius)
+    {
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
+        setHot(celsius);
+        start(QStringLiteral("MacBookPro10,1"));
+    }
     // The last pass's readings as announced.
     FanReadings passed()
     {
@@ -145,10 +152,7 @@ TEST_F(AppMonitor, RunsEveryFiveSeconds)
 
 TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 {
-    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
-    smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
-    setHot(60);
-    start(QStringLiteral("MacBookPro10,1"));
+    startWithBothFansAt2000(60);
     ASSERT_EQ(field("fanrpm2"), 2000.0);
 
     smc->keys.erase("F1Ac");
@@ -163,10 +167,7 @@ TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 
 TEST_F(AppMonitor, SmcThatStopsAnsweringCostsAPassOneCallAndIsAskedAgain)
 {
-    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
-    smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
-    setHot(50);
-    start(QStringLiteral("MacBookPro10,1"));
+    startWithBothFansAt2000(50);
     ASSERT_EQ(field("fanrpm1"), 2000.0);
 
     LogCapture log("ventaro.smc");
