@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Binder.h"
+#include "FanMonitor.h"
 #include "Outlets.h"
 #include "Record.h"
 
@@ -31,10 +32,33 @@ QLabel* findLabel(const Outlets& o, const char* name)
 
 Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
                    RecordController* temperatures, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_temperatures(temperatures)
+    : QObject(parent), m_outlets(outlets), m_binder(binder), m_fans(fans),
+      m_temperatures(temperatures)
 {
-    bindSpeeds(binder, fans);
-    bindTemperatures(binder);
+    bindSpeeds();
+    bindTemperatures();
+    // The indicator's scale and thresholds come with the selected record.
+    for (Record* record : temperatures->records())
+        connect(record, &Record::valueChanged, this, &Displays::updateLevelIndicator);
+    connect(temperatures, &RecordController::selectionChanged, this,
+            &Displays::updateLevelIndicator);
+    updateLevelIndicator();
+}
+
+void Displays::showReadings(const FanReadings& readings)
+{
+    // The records changed before this, formatted with the previous pass's
+    // knowledge; binding again shows their values as this pass knows them (also
+    // a value that stayed the same, as a fan stopped before and now read at 0).
+    if (readings.rpmRead != m_rpmKnown) {
+        m_rpmKnown = readings.rpmRead;
+        bindSpeeds();
+    }
+    if (readings.temperatureRead != m_temperatureKnown) {
+        m_temperatureKnown = readings.temperatureRead;
+        bindTemperatures();
+        updateLevelIndicator();
+    }
 }
 
 QString Displays::rpmText(const QVariant& rpm)
@@ -48,42 +72,41 @@ QString Displays::temperatureText(double value, const QString& unit)
     return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals), unit);
 }
 
-void Displays::bindSpeeds(Binder& binder, Record* fans)
+void Displays::bindSpeeds()
 {
-    const Binder::Formatter rpm = [](const QVariant& value) { return rpmText(value); };
-    const std::pair<QLabel*, const char*> speeds[] = {
-        {m_outlets.currentSpeed, "fanrpm1"},
-        {m_outlets.currentSpeed1, "fanrpm2"},
-        {findLabel(m_outlets, "autoFan1Speed"), "fanrpm1"},
-        {findLabel(m_outlets, "autoFan2Speed"), "fanrpm2"},
-        {findLabel(m_outlets, "statusBarFan1"), "fanrpm1"},
-        {findLabel(m_outlets, "statusBarFan2"), "fanrpm2"},
-        {findLabel(m_outlets, "rpmViewText"), "fanrpm1"},
+    const std::pair<QLabel*, int> speeds[] = {
+        {m_outlets.currentSpeed, 0},
+        {m_outlets.currentSpeed1, 1},
+        {findLabel(m_outlets, "autoFan1Speed"), 0},
+        {findLabel(m_outlets, "autoFan2Speed"), 1},
+        {findLabel(m_outlets, "statusBarFan1"), 0},
+        {findLabel(m_outlets, "statusBarFan2"), 1},
+        {findLabel(m_outlets, "rpmViewText"), 0},
     };
-    for (const auto& [label, field] : speeds)
-        binder.bind(label, fans, QString::fromLatin1(field), rpm);
-    binder.bind(m_outlets.currentSpeedp, fans, QStringLiteral("pfanrpm1"));
-    binder.bind(m_outlets.currentSpeedp1, fans, QStringLiteral("pfanrpm2"));
+    static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
+    for (const auto& [label, fan] : speeds) {
+        const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
+        m_binder.bind(label, m_fans, fields[fan], [known](const QVariant& value) {
+            return known ? rpmText(value) : tr("— rpm", "a fan speed the SMC did not give");
+        });
+    }
+    m_binder.bind(m_outlets.currentSpeedp, m_fans, QStringLiteral("pfanrpm1"));
+    m_binder.bind(m_outlets.currentSpeedp1, m_fans, QStringLiteral("pfanrpm2"));
 }
 
-void Displays::bindTemperatures(Binder& binder)
+void Displays::bindTemperatures()
 {
     RecordController* temperatures = m_temperatures;
-    const Binder::Formatter inUnit = [temperatures](const QVariant& value) {
+    const bool known = m_temperatureKnown;
+    const Binder::Formatter inUnit = [temperatures, known](const QVariant& value) {
         const Record* shown = temperatures->selection();
-        return temperatureText(value.toDouble(),
-                               shown ? shown->value(QStringLiteral("unit")).toString() : QString());
+        const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
+        return known ? temperatureText(value.toDouble(), unit)
+                     : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
     };
     for (const char* name : {"temperatureLabel", "autoTemperature", "tempViewText"})
-        binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),
-                    inUnit);
-
-    // The indicator's scale and thresholds come with the selected record.
-    for (Record* record : temperatures->records())
-        connect(record, &Record::valueChanged, this, &Displays::updateLevelIndicator);
-    connect(temperatures, &RecordController::selectionChanged, this,
-            &Displays::updateLevelIndicator);
-    updateLevelIndicator();
+        m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),
+                      inUnit);
 }
 
 void Displays::updateLevelIndicator()
@@ -92,6 +115,12 @@ void Displays::updateLevelIndicator()
     if (!shown)
         return;
     QProgressBar* indicator = m_outlets.levelIndicator;
+    if (!m_temperatureKnown) {
+        indicator->reset(); // no bar at all, not one at the scale's bottom
+        indicator->setProperty("level", QStringLiteral("unknown"));
+        indicator->setToolTip(tr("CPU temperature unknown"));
+        return;
+    }
     const double current = shown->value(QStringLiteral("currentTemp")).toDouble();
     const int low = shown->value(QStringLiteral("minValue")).toInt();
     const int high = shown->value(QStringLiteral("maxValue")).toInt();

@@ -1,15 +1,21 @@
 // The displays of the readings: fan speeds and shares in the main window, the
 // toolbar's monitor view and the status items' views, and the CPU temperature in
 // the selected unit with its level indicator.
+//
+// A reading the SMC did not give stays 0 in the records (their other readers
+// expect that), but shows as unknown here, never as a real 0.
 #pragma once
 
 #include <QObject>
+
+#include <array>
 
 namespace ventaro {
 
 class Binder;
 class Record;
 class RecordController;
+struct FanReadings;
 struct Outlets;
 
 class Displays : public QObject
@@ -18,7 +24,8 @@ class Displays : public QObject
 
 public:
     // `fans` is the auto-mode record; `temperatures` holds the Celsius and the
-    // Fahrenheit record, the selected one shown.
+    // Fahrenheit record, the selected one shown. Until showReadings() tells
+    // otherwise every reading is unknown.
     Displays(const Outlets& outlets, Binder& binder, Record* fans, RecordController* temperatures,
              QObject* parent = nullptr);
 
@@ -27,13 +34,20 @@ public:
     // "47 °C"; whole degrees as such, a Fahrenheit conversion keeps its tenth.
     static QString temperatureText(double value, const QString& unit);
 
+    // Takes which of a pass's readings were read: the others show as unknown.
+    void showReadings(const ventaro::FanReadings& readings);
+
 private:
-    void bindSpeeds(Binder& binder, Record* fans);
-    void bindTemperatures(Binder& binder);
+    void bindSpeeds();
+    void bindTemperatures();
     void updateLevelIndicator();
 
     const Outlets& m_outlets;
+    Binder& m_binder;
+    Record* m_fans;
     RecordController* m_temperatures;
+    std::array<bool, 2> m_rpmKnown{};
+    bool m_temperatureKnown = false;
 };
 
 } // namespace ventaro

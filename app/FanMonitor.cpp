@@ -69,6 +69,7 @@ void FanMonitor::readFanData()
     Record* fahrenheit = m_temperatures->at(1);
     if (!m_fans || !celsius || !fahrenheit)
         return;
+    m_smc.beginPass();
 
     FanReadings readings;
     static const QString rpmFields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};

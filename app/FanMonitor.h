@@ -52,7 +52,8 @@ public:
     QTimer* timer() const { return m_readTimer; }
 
     // One pass. Skipped, reading nothing, when "CheckMode" is 0 and the
-    // application is hidden.
+    // application is hidden. An SMC that stops answering fails the rest of the
+    // pass at once (see SmcConnection).
     void readFanData();
 
 signals:

@@ -10,7 +10,14 @@ SmcConnection::SmcConnection()
         m_handle = 0;
         qCWarning(lcSmc) << "no SMC service: every reading will show 0."
                          << "Set VENTARO_SMC=applesmc:DIR or emulator:NAME to choose one.";
+        return;
     }
+    if (const kern_return_t set = SMCServiceSetTimeout(m_handle, kCallTimeoutMs);
+        set != kIOReturnSuccess)
+        qCWarning(lcSmc,
+                  "cannot shorten the SMC's timeout (%08x): a stalled SMC will hold the "
+                  "window for seconds",
+                  static_cast<unsigned>(set));
 }
 
 SmcConnection::~SmcConnection()
@@ -27,15 +34,29 @@ void SmcConnection::close()
 
 std::optional<SMCVal> SmcConnection::read(const QByteArray& key)
 {
-    if (m_handle == 0)
+    if (m_handle == 0 || m_silentThisPass)
         return std::nullopt;
     SMCVal val{};
     const kern_return_t result = SMCReadKey2(key.constData(), &val, m_handle);
+    noteAnswered(result);
     if (result != kIOReturnSuccess) {
         qCDebug(lcSmc, "reading %s failed: %08x", key.constData(), static_cast<unsigned>(result));
         return std::nullopt;
     }
     return val;
+}
+
+void SmcConnection::noteAnswered(kern_return_t result)
+{
+    if (result == kIOReturnNotResponding) {
+        m_silentThisPass = true;
+        if (m_answering)
+            qCWarning(lcSmc) << "the SMC stopped answering: readings show as unknown meanwhile";
+        m_answering = false;
+    } else if (!m_answering) {
+        qCInfo(lcSmc) << "the SMC answers again";
+        m_answering = true;
+    }
 }
 
 } // namespace ventaro

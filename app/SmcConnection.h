@@ -1,5 +1,9 @@
 // The application's own connection to the SMC, for reading: opened when made,
 // closed when closed or destroyed.
+//
+// Reads run on the main thread, so an SMC that stops answering must not hold the
+// window: each call waits kCallTimeoutMs at most, and once a call of a pass has
+// timed out the rest of that pass fails at once. The next pass asks again.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +17,12 @@ namespace ventaro {
 class SmcConnection
 {
 public:
+    // The longest one call waits for an answer. A live SMC (the driver's files, an
+    // emulator on this machine) answers well within a millisecond; a stalled one
+    // then costs the window a few frames per pass instead of the service's
+    // default 5 seconds per call.
+    static constexpr int kCallTimeoutMs = 100;
+
     // Opens the SMC service; a failure is logged and every read then fails.
     SmcConnection();
     ~SmcConnection();
@@ -23,12 +33,22 @@ public:
     io_connect_t handle() const { return m_handle; }
     void close();
 
+    // Starts a pass of reads: an SMC that did not answer in the last pass is
+    // asked again.
+    void beginPass() { m_silentThisPass = false; }
+    // False from a call that timed out until a call is answered again.
+    bool isAnswering() const { return m_answering; }
+
     // The key's value, or nothing when it cannot be read (no connection, no such
     // key, an SMC that does not answer).
     std::optional<SMCVal> read(const QByteArray& key);
 
 private:
+    void noteAnswered(kern_return_t result);
+
     io_connect_t m_handle = 0;
+    bool m_answering = true;
+    bool m_silentThisPass = false;
 };
 
 } // namespace ventaro

@@ -220,6 +220,7 @@ void Ventaro::createSubsystems()
     connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
     connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
             &AutomaticControl::readingsChanged);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
 }
 
 void Ventaro::buildTemperatureRecords()

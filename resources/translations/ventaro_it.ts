@@ -420,6 +420,31 @@
     </message>
 </context>
 <context>
+    <name>ventaro::Displays</name>
+    <message>
+        <location filename="../../app/Displays.cpp" line="66"/>
+        <source>%1 rpm</source>
+        <translation>%1 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../app/Displays.cpp" line="90"/>
+        <source>— rpm</source>
+        <comment>a fan speed the SMC did not give</comment>
+        <translation>— giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../app/Displays.cpp" line="105"/>
+        <source>— %1</source>
+        <comment>a temperature the SMC did not give; %1 is the unit</comment>
+        <translation>— %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/Displays.cpp" line="121"/>
+        <source>CPU temperature unknown</source>
+        <translation>Temperatura della CPU sconosciuta</translation>
+    </message>
+</context>
+<context>
     <name>ventaro::Ventaro</name>
     <message>
         <location filename="../../app/Ventaro.cpp" line="53"/>

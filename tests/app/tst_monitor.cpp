@@ -14,6 +14,43 @@
 namespace ventaro::test {
 namespace {
 
+// The messages of one logging category while it lives.
+class LogCapture
+{
+public:
+    explicit LogCapture(const char* category) : m_category(category)
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // How many messages so far contain `text`.
+    qsizetype count(const char* text) const
+    {
+        return messages.filter(QString::fromUtf8(text)).size();
+    }
+
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current && context.category && s_current->m_category == context.category)
+            s_current->messages.append(text);
+    }
+
+    static inline LogCapture* s_current = nullptr;
+    QByteArray m_category;
+    QtMessageHandler m_previous = nullptr;
+};
+
 class AppMonitor : public AppFixture
 {
 protected:
@@ -26,6 +63,34 @@ protected:
         return app->temperatureRecord(record)->value(QStringLiteral("currentTemp"));
     }
     void setHot(std::uint8_t celsius) { smc->keys["TC0D"] = temperature(celsius, 0); }
+    void startWithBothFansAt2000(std::uint8_t celsius)
+    {
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
+        setHot(celsius);
+        start(QStringLiteral("MacBookPro10,1"));
+    }
+    // The last pass's readings as announced.
+    FanReadings passed()
+    {
+        FanReadings last;
+        const auto taken = QObject::connect(app->monitor(), &FanMonitor::readingsChanged,
+                                            [&last](const FanReadings& r) { last = r; });
+        app->readFanData();
+        QObject::disconnect(taken);
+        return last;
+    }
+    QString label(const char* name) const
+    {
+        for (QWidget* place :
+             {static_cast<QWidget*>(app->ui().mainwindow), app->ui().manualV, app->ui().automaticV,
+              app->ui().StatusBar, app->ui().rpmView, app->ui().tempView}) {
+            if (auto* found = place->findChild<QLabel*>(QString::fromLatin1(name)))
+                return found->text();
+        }
+        ADD_FAILURE() << "no label " << name;
+        return {};
+    }
 };
 
 TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
@@ -87,10 +152,7 @@ TEST_F(AppMonitor, RunsEveryFiveSeconds)
 
 TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 {
-    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
-    smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
-    setHot(60);
-    start(QStringLiteral("MacBookPro10,1"));
+    startWithBothFansAt2000(60);
     ASSERT_EQ(field("fanrpm2"), 2000.0);
 
     smc->keys.erase("F1Ac");
@@ -103,6 +165,79 @@ TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
     EXPECT_EQ(temperatureIn(1).toDouble(), 32.0);
 }
 
+TEST_F(AppMonitor, SmcThatStopsAnsweringCostsAPassOneCallAndIsAskedAgain)
+{
+    startWithBothFansAt2000(50);
+    ASSERT_EQ(field("fanrpm1"), 2000.0);
+
+    LogCapture log("ventaro.smc");
+    smc->failAll = kIOReturnNotResponding;
+    for (int pass = 0; pass < 2; ++pass) {
+        smc->requests.clear();
+        const FanReadings unread = passed();
+        // Each call waits out the timeout: after the first the pass asks no more.
+        EXPECT_EQ(smc->requests.size(), 1u) << "pass " << pass;
+        EXPECT_EQ(unread.rpmRead, (std::array<bool, 2>{false, false}));
+        EXPECT_FALSE(unread.temperatureRead);
+        EXPECT_EQ(field("fanrpm1"), 0.0);
+        EXPECT_EQ(temperatureIn(0).toDouble(), 0.0);
+    }
+    EXPECT_EQ(log.count("stopped answering"), 1) << log.messages.join('\n').toStdString();
+
+    smc->failAll = kIOReturnSuccess;
+    const FanReadings back = passed();
+    EXPECT_TRUE(back.rpmRead[0] && back.rpmRead[1] && back.temperatureRead);
+    EXPECT_EQ(field("fanrpm1"), 2000.0);
+    EXPECT_EQ(temperatureIn(0).toDouble(), 50.0);
+    passed();
+    EXPECT_EQ(log.count("stopped answering"), 1);
+    EXPECT_EQ(log.count("answers again"), 1) << log.messages.join('\n').toStdString();
+}
+
+TEST_F(AppMonitor, UnreadValuesShowAsUnknownNotAsZero)
+{
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+    smc->keys["F1Ac"] = fanSpeed(0x2E, 0xE0);
+    setHot(47);
+    start(QStringLiteral("MacBookPro10,1"));
+    QProgressBar* indicator = app->ui().levelIndicator;
+    const char* const fan1[] = {"currentSpeed", "statusBarFan1", "rpmViewText"};
+    const char* const fan2[] = {"currentSpeed1", "statusBarFan2"};
+    const char* const temperatures[] = {"temperatureLabel", "tempViewText"};
+    auto expectShown = [&](const QString& first, const QString& second, const QString& hot) {
+        for (const char* name : fan1)
+            EXPECT_EQ(label(name), first) << name;
+        for (const char* name : fan2)
+            EXPECT_EQ(label(name), second) << name;
+        for (const char* name : temperatures)
+            EXPECT_EQ(label(name), hot) << name;
+    };
+    expectShown(QStringLiteral("2000 rpm"), QStringLiteral("3000 rpm"),
+                QStringLiteral("47 \u00B0C"));
+
+    // One fan and the CPU fail; the records keep 0 as they must.
+    smc->failRead["F1Ac"] = kIOReturnNotReadable;
+    smc->keys.erase("TC0D");
+    app->readFanData();
+    ASSERT_EQ(field("fanrpm2"), 0.0);
+    expectShown(QStringLiteral("2000 rpm"), QStringLiteral("\u2014 rpm"),
+                QStringLiteral("\u2014 \u00B0C"));
+    EXPECT_EQ(indicator->value(), indicator->minimum() - 1);
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("CPU temperature unknown"));
+    app->TemperatureController()->setSelectionIndex(1);
+    EXPECT_EQ(label("temperatureLabel"), QStringLiteral("\u2014 \u00B0F"));
+    app->TemperatureController()->setSelectionIndex(0);
+
+    // A stopped fan read as 0 keeps the record's 0 but is a reading again.
+    smc->failRead.clear();
+    smc->keys["F1Ac"] = fanSpeed(0, 0);
+    setHot(47);
+    app->readFanData();
+    expectShown(QStringLiteral("2000 rpm"), QStringLiteral("0 rpm"), QStringLiteral("47 \u00B0C"));
+    EXPECT_EQ(indicator->value(), 47);
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("47 \u00B0C"));
+}
+
 TEST_F(AppMonitor, WithoutAnSmcEveryReadingIsZero)
 {
     smc = nullptr;
@@ -111,6 +246,7 @@ TEST_F(AppMonitor, WithoutAnSmcEveryReadingIsZero)
     EXPECT_EQ(field("fanrpm2"), 0.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 0.0);
     EXPECT_EQ(temperatureIn(1).toDouble(), 32.0);
+    EXPECT_EQ(label("currentSpeed"), QStringLiteral("\u2014 rpm"));
 }
 
 TEST_F(AppMonitor, ReadsTheProfilesTemperatureKeyWhereTC0DIsMissing)

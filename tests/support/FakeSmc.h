@@ -27,6 +27,7 @@ struct FakeSmcState
     std::map<std::string, kern_return_t> failInfo; // key -> code of its key-info call
     std::map<std::string, kern_return_t> failRead; // key -> code of its read call
     kern_return_t failIndex = kIOReturnSuccess;    // code of every key-at-index call
+    kern_return_t failAll = kIOReturnSuccess; // code of every call (kIOReturnNotResponding: hung)
 };
 
 class FakeSmc final : public SmcBackend
@@ -37,6 +38,9 @@ public:
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override
     {
         state_->requests.push_back(request);
+        if (state_->failAll != kIOReturnSuccess) {
+            return state_->failAll;
+        }
         char text[5];
         _ultostr(text, request.key);
         const std::string key(text);
