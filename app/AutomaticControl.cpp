@@ -124,14 +124,15 @@ void AutomaticControl::writeSpeed(int speed)
         m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(speed));
 }
 
-void AutomaticControl::startTimer()
+void AutomaticControl::startTimer(bool stepNow)
 {
     endTimer();
     m_automatorTimer = new QTimer(this);
     m_automatorTimer->setInterval(kIntervalMs);
     connect(m_automatorTimer, &QTimer::timeout, this, &AutomaticControl::automator);
     m_automatorTimer->start();
-    automator();
+    if (stepNow)
+        automator();
 }
 
 void AutomaticControl::endTimer()
@@ -269,13 +270,18 @@ void AutomaticControl::stopForQuit()
 
 void AutomaticControl::suspend()
 {
-    endTimer();
+    if (m_settings.integerForKey(key::mode) == 0)
+        endTimer();
 }
 
-void AutomaticControl::resume()
+bool AutomaticControl::resume()
 {
-    if (m_settings.integerForKey(key::mode) == 0 && m_validate == 1 && !m_automatorTimer)
-        startTimer();
+    if (m_settings.integerForKey(key::mode) != 0 || m_validate != 1)
+        return false;
+    // The first step comes with the timer: the readings right after waking may
+    // not be settled yet.
+    startTimer(false);
+    return true;
 }
 
 } // namespace ventaro

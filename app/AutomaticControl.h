@@ -97,17 +97,18 @@ public:
     void resetStaleMode();
     // Ends a running controller without writing anything (the way out, sleep).
     void stopForQuit();
-    // Ends the timer alone, keeping "mode" (before sleep).
+    // Ends a running controller's timer alone, keeping "mode" (before sleep).
     void suspend();
-    // Creates the timer again while "mode" says the controller runs and
-    // automatic mode is selected (after wake).
-    void resume();
+    // Creates the timer again, without a step now, while "mode" says the
+    // controller runs and automatic mode is selected (after wake); false
+    // otherwise.
+    bool resume();
 
 signals:
     void displayChanged();
 
 private:
-    void startTimer();
+    void startTimer(bool stepNow = true);
     void endTimer();
     void setRunningDisplay(bool running);
     void setModeDisplay(bool automatic);

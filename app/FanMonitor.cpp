@@ -18,14 +18,15 @@ FanMonitor::FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& set
       m_fans(fans), m_temperatures(temperatures), m_isHidden(std::move(isHidden))
 {}
 
-void FanMonitor::start()
+void FanMonitor::start(bool passNow)
 {
     stop();
     m_readTimer = new QTimer(this);
     m_readTimer->setInterval(kIntervalMs);
     connect(m_readTimer, &QTimer::timeout, this, &FanMonitor::readFanData);
     m_readTimer->start();
-    readFanData();
+    if (passNow)
+        readFanData();
 }
 
 void FanMonitor::stop()

@@ -44,8 +44,9 @@ public:
                RecordController* temperatures, std::function<bool()> isHidden,
                QObject* parent = nullptr);
 
-    // Starts the timer and runs the first pass at once.
-    void start();
+    // Starts the timer; with `passNow` the first pass runs at once, otherwise
+    // when the timer first fires.
+    void start(bool passNow = true);
     void stop();
     bool isRunning() const;
     // The repeating timer while the monitor runs; nullptr otherwise.

@@ -25,12 +25,15 @@
 #include "MachineModel.h"
 #include "ManualControl.h"
 #include "Notifier.h"
+#include "PowerEvents.h"
+#include "PowerN.h"
 #include "Preferences.h"
 #include "PrivilegedRunner.h"
 #include "PrivilegedWriter.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "SleepWake.h"
 #include "SmcConnection.h"
 #include "TemperatureWarning.h"
 #include "ViewSwitcher.h"
@@ -65,6 +68,7 @@ Ventaro::~Ventaro()
     delete m_automatic;
     delete m_writer;
     delete m_authorization;
+    delete m_sleepWake;
     delete m_monitor;
     m_views.reset();
     m_interface.reset();
@@ -149,6 +153,9 @@ void Ventaro::awakeFromNib()
     // Every way of quitting ends in applicationWillTerminate().
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
             Qt::UniqueConnection);
+    if (m_env.powerSources)
+        m_powerLog = new PowerN(*m_env.powerSources, this);
+    registerForSleepWakeNotification();
 
     if (!m_machine) {
         qCWarning(lcStartup).noquote()
@@ -221,6 +228,9 @@ void Ventaro::createSubsystems()
     connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
             &AutomaticControl::readingsChanged);
     connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
+    if (m_env.powerEvents)
+        m_sleepWake = new SleepWake(*m_env.powerEvents, *m_monitor, *m_automatic, *m_manual,
+                                    *m_authorization, this);
 }
 
 void Ventaro::buildTemperatureRecords()
@@ -456,6 +466,7 @@ void Ventaro::terminate()
     m_conn->close();
     if (m_monitor)
         m_monitor->stop();
+    deregisterForSleepWakeNotification();
     if (m_authorization)
         m_authorization->release();
     requestTermination();
@@ -480,6 +491,18 @@ void Ventaro::applicationWillTerminate()
     }
     if (!m_settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
+}
+
+void Ventaro::registerForSleepWakeNotification()
+{
+    if (m_env.powerEvents)
+        m_env.powerEvents->start();
+}
+
+void Ventaro::deregisterForSleepWakeNotification()
+{
+    if (m_env.powerEvents)
+        m_env.powerEvents->stop();
 }
 
 void Ventaro::requestTermination()

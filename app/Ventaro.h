@@ -12,6 +12,8 @@
 //   PrivilegedWriter    every SMC write, through the smc tool run as root
 //   ManualControl       the manual speeds and their controls
 //   AutomaticControl    the selected mode and the automatic controller
+//   SleepWake           stopping before the system sleeps, resuming after
+//   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
 //
@@ -45,11 +47,15 @@ class KeyChain;
 class ManualControl;
 class Notifier;
 class Preferences;
+class PowerEvents;
+class PowerN;
+class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
 class Record;
 class RecordController;
 class Settings;
+class SleepWake;
 class SmcConnection;
 class TemperatureWarning;
 class ViewSwitcher;
@@ -69,6 +75,9 @@ public:
         Dialogs* dialogs = nullptr;
         PrivilegedRunner* runner = nullptr;
         KeyChain* keychain = nullptr;
+        // Sleep and wake, and the power sources; either may be absent.
+        PowerEvents* powerEvents = nullptr;
+        PowerSources* powerSources = nullptr;
         // The machine list; empty: "Machines.plist" of the bundle.
         QString machineListPath;
         // The model identifier; empty: asked of the SMC, then of the firmware.
@@ -126,6 +135,10 @@ public:
     void authpanel_ok();
     void authpanel_abort();
 
+    // Sleep and wake.
+    void registerForSleepWakeNotification();
+    void deregisterForSleepWakeNotification();
+
     // The Quit action.
     void terminate();
     // Runs once on every way out: saves the automatic-control settings.
@@ -157,6 +170,7 @@ public:
     ManualControl* manualControl() const { return m_manual; }
     Authorization* authorization() const { return m_authorization; }
     PrivilegedWriter* writer() const { return m_writer; }
+    SleepWake* sleepWake() const { return m_sleepWake; }
 
 private:
     void initialize();
@@ -189,6 +203,8 @@ private:
     PrivilegedWriter* m_writer = nullptr;
     ManualControl* m_manual = nullptr;
     AutomaticControl* m_automatic = nullptr;
+    SleepWake* m_sleepWake = nullptr;
+    PowerN* m_powerLog = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;

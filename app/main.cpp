@@ -9,6 +9,8 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
+#include "PowerEvents.h"
+#include "PowerSources.h"
 #include "SecretServiceKeyChain.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -48,8 +50,18 @@ int main(int argc, char* argv[])
     ventaro::MessageBoxDialogs dialogs;
     ventaro::SudoRunner runner;
     ventaro::SecretServiceKeyChain keychain;
-    ventaro::Ventaro controller(
-        {&settings, &bundle, &notifier, &dialogs, &runner, &keychain, {}, {}});
+    const auto powerEvents = ventaro::createPowerEvents();
+    const auto powerSources = ventaro::createPowerSources();
+    ventaro::Ventaro controller({&settings,
+                                 &bundle,
+                                 &notifier,
+                                 &dialogs,
+                                 &runner,
+                                 &keychain,
+                                 powerEvents.get(),
+                                 powerSources.get(),
+                                 {},
+                                 {}});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",

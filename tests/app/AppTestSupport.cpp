@@ -83,8 +83,9 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     m_settings = std::make_unique<Settings>(settingsPath());
     installFakeSmc(smc);
     app = std::make_unique<Ventaro>(Ventaro::Environment{
-        m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain,
-        m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; }});
+        m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain, &powerEvents,
+        &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")),
+        [model] { return model; }});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();

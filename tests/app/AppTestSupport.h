@@ -15,6 +15,8 @@
 
 #include "Bundle.h"
 #include "Dialogs.h"
+#include "FakePowerEvents.h"
+#include "FakePowerSources.h"
 #include "FakeSmc.h"
 #include "MemoryKeyChain.h"
 #include "RecordingNotifier.h"
@@ -78,6 +80,8 @@ protected:
     PresetDialogs dialogs;
     RecordingRunner runner;
     MemoryKeyChain keychain;
+    FakePowerEvents powerEvents;
+    FakePowerSources powerSources;
     const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;

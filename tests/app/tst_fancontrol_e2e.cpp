@@ -34,8 +34,16 @@ protected:
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.plist")));
         m_settings->setObject(QStringLiteral("Minspeed1"), 3000);
-        auto app = std::make_unique<Ventaro>(Ventaro::Environment{
-            m_settings.get(), &m_bundle, &m_notifier, &m_dialogs, &m_runner, &m_keychain, {}, {}});
+        auto app = std::make_unique<Ventaro>(Ventaro::Environment{m_settings.get(),
+                                                                  &m_bundle,
+                                                                  &m_notifier,
+                                                                  &m_dialogs,
+                                                                  &m_runner,
+                                                                  &m_keychain,
+                                                                  nullptr,
+                                                                  nullptr,
+                                                                  {},
+                                                                  {}});
         EXPECT_TRUE(app->isLoaded()) << app->loadError().toStdString();
         app->setTerminationRequest([] {});
         app->awakeFromNib();

@@ -255,7 +255,8 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     Settings settings(dir.filePath(QStringLiteral("settings.plist")));
     RecordingNotifier notifier;
     PresetDialogs dialogs;
-    Ventaro app({&settings, &damaged, &notifier, &dialogs, nullptr, nullptr, {}, {}});
+    Ventaro app(
+        {&settings, &damaged, &notifier, &dialogs, nullptr, nullptr, nullptr, nullptr, {}, {}});
     EXPECT_FALSE(app.isLoaded());
     EXPECT_TRUE(app.loadError().contains(QStringLiteral("MainWindow.ui")))
         << app.loadError().toStdString();
