@@ -69,8 +69,8 @@ public:
         refs->clear();
         std::uint64_t offset = 0;
         if (index >= m_count ||
-            !readNumber(m_tableStart + static_cast<std::size_t>(index) * m_offsetSize,
-                        m_offsetSize, &offset) ||
+            !readNumber(m_tableStart + static_cast<std::size_t>(index) * m_offsetSize, m_offsetSize,
+                        &offset) ||
             offset >= m_bytes.size())
             return Kind::Damaged;
         std::size_t pos = static_cast<std::size_t>(offset);
@@ -211,7 +211,8 @@ bool xmlWithinLimits(std::string_view text, std::string* why)
         } else {
             const bool closing = startsWith(text, pos, "</");
             const std::size_t nameStart = pos + (closing ? 2 : 1);
-            const std::size_t nameEnd = std::min(text.find_first_of(" \t\r\n/>", nameStart), text.size());
+            const std::size_t nameEnd =
+                std::min(text.find_first_of(" \t\r\n/>", nameStart), text.size());
             const std::string_view name = text.substr(nameStart, nameEnd - nameStart);
             const std::size_t end = tagEnd(text, nameEnd);
             if (end == std::string_view::npos)

@@ -150,7 +150,8 @@ void Settings::load()
         // that can read it.
         m_keepFileBecause = QStringLiteral("it could not be read at start-up (%1)").arg(error);
         qCWarning(lcSettings).noquote()
-            << "The settings file" << m_filePath << "cannot be read (" + error +
+            << "The settings file" << m_filePath
+            << "cannot be read (" + error +
                    "); it is left as it is, the defaults are used and changes will not be "
                    "saved during this run.";
         return;
