@@ -60,7 +60,9 @@ public:
 
     std::uint64_t top() const { return m_top; }
 
-    enum class Kind { Damaged, Leaf, Container };
+    // EmbeddedNul: a string holding a NUL character, which the parser keeps but
+    // then refuses to hand out (it aborts the process).
+    enum class Kind { Damaged, Leaf, EmbeddedNul, Container };
 
     // Reads the references held by object `index` into `refs` when it is a
     // container (an array, set or dictionary: keys and values alike).
@@ -76,8 +78,8 @@ public:
         std::size_t pos = static_cast<std::size_t>(offset);
         const unsigned marker = byteAt(pos++);
         const unsigned type = marker >> 4;
-        constexpr unsigned kArray = 0xA, kSet = 0xC, kDict = 0xD;
-        if (type != kArray && type != kSet && type != kDict)
+        constexpr unsigned kAscii = 0x5, kUtf16 = 0x6, kArray = 0xA, kSet = 0xC, kDict = 0xD;
+        if (type != kAscii && type != kUtf16 && type != kArray && type != kSet && type != kDict)
             return Kind::Leaf;
         std::uint64_t count = marker & 0xF;
         if (count == 0xF) {
@@ -89,6 +91,8 @@ public:
                 return Kind::Damaged;
             pos += 1 + width;
         }
+        if (type == kAscii || type == kUtf16)
+            return stringKind(pos, count, type == kAscii ? 1 : 2);
         const std::uint64_t room = (m_bytes.size() - pos) / m_refSize;
         if (count > room || (type == kDict && count * 2 > room))
             return Kind::Damaged;
@@ -101,6 +105,20 @@ public:
     }
 
 private:
+    Kind stringKind(std::size_t pos, std::uint64_t units, std::size_t unitSize) const
+    {
+        if (units > (m_bytes.size() - pos) / unitSize)
+            return Kind::Damaged;
+        for (std::size_t i = 0; i < units; ++i) {
+            bool zero = true;
+            for (std::size_t b = 0; b < unitSize; ++b)
+                zero = zero && byteAt(pos + i * unitSize + b) == 0;
+            if (zero)
+                return Kind::EmbeddedNul;
+        }
+        return Kind::Leaf;
+    }
+
     unsigned byteAt(std::size_t pos) const { return static_cast<unsigned char>(m_bytes[pos]); }
 
     bool readNumber(std::size_t pos, std::size_t width, std::uint64_t* out) const
@@ -144,6 +162,8 @@ bool binaryWithinLimits(std::string_view bytes, std::string* why)
         const auto kind = objects.references(next.index, &refs);
         if (kind == BinaryObjects::Kind::Damaged)
             return refuse(why, "damaged binary property list object table");
+        if (kind == BinaryObjects::Kind::EmbeddedNul)
+            return refuse(why, "a string holds a NUL character");
         if (kind == BinaryObjects::Kind::Leaf)
             continue;
         if (next.depth + 1 > kMaxPropertyListDepth)

@@ -251,6 +251,10 @@ private slots:
         QTest::addRow("100,000 nested binary arrays") << binaryChain(100'000, 1);
         QTest::addRow("binary array holding itself") << binaryArrays({{0}});
         QTest::addRow("binary references doubling 26 times") << binaryChain(26, 2);
+        QFile binary(VENTARO_FIXTURES_DIR "/settings-binary.plist");
+        QVERIFY(binary.open(QIODevice::ReadOnly));
+        QTest::addRow("binary string holding a NUL")
+            << binary.readAll().replace("admin", QByteArray("ad\0in", 5));
         QTest::addRow("larger than the limit")
             << "<plist><dict><key>pad</key><string>" +
                    QByteArray(static_cast<qsizetype>(ventaro::kMaxPropertyListSize), 'x') +
