@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -220,7 +221,12 @@ std::optional<QByteArray> readPropertyListBytes(const QString& path, QString* er
             *error = file.errorString();
         return std::nullopt;
     }
-    QByteArray bytes = file.read(static_cast<qint64>(kMaxPropertyListSize) + 1);
+    // One byte past the limit tells a file that is too large; a regular file's size
+    // spares allocating the whole limit for a small one.
+    qint64 wanted = static_cast<qint64>(kMaxPropertyListSize) + 1;
+    if (file.size() > 0)
+        wanted = std::min(wanted, file.size() + 1);
+    QByteArray bytes = file.read(wanted);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
