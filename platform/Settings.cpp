@@ -203,8 +203,9 @@ void Settings::declareKeyTypes(const QHash<QString, QMetaType::Type>& types)
 {
     for (auto it = types.cbegin(); it != types.cend(); ++it) {
         if (!isSupportedKeyType(it.value())) {
-            qCWarning(lcSettings).noquote() << "Cannot declare" << it.key() << "as"
-                                            << typeName(it.value()) << "- no stored value has it";
+            qCWarning(lcSettings).noquote()
+                << "Cannot declare" << it.key() << "as" << typeName(it.value())
+                << "- the settings file holds no such type";
             continue;
         }
         const QVariant before = object(it.key());
