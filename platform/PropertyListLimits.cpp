@@ -219,6 +219,9 @@ bool xmlWithinLimits(std::string_view text, std::string* why)
     pos = text.find_first_not_of(" \t\r\n", pos);
     if (pos == std::string_view::npos || text[pos] != '<')
         return refuse(why, "neither an XML nor a binary property list");
+    // No XML may hold one; the parser keeps it inside a string all the same.
+    if (text.find('\0') != std::string_view::npos)
+        return refuse(why, "a NUL character in XML");
     int depth = 0;
     std::size_t values = 0;
     while ((pos = text.find('<', pos)) != std::string_view::npos) {

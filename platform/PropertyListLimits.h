@@ -34,7 +34,8 @@ inline constexpr std::size_t kMaxPropertyListValues = 100'000;
 // to a reason fit for a log line. Binary property lists are walked through their
 // object table, so reference cycles are refused here too (they nest without end),
 // and so are strings holding a NUL character (the parser aborts the process on
-// reading one). XML is scanned for its tags without being parsed. Bytes that are
+// reading one). XML is scanned for its tags without being parsed, and refused when
+// it holds a NUL character (no XML may). Bytes that are
 // neither are refused, since no scan vouches for them; bytes that pass may still be
 // malformed: telling that is the parser's job.
 bool withinPropertyListLimits(std::string_view bytes, std::string* why = nullptr);

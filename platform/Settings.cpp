@@ -11,6 +11,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace ventaro {
 
 Q_LOGGING_CATEGORY(lcSettings, "ventaro.settings")
@@ -247,9 +251,15 @@ int Settings::integerForKey(const QString& key) const
     const QVariant v = object(key);
     if (v.typeId() == QMetaType::QString)
         return v.toString().trimmed().toInt();
-    // Real values are truncated toward zero, as an integer conversion of a number does.
-    if (v.typeId() == QMetaType::Double)
-        return static_cast<int>(v.toDouble());
+    // Real values are truncated toward zero, as an integer conversion of a number
+    // does; beyond the range of int they saturate, and NaN gives 0.
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return 0;
+        return static_cast<int>(std::clamp(d, double{std::numeric_limits<int>::min()},
+                                           double{std::numeric_limits<int>::max()}));
+    }
     return v.toInt();
 }
 

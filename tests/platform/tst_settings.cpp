@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <unistd.h>
 
 using ventaro::Settings;
@@ -134,6 +135,8 @@ private slots:
         QTest::addRow("zero") << QVariant(0) << 0 << false;
         QTest::addRow("bool true") << QVariant(true) << 1 << true;
         QTest::addRow("real truncates") << QVariant(2.9) << 2 << true;
+        QTest::addRow("huge real saturates") << QVariant(1e300) << INT_MAX << true;
+        QTest::addRow("huge negative real saturates") << QVariant(-1e300) << INT_MIN << true;
         QTest::addRow("numeric string") << QVariant(QStringLiteral("40")) << 40 << true;
         QTest::addRow("text") << QVariant(QStringLiteral("abc")) << 0 << false;
         QTest::addRow("date") << QVariant(QDateTime::currentDateTimeUtc()) << 0 << false;
@@ -253,6 +256,9 @@ private slots:
         QTest::addRow("binary references doubling 26 times") << binaryChain(26, 2);
         QFile binary(VENTARO_FIXTURES_DIR "/settings-binary.plist");
         QVERIFY(binary.open(QIODevice::ReadOnly));
+        QTest::addRow("XML holding a NUL")
+            << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>AuthUser</key><string>ad") +
+                   '\0' + "in</string></dict></plist>";
         QTest::addRow("binary string holding a NUL")
             << binary.readAll().replace("admin", QByteArray("ad\0in", 5));
         QTest::addRow("larger than the limit")
