@@ -6,9 +6,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace ventaro {
 namespace {
@@ -193,9 +195,11 @@ QVariant parsePropertyList(const QByteArray& bytes, QString* error)
             *error = QStringLiteral("empty file");
         return {};
     }
-    if (bytes.size() > std::numeric_limits<int32_t>::max()) {
+    std::string why;
+    if (!withinPropertyListLimits(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &why)) {
         if (error)
-            *error = QStringLiteral("file too large");
+            *error = QString::fromStdString(why);
         return {};
     }
     plist_t root = nullptr;
@@ -209,15 +213,32 @@ QVariant parsePropertyList(const QByteArray& bytes, QString* error)
     return fromNode(root);
 }
 
-QVariant readPropertyListFile(const QString& path, QString* error)
+std::optional<QByteArray> readPropertyListBytes(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
-        return {};
+        return std::nullopt;
     }
-    return parsePropertyList(file.readAll(), error);
+    // One byte past the limit tells a file that is too large; a regular file's size
+    // spares allocating the whole limit for a small one.
+    qint64 wanted = static_cast<qint64>(kMaxPropertyListSize) + 1;
+    if (file.size() > 0)
+        wanted = std::min(wanted, file.size() + 1);
+    QByteArray bytes = file.read(wanted);
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QVariant readPropertyListFile(const QString& path, QString* error)
+{
+    const std::optional<QByteArray> bytes = readPropertyListBytes(path, error);
+    return bytes ? parsePropertyList(*bytes, error) : QVariant();
 }
 
 QByteArray toPropertyList(const QVariant& value, QString* error)

@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace ventaro {
 
 namespace {
@@ -31,6 +35,70 @@ bool sameValue(const QVariant& a, const QVariant& b)
     // An int 1 and a bool true compare equal in QVariant, but they are stored
     // differently; only identical types count as "unchanged".
     return a.metaType() == b.metaType() && a == b;
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSupportedKeyType(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a key declared as `type` accepts `value` (the table in Settings.h).
+bool accepts(QMetaType::Type type, const QVariant& value)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return isInteger(value);
+    case QMetaType::Double:
+        return isInteger(value) || value.typeId() == QMetaType::Double ||
+               value.typeId() == QMetaType::Float;
+    case QMetaType::Bool:
+        // Flags bound to check boxes are stored as the integers 0 and 1.
+        return value.typeId() == QMetaType::Bool ||
+               (isInteger(value) && (value.toLongLong() == 0 || value.toLongLong() == 1));
+    case QMetaType::QVariantList:
+        // A string list is written as an array and read back as a list.
+        return value.typeId() == QMetaType::QVariantList ||
+               value.typeId() == QMetaType::QStringList;
+    default:
+        return value.typeId() == type;
+    }
+}
+
+QString typeName(int typeId)
+{
+    const char* name = QMetaType(typeId).name();
+    return QString::fromLatin1(name ? name : "nothing");
 }
 
 } // namespace
@@ -77,11 +145,22 @@ void Settings::setStandard(Settings* settings)
 
 void Settings::load()
 {
-    QFileInfo info(m_filePath);
-    if (!info.exists())
+    if (!QFileInfo::exists(m_filePath))
         return;
     QString error;
-    const QVariant root = readPropertyListFile(m_filePath, &error);
+    const std::optional<QByteArray> bytes = readPropertyListBytes(m_filePath, &error);
+    if (!bytes) {
+        // Nothing says the content is bad: keep the file as it is for a later run
+        // that can read it.
+        m_keepFileBecause = QStringLiteral("it could not be read at start-up (%1)").arg(error);
+        qCWarning(lcSettings).noquote()
+            << "The settings file" << m_filePath
+            << "cannot be read (" + error +
+                   "); it is left as it is, the defaults are used and changes will not be "
+                   "saved during this run.";
+        return;
+    }
+    const QVariant root = parsePropertyList(*bytes, &error);
     if (!root.isValid()) {
         setDamagedFileAside(error);
         return;
@@ -107,7 +186,7 @@ void Settings::setDamagedFileAside(const QString& reason)
                                         << target << "and the defaults are used.";
         return;
     }
-    m_writeBlocked = true;
+    m_keepFileBecause = QStringLiteral("it is damaged and could not be set aside");
     qCWarning(lcSettings).noquote()
         << "The settings file" << m_filePath
         << "could not be read (" + reason +
@@ -119,17 +198,52 @@ void Settings::registerDefaults(const QVariantMap& defaults)
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         const QVariant before = object(it.key());
         m_registered.insert(it.key(), it.value());
-        if (!m_stored.contains(it.key()) && !sameValue(before, it.value()))
+        if (!sameValue(before, object(it.key())))
             emit valueChanged(it.key());
     }
+}
+
+void Settings::declareKeyTypes(const QHash<QString, QMetaType::Type>& types)
+{
+    for (auto it = types.cbegin(); it != types.cend(); ++it) {
+        if (!isSupportedKeyType(it.value())) {
+            qCWarning(lcSettings).noquote()
+                << "Cannot declare" << it.key() << "as" << typeName(it.value())
+                << "- the settings file holds no such type";
+            continue;
+        }
+        const QVariant before = object(it.key());
+        m_types.insert(it.key(), it.value());
+        const auto stored = m_stored.constFind(it.key());
+        if (stored != m_stored.cend() && !accepts(it.value(), *stored))
+            qCWarning(lcSettings).noquote()
+                << "The stored value of" << it.key() << "is" << typeName(stored->typeId())
+                << "where" << typeName(it.value())
+                << "is expected; it is ignored and the default applies.";
+        if (!sameValue(before, object(it.key())))
+            emit valueChanged(it.key());
+    }
+}
+
+bool Settings::hasDeclaredType(const QString& key, const QVariant& value) const
+{
+    const auto type = m_types.constFind(key);
+    return type == m_types.cend() || accepts(*type, value);
 }
 
 QVariant Settings::object(const QString& key) const
 {
     auto it = m_stored.constFind(key);
-    if (it != m_stored.cend())
+    if (it != m_stored.cend() && hasDeclaredType(key, *it))
         return *it;
-    return m_registered.value(key);
+    const QVariant fallback = m_registered.value(key);
+    return hasDeclaredType(key, fallback) ? fallback : QVariant();
+}
+
+bool Settings::hasStoredValue(const QString& key) const
+{
+    auto it = m_stored.constFind(key);
+    return it != m_stored.cend() && hasDeclaredType(key, *it);
 }
 
 int Settings::integerForKey(const QString& key) const
@@ -137,9 +251,15 @@ int Settings::integerForKey(const QString& key) const
     const QVariant v = object(key);
     if (v.typeId() == QMetaType::QString)
         return v.toString().trimmed().toInt();
-    // Real values are truncated toward zero, as an integer conversion of a number does.
-    if (v.typeId() == QMetaType::Double)
-        return static_cast<int>(v.toDouble());
+    // Real values are truncated toward zero, as an integer conversion of a number
+    // does; beyond the range of int they saturate, and NaN gives 0.
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return 0;
+        return static_cast<int>(std::clamp(d, double{std::numeric_limits<int>::min()},
+                                           double{std::numeric_limits<int>::max()}));
+    }
     return v.toInt();
 }
 
@@ -191,6 +311,12 @@ void Settings::setObject(const QString& key, const QVariant& value)
         qCWarning(lcSettings).noquote() << "Not storing" << key << "-" << error;
         return;
     }
+    if (!hasDeclaredType(key, value)) {
+        qCWarning(lcSettings).noquote()
+            << "Not storing" << key << "- a value of type" << typeName(value.typeId()) << "where"
+            << typeName(m_types.value(key)) << "is expected";
+        return;
+    }
     const QVariant before = object(key);
     auto it = m_stored.constFind(key);
     if (it != m_stored.cend() && sameValue(*it, value))
@@ -228,9 +354,9 @@ bool Settings::synchronize()
     m_saveTimer->stop();
     if (!m_dirty)
         return true;
-    if (m_writeBlocked) {
+    if (!m_keepFileBecause.isEmpty()) {
         qCWarning(lcSettings).noquote()
-            << "Not writing" << m_filePath << "over the damaged file that could not be set aside.";
+            << "Not writing the settings file" << m_filePath << "-" << m_keepFileBecause;
         return false;
     }
     QString error;

@@ -11,15 +11,33 @@
 // synchronize(), and on destruction. The process-wide instance is also written when
 // the application quits. Writes are atomic (a temporary file renamed over the old one).
 //
-// A settings file that cannot be read or parsed never stops the application: it is
-// renamed to "<file>.damaged-<UTC timestamp>", a warning goes to the log category
+// A settings file that cannot be parsed (malformed, or beyond the limits in
+// PropertyList.h) never stops the application: it is renamed to
+// "<file>.damaged-<UTC timestamp>", a warning goes to the log category
 // "ventaro.settings", and the store starts empty (the registered defaults apply).
+// A file that cannot be read at all (no permission, a directory in its place) may
+// be perfectly sound: it stays where it is, the store starts empty, and nothing is
+// written over it for the rest of the run (the warning says why).
+//
+// Typed keys: declareKeyTypes() tells the store which type each known key holds.
+// A value of another type (hand-edited, or written by an older version) reads as
+// absent, so the registered default applies; it stays in the file untouched until
+// the application stores a new value for the key. Accepted per declared type:
+//   QMetaType::Int (or LongLong)  integers only (no reals, no booleans)
+//   QMetaType::Double             integers and reals
+//   QMetaType::Bool               booleans and the integers 0 and 1
+//   QMetaType::QString            strings         QMetaType::QDateTime  dates
+//   QMetaType::QByteArray         data            QMetaType::QVariantList / QVariantMap
+// Values are returned as stored, not converted (an integer in a real key stays an
+// integer; the typed readers below convert). Undeclared keys accept any value.
 //
 // Every object lives on the main thread; nothing here is thread-safe.
 #pragma once
 
 #include "Logging.h"
 #include <QDateTime>
+#include <QHash>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -59,11 +77,19 @@ public:
     void registerDefaults(const QVariantMap& defaults);
     QVariantMap registeredDefaults() const { return m_registered; }
 
-    // The stored value, else the registered default, else an invalid QVariant.
+    // Declares the types of known keys (see above); a later declaration of a key
+    // replaces an earlier one. A type outside the list above is refused with a
+    // warning. valueChanged() is emitted for keys whose visible value changes.
+    void declareKeyTypes(const QHash<QString, QMetaType::Type>& types);
+
+    // The stored value, else the registered default, else an invalid QVariant; a
+    // value of the wrong type for a declared key counts as absent.
     QVariant object(const QString& key) const;
-    // True when a value is stored for `key` (a registered default does not count).
-    bool hasStoredValue(const QString& key) const { return m_stored.contains(key); }
-    // All stored values (without the registration domain).
+    // True when a value of the declared type (if any) is stored for `key` (a
+    // registered default does not count).
+    bool hasStoredValue(const QString& key) const;
+    // All stored values as they are in the file (without the registration domain),
+    // mistyped ones included.
     QVariantMap storedValues() const { return m_stored; }
 
     int integerForKey(const QString& key) const;    // absent or non-numeric: 0
@@ -73,15 +99,16 @@ public:
     QDateTime dateForKey(const QString& key) const; // absent or not a date: invalid
 
     // Stores `value` for `key`; an invalid QVariant removes the key. The value must
-    // have a property-list form (see PropertyList.h); other values are refused with a
-    // warning so that the file stays writable. Emits valueChanged() when the visible
+    // have a property-list form (see PropertyList.h) and the key's declared type;
+    // other values are refused with a warning so that the file stays writable and
+    // typed. Emits valueChanged() when the visible
     // value changes.
     void setObject(const QString& key, const QVariant& value);
     void removeObject(const QString& key);
 
     // Writes the stored values now if anything changed since the last write.
     // Returns false when the file could not be written (the values stay in memory
-    // and the next change retries).
+    // and the next change retries) or must not be (see above).
     bool synchronize();
 
     // Delay of the coalescing write timer, in milliseconds (default 1000; 0 writes
@@ -96,14 +123,17 @@ private:
     void load();
     void setDamagedFileAside(const QString& reason);
     void scheduleSave();
+    bool hasDeclaredType(const QString& key, const QVariant& value) const;
 
     QString m_filePath;
     QVariantMap m_stored;
     QVariantMap m_registered;
+    QHash<QString, QMetaType::Type> m_types;
     QTimer* m_saveTimer = nullptr;
     bool m_dirty = false;
-    // Set when a damaged file could not be moved away: never overwrite it.
-    bool m_writeBlocked = false;
+    // Why the file on disk must never be overwritten during this run (it could not
+    // be read, or it is damaged and could not be moved away); empty when it may.
+    QString m_keepFileBecause;
 };
 
 } // namespace ventaro

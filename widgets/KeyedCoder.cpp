@@ -1,5 +1,6 @@
 #include "KeyedCoder.h"
 
+#include "PropertyListLimits.h"
 #include "WidgetErrors.h"
 
 #include <plist/plist.h>
@@ -13,9 +14,6 @@ namespace ventaro {
 namespace {
 
 constexpr const char *kSequenceKey = "$values";
-
-// Hard limit on what we hand to the parser; a gradient archive is a few kB.
-constexpr std::size_t kMaxArchiveSize = 16u * 1024u * 1024u;
 
 [[noreturn]] void keyedCodingUnsupported()
 {
@@ -136,8 +134,13 @@ struct KeyedUnarchiver::Plist {
 
 KeyedUnarchiver::KeyedUnarchiver(const std::vector<char> &data) : m_plist(std::make_unique<Plist>())
 {
-    if (data.empty() || data.size() > kMaxArchiveSize)
-        throw InvalidUnarchiveOperationException("the archive is empty or too large");
+    if (data.empty())
+        throw InvalidUnarchiveOperationException("the archive is empty");
+    // A gradient archive is a few kB; anything huge or deeply nested would only
+    // exhaust the parser.
+    std::string why;
+    if (!withinPropertyListLimits(std::string_view(data.data(), data.size()), &why))
+        throw InvalidUnarchiveOperationException("the archive is damaged: " + why);
     plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &m_plist->root);
     if (!m_plist->root)
         throw InvalidUnarchiveOperationException("the archive is damaged or truncated");

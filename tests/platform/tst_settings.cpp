@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <unistd.h>
+
 using ventaro::Settings;
 
 namespace {
@@ -23,6 +26,56 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// `open` repeated `depth` times around `leaf`, then as many `close`.
+QByteArray nestedXml(const QByteArray& open, const QByteArray& close, int depth,
+                     const QByteArray& leaf = "<true/>")
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + open.repeated(depth) + leaf +
+           close.repeated(depth) + "</plist>";
+}
+
+// A binary property list of arrays, the first one the root: arrays[i] lists the
+// indexes of the objects it holds. One integer follows, at index arrays.size().
+QByteArray binaryArrays(const QList<QList<quint32>>& arrays)
+{
+    QByteArray out("bplist00");
+    auto bigEndian = [&out](quint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    QList<quint64> offsets;
+    for (const QList<quint32>& refs : arrays) {
+        offsets.append(static_cast<quint64>(out.size()));
+        out.append(static_cast<char>(0xAF)); // an array whose count follows as a 4-byte integer
+        out.append(static_cast<char>(0x12));
+        bigEndian(static_cast<quint64>(refs.size()), 4);
+        for (quint32 ref : refs)
+            bigEndian(ref, 4);
+    }
+    offsets.append(static_cast<quint64>(out.size()));
+    out.append("\x10\x01", 2);
+    const auto table = static_cast<quint64>(out.size());
+    for (quint64 offset : offsets)
+        bigEndian(offset, 4);
+    out.append(QByteArray(6, '\0'));
+    out.append("\x04\x04", 2); // offset and reference widths
+    bigEndian(static_cast<quint64>(offsets.size()), 8);
+    bigEndian(0, 8);
+    bigEndian(table, 8);
+    return out;
+}
+
+// A chain of `depth` arrays, each holding the next `fanOut` times.
+QByteArray binaryChain(int depth, int fanOut)
+{
+    QList<QList<quint32>> arrays;
+    for (int i = 0; i < depth; ++i)
+        arrays.append(QList<quint32>(fanOut, static_cast<quint32>(i + 1)));
+    return binaryArrays(arrays);
+}
+
+constexpr int kMaxDepth = ventaro::kMaxPropertyListDepth;
 
 } // namespace
 
@@ -82,6 +135,8 @@ private slots:
         QTest::addRow("zero") << QVariant(0) << 0 << false;
         QTest::addRow("bool true") << QVariant(true) << 1 << true;
         QTest::addRow("real truncates") << QVariant(2.9) << 2 << true;
+        QTest::addRow("huge real saturates") << QVariant(1e300) << INT_MAX << true;
+        QTest::addRow("huge negative real saturates") << QVariant(-1e300) << INT_MIN << true;
         QTest::addRow("numeric string") << QVariant(QStringLiteral("40")) << 40 << true;
         QTest::addRow("text") << QVariant(QStringLiteral("abc")) << 0 << false;
         QTest::addRow("date") << QVariant(QDateTime::currentDateTimeUtc()) << 0 << false;
@@ -190,6 +245,26 @@ private slots:
         QTest::addRow("binary junk") << QByteArray("bplist00\x01\x02\x03", 11);
         QTest::addRow("not a dictionary") << ventaro::toPropertyList(QVariantList{1, 2});
         QTest::addRow("empty") << QByteArray();
+        // Files that would crash, stall or swell the application at every start.
+        QTest::addRow("one level too deep")
+            << nestedXml("<dict><key>k</key>", "</dict>", kMaxDepth + 1);
+        QTest::addRow("65,000 nested arrays")
+            << nestedXml("<dict><key>k</key>" + QByteArray("<array>").repeated(65'000),
+                         QByteArray("</array>").repeated(65'000) + "</dict>", 1);
+        QTest::addRow("100,000 nested binary arrays") << binaryChain(100'000, 1);
+        QTest::addRow("binary array holding itself") << binaryArrays({{0}});
+        QTest::addRow("binary references doubling 26 times") << binaryChain(26, 2);
+        QFile binary(VENTARO_FIXTURES_DIR "/settings-binary.plist");
+        QVERIFY(binary.open(QIODevice::ReadOnly));
+        QTest::addRow("XML holding a NUL")
+            << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>AuthUser</key><string>ad") +
+                   '\0' + "in</string></dict></plist>";
+        QTest::addRow("binary string holding a NUL")
+            << binary.readAll().replace("admin", QByteArray("ad\0in", 5));
+        QTest::addRow("larger than the limit")
+            << "<plist><dict><key>pad</key><string>" +
+                   QByteArray(static_cast<qsizetype>(ventaro::kMaxPropertyListSize), 'x') +
+                   "</string></dict></plist>";
     }
     void damagedFileIsKeptAsideAndDefaultsApply()
     {
@@ -213,6 +288,18 @@ private slots:
         s.setObject("Unit", 1);
         QVERIFY(s.synchronize());
         QCOMPARE(Settings(path()).integerForKey("Unit"), 1);
+    }
+
+    void nestingUpToTheLimitIsRead()
+    {
+        QString error;
+        QVERIFY(ventaro::parsePropertyList(nestedXml("<array>", "</array>", kMaxDepth), &error)
+                    .isValid());
+        QVERIFY(ventaro::parsePropertyList(binaryChain(kMaxDepth, 1), &error).isValid());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QVERIFY(!ventaro::parsePropertyList(binaryChain(kMaxDepth + 1, 1), &error).isValid());
+        QVERIFY2(error.contains("nested deeper than 64 levels"), qPrintable(error));
     }
 
     void binaryFilesAreRead()
@@ -250,6 +337,120 @@ private slots:
         }
         QCOMPARE(ventaro::parsePropertyList(whole).toMap().value("AuthUser").toString(),
                  QStringLiteral("admin"));
+    }
+
+    void unreadableFileIsLeftAloneAndNeverOverwritten_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::addRow("a directory in its place") << true;
+        QTest::addRow("no read permission") << false;
+    }
+    void unreadableFileIsLeftAloneAndNeverOverwritten()
+    {
+        QFETCH(bool, directory);
+        if (!directory && geteuid() == 0)
+            QSKIP("root reads files whatever their permissions");
+        const QByteArray content = ventaro::toPropertyList(QVariantMap{{"mode", 0}});
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        if (directory) {
+            QVERIFY(QDir().mkpath(path()));
+        } else {
+            writeFile(path(), content);
+            QVERIFY(QFile::setPermissions(path(), QFileDevice::Permissions()));
+        }
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read .* left as it is"));
+        {
+            Settings s(path());
+            s.registerDefaults({{"mode", 1}});
+            QCOMPARE(s.integerForKey("mode"), 1);
+            s.setObject("mode", 2);
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("Not writing .* could not be read at start-up"));
+            QVERIFY(!s.synchronize());
+            QCOMPARE(s.integerForKey("mode"), 2); // the run goes on with the new value
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"settings.plist"});
+        if (directory) {
+            QVERIFY(QFileInfo(path()).isDir());
+        } else {
+            QVERIFY(
+                QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readAll(path()), content);
+        }
+    }
+
+    void declaredTypesAcceptOnlyTheirValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("accepted");
+        const QVariant date = QDateTime(QDate(2024, 5, 17), QTime(8, 30), Qt::UTC);
+        QTest::addRow("integer: integer") << int(QMetaType::Int) << QVariant(40) << true;
+        QTest::addRow("integer: large integer")
+            << int(QMetaType::Int) << QVariant::fromValue<qlonglong>(1LL << 40) << true;
+        QTest::addRow("integer: whole real") << int(QMetaType::Int) << QVariant(40.0) << false;
+        QTest::addRow("integer: boolean") << int(QMetaType::Int) << QVariant(true) << false;
+        QTest::addRow("integer: numeric string") << int(QMetaType::Int) << QVariant("40") << false;
+        QTest::addRow("real: integer") << int(QMetaType::Double) << QVariant(3) << true;
+        QTest::addRow("real: real") << int(QMetaType::Double) << QVariant(0.5) << true;
+        QTest::addRow("real: boolean") << int(QMetaType::Double) << QVariant(false) << false;
+        QTest::addRow("boolean: boolean") << int(QMetaType::Bool) << QVariant(false) << true;
+        QTest::addRow("boolean: 0") << int(QMetaType::Bool) << QVariant(0) << true;
+        QTest::addRow("boolean: 1") << int(QMetaType::Bool) << QVariant(1) << true;
+        QTest::addRow("boolean: 2") << int(QMetaType::Bool) << QVariant(2) << false;
+        QTest::addRow("boolean: \"YES\"") << int(QMetaType::Bool) << QVariant("YES") << false;
+        QTest::addRow("string: string") << int(QMetaType::QString) << QVariant("admin") << true;
+        QTest::addRow("string: integer") << int(QMetaType::QString) << QVariant(7) << false;
+        QTest::addRow("date: date") << int(QMetaType::QDateTime) << date << true;
+        QTest::addRow("string: date") << int(QMetaType::QString) << date << false;
+        QTest::addRow("date: real") << int(QMetaType::QDateTime) << QVariant(7.5) << false;
+    }
+    void declaredTypesAcceptOnlyTheirValues()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, accepted);
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{{"k", stored}}));
+
+        Settings s(path());
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stored value of k .* ignored"));
+        s.declareKeyTypes({{"k", static_cast<QMetaType::Type>(type)}});
+        QCOMPARE(s.hasStoredValue("k"), accepted);
+        QCOMPARE(s.object("k"), accepted ? stored : QVariant());
+    }
+
+    void mistypedValueYieldsToDefaultAndStaysInTheFile()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        writeFile(path(), ventaro::toPropertyList(
+                              QVariantMap{{"idletempature", QStringLiteral("hot")}, {"Unit", 1}}));
+        Settings s(path());
+        QSignalSpy spy(&s, &Settings::valueChanged);
+        s.registerDefaults({{"idletempature", 40}});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("idletempature is QString where int is expected"));
+        s.declareKeyTypes({{"idletempature", QMetaType::Int}, {"Unit", QMetaType::Int}});
+        QCOMPARE(s.integerForKey("idletempature"), 40);
+        QCOMPARE(spy.count(), 1); // "hot" gave way to the default
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Not storing idletempature - a value of type QString"));
+        s.setObject("idletempature", QStringLiteral("warm"));
+        s.setObject("Unit", 0);
+        QVERIFY(s.synchronize());
+        QCOMPARE(Settings(path()).object("idletempature"), QVariant(QStringLiteral("hot")));
+
+        s.setObject("idletempature", 45);
+        QVERIFY(s.synchronize());
+        QCOMPARE(Settings(path()).object("idletempature"), QVariant(45));
     }
 
     void failedWriteKeepsValuesAndReportsIt()

@@ -3,10 +3,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 using ventaro::InvalidArchiveOperationException;
 using ventaro::InvalidUnarchiveOperationException;
 using ventaro::KeyedArchiver;
 using ventaro::KeyedUnarchiver;
+
+namespace {
+
+// A binary property list of `depth` arrays, each holding the next, around an integer.
+std::vector<char> nestedBinaryArrays(std::uint32_t depth)
+{
+    std::vector<char> out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    auto put = [&out](std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    std::vector<std::uint64_t> offsets;
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(out.size());
+        out.push_back('\xA1'); // an array of one
+        put(i + 1, 4);
+    }
+    offsets.push_back(out.size());
+    out.push_back('\x10');
+    out.push_back('\x01');
+    const std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets)
+        put(offset, 4);
+    out.insert(out.end(), 6, '\0');
+    out.push_back('\x04'); // offset width
+    out.push_back('\x04'); // reference width
+    put(offsets.size(), 8);
+    put(0, 8);
+    put(table, 8);
+    return out;
+}
+
+} // namespace
 
 TEST(KeyedCoder, SequenceAndKeysSurviveBothFormats)
 {
@@ -51,4 +87,11 @@ TEST(KeyedCoder, RejectsWhatIsNotAKeyedArchive)
 
     ventaro::SequentialCoder plain;
     EXPECT_THROW(plain.encodeInt32(1, "k"), InvalidArchiveOperationException);
+}
+
+TEST(KeyedCoder, RefusesArchivesThatWouldExhaustTheParser)
+{
+    // The parser recurses once per level: this many levels overflow its stack.
+    EXPECT_THROW(KeyedUnarchiver(nestedBinaryArrays(100'000)), InvalidUnarchiveOperationException);
+    EXPECT_THROW(KeyedUnarchiver(std::vector<char>(2 * 1024 * 1024, ' ')), InvalidUnarchiveOperationException);
 }
