@@ -101,6 +101,10 @@ void Ventaro::initialize()
                   ? m_env.model()
                   : lookUpComputerModel(m_conn->handle(), QString::fromLatin1(kDmiProductNamePath));
     m_machine = MachineProfile::find(listPath, m_model);
+    QHash<QString, QMetaType::Type> types;
+    for (const SettingKey& setting : settingKeys())
+        types.insert(setting.name, setting.type);
+    m_settings.declareKeyTypes(types);
     qCInfo(lcStartup) << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
                       << (m_machine ? "is in the machine list" : "is not in the machine list");
     if (m_machine)

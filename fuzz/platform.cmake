@@ -8,6 +8,7 @@ pkg_check_modules(FUZZ_PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 set(platform_dir ${PROJECT_SOURCE_DIR}/platform)
 add_library(fuzz_platform_plist STATIC
   ${platform_dir}/PropertyListLimits.cpp
+  ${platform_dir}/Logging.cpp
   ${platform_dir}/PropertyList.cpp
   ${platform_dir}/Settings.cpp
   ${platform_dir}/MachineList.cpp)

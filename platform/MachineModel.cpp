@@ -47,11 +47,4 @@ QString ComputerModelCache::model()
     return m_model;
 }
 
-QString computerModel()
-{
-    static ComputerModelCache cache(
-        [] { return lookUpComputerModel(conn, QString::fromLatin1(kDmiProductNamePath)); });
-    return cache.model();
-}
-
 } // namespace ventaro

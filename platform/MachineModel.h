@@ -43,8 +43,4 @@ private:
     QString m_model;
 };
 
-// The process-wide model: lookUpComputerModel(conn, kDmiProductNamePath) behind a
-// ComputerModelCache. Main thread only.
-QString computerModel();
-
 } // namespace ventaro

@@ -21,15 +21,6 @@ namespace ventaro {
 
 namespace {
 
-Settings* g_standard = nullptr; // the lazily created default store, never freed
-QPointer<Settings> g_override;  // a store put in place by setStandard()
-
-void flushStandard()
-{
-    if (g_standard)
-        g_standard->synchronize();
-}
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     // An int 1 and a bool true compare equal in QVariant, but they are stored
@@ -121,26 +112,6 @@ QString Settings::defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/ventaro/settings.plist");
-}
-
-Settings& Settings::standard()
-{
-    if (g_override)
-        return *g_override;
-    if (!g_standard) {
-        g_standard = new Settings(defaultFilePath());
-        // The store outlives the event loop; put pending changes on disk on the way out.
-        qAddPostRoutine(flushStandard);
-        if (auto* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, g_standard,
-                             &Settings::synchronize);
-    }
-    return *g_standard;
-}
-
-void Settings::setStandard(Settings* settings)
-{
-    g_override = settings;
 }
 
 void Settings::load()
@@ -300,8 +271,13 @@ QDateTime Settings::dateForKey(const QString& key) const
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
 }
 
-void Settings::setObject(const QString& key, const QVariant& value)
+void Settings::setObject(const QString& key, const QVariant& given)
 {
+    // A check box bound to an integer flag (tested for 1) stores 1 or 0.
+    const auto declared = m_types.constFind(key);
+    const bool flag = given.typeId() == QMetaType::Bool && declared != m_types.cend() &&
+                      (*declared == QMetaType::Int || *declared == QMetaType::LongLong);
+    const QVariant value = flag ? QVariant(given.toBool() ? 1 : 0) : given;
     if (!value.isValid()) {
         removeObject(key);
         return;

@@ -8,8 +8,7 @@
 //
 // Persistence: a change is held in memory at once and written to disk by a short
 // single-shot timer (coalescing bursts of writes, e.g. a slider being dragged), by
-// synchronize(), and on destruction. The process-wide instance is also written when
-// the application quits. Writes are atomic (a temporary file renamed over the old one).
+// synchronize(), and on destruction. Writes are atomic (a temporary file renamed over the old one).
 //
 // A settings file that cannot be parsed (malformed, or beyond the limits in
 // PropertyList.h) never stops the application: it is renamed to
@@ -60,14 +59,6 @@ public:
 
     // $XDG_CONFIG_HOME/ventaro/settings.plist (QStandardPaths::GenericConfigLocation).
     static QString defaultFilePath();
-
-    // The process-wide store, created on first use with defaultFilePath() and never
-    // freed; its pending changes are written when the QCoreApplication quits or is
-    // destroyed. setStandard() replaces it (tests); the caller keeps ownership of
-    // `settings` and must call setStandard(nullptr) before deleting it; nullptr
-    // returns to the lazily created default store.
-    static Settings& standard();
-    static void setStandard(Settings* settings);
 
     QString filePath() const { return m_filePath; }
 

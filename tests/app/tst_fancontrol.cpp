@@ -203,9 +203,9 @@ TEST_F(AppFanControl, ManualWritesKeepToTheProfilesRange)
     start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("Minspeed1"), QStringLiteral("fast")},
                                              {QStringLiteral("Minspeed2"), 6000}});
     authorize();
-    // A non-numeric speed reads as 0 and is skipped; the other fan is written.
+    // A speed that is no number reads as absent: the machine's own minimum applies.
     app->apply();
-    EXPECT_EQ(writes(), QStringList{QStringLiteral("F1Mn=5dc0")});
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=5dc0")}));
     runner.runs.clear();
     for (int rpm : {1999, 6001})
         app->applyAtValue(rpm);

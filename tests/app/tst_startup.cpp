@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "FanMonitor.h"
 #include "Record.h"
 #include "Settings.h"
+#include "SettingsKeys.h"
 #include "TemperatureWarning.h"
 
 namespace ventaro::test {
@@ -188,14 +190,17 @@ TEST_F(AppStartup, MainWindowShowsTheManualViewAndTheBundleInformation)
 
 TEST_F(AppStartup, NotificationServiceStateIsRecorded)
 {
+    // Each case starts from the opposite of what it should end with; without a
+    // service the stored values stay.
     const struct
     {
         bool installed, running;
-        QVariant expected;
+        bool before, expected;
     } cases[] = {
-        {true, true, true},
-        {true, false, false},
-        {false, false, QStringLiteral("untouched")},
+        {true, true, false, true},
+        {true, false, true, false},
+        {false, false, true, true},
+        {false, false, false, false},
     };
     for (const auto& c : cases) {
         notifier.installed = c.installed;
@@ -203,10 +208,10 @@ TEST_F(AppStartup, NotificationServiceStateIsRecorded)
         notifier.registrations = 0;
         QVariantMap stored;
         for (const char* key : {"GROWL", "GROWL_M", "NAMS"})
-            stored.insert(QString::fromLatin1(key), QStringLiteral("untouched"));
+            stored.insert(QString::fromLatin1(key), c.before);
         start(kTwoFans, stored);
         for (const char* key : {"GROWL", "GROWL_M", "NAMS"})
-            EXPECT_EQ(settings().object(QString::fromLatin1(key)), c.expected) << key;
+            EXPECT_EQ(settings().object(QString::fromLatin1(key)), QVariant(c.expected)) << key;
         ASSERT_EQ(notifier.registrations, 1);
         const QVariantMap& registration = notifier.registration;
         const QStringList names{QStringLiteral("Automatic"), QStringLiteral("Manual"),
@@ -271,6 +276,40 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));
+}
+
+} // namespace
+} // namespace ventaro::test
+
+namespace ventaro::test {
+namespace {
+
+TEST(AppSettingsKeys, TableMatchesWhatIsRegisteredAndFilledIn)
+{
+    MachineProfile profile;
+    profile.minspeed = 1800;
+    const QVariantMap registered = registeredDefaults(profile);
+    const QVariantMap filled = filledInDefaults();
+    QSet<QString> names;
+    for (const SettingKey& setting : settingKeys()) {
+        const QString name = setting.name;
+        EXPECT_FALSE(names.contains(name)) << "listed twice: " << name.toStdString();
+        names.insert(name);
+        EXPECT_EQ(registered.contains(name), setting.kind == SettingKey::Default::Registered)
+            << name.toStdString();
+        EXPECT_EQ(filled.contains(name), setting.kind == SettingKey::Default::FilledIn)
+            << name.toStdString();
+        for (const QVariantMap* defaults : {&registered, &filled}) {
+            if (defaults->contains(name)) {
+                EXPECT_EQ(defaults->value(name).typeId(), setting.type) << name.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(registered.value(QStringLiteral("Minspeed1")), QVariant(1800));
+
+    // A profile without a minimum speed registers nothing at all.
+    profile.minspeed.reset();
+    EXPECT_TRUE(registeredDefaults(profile).isEmpty());
 }
 
 } // namespace

@@ -465,15 +465,6 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("Cannot create the settings directory"));
     }
-
-    void standardInstanceCanBeReplaced()
-    {
-        Settings mine(path());
-        Settings::setStandard(&mine);
-        QCOMPARE(&Settings::standard(), &mine);
-        Settings::setStandard(nullptr);
-        QCOMPARE(Settings::standard().filePath(), Settings::defaultFilePath());
-    }
 };
 
 QTEST_GUILESS_MAIN(PlatformSettingsTest)
