@@ -70,10 +70,10 @@ void StatusItems::buildMenus()
     addItem(m_menuItemMenu, tr("Automatic Mode"), &Ventaro::selectAuto, "selectAuto");
     m_settingsItemMenu = m_menuItemMenu->addMenu(m_manualMenu);
     m_menuItemMenu->addSeparator();
-    m_itemRpm = m_menuItemMenu->addAction(tr("Show Fan Rpm"), this,
-                                          &StatusItems::toggleRpmStatusItem);
-    m_itemTmp = m_menuItemMenu->addAction(tr("Show Temperature"), this,
-                                          &StatusItems::toggleTmpStatusItem);
+    m_itemRpm =
+        m_menuItemMenu->addAction(tr("Show Fan Rpm"), this, &StatusItems::toggleRpmStatusItem);
+    m_itemTmp =
+        m_menuItemMenu->addAction(tr("Show Temperature"), this, &StatusItems::toggleTmpStatusItem);
     m_itemMode =
         m_menuItemMenu->addAction(tr("Show Mode"), this, &StatusItems::toggleModeStatusItem);
     m_menuItemMenu->addSeparator();
@@ -148,8 +148,7 @@ void StatusItems::toggleRpmStatusItem()
 {
     if (!m_rpmstatusitem) {
         m_rpmstatusitem = createItem();
-        connect(m_rpmstatusitem, &QSystemTrayIcon::activated, &m_controller,
-                &Ventaro::openMonitor);
+        connect(m_rpmstatusitem, &QSystemTrayIcon::activated, &m_controller, &Ventaro::openMonitor);
         m_settings.setObject(key::dockCheckRpm, true);
         m_itemRpm->setText(tr("Hide Fan Rpm"));
         showReadings();
@@ -233,8 +232,8 @@ void StatusItems::drawMain()
         m_mainDrawn.key = key;
         ++m_renders;
     }
-    const QString toolTip = QStringLiteral("Ventaro\n%1\n%2")
-                                .arg(display.itemMonitor, display.menuItemState);
+    const QString toolTip =
+        QStringLiteral("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
     if (toolTip != m_mainDrawn.toolTip) {
         m_statusmenu->setToolTip(toolTip);
         m_mainDrawn.toolTip = toolTip;

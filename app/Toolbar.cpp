@@ -52,14 +52,10 @@ QStringList Toolbar::toolbarDefaultItemIdentifiers()
 
 QStringList Toolbar::toolbarAllowedItemIdentifiers()
 {
-    return {kManual,
-            kAutomatic,
-            kPreferences,
-            QStringLiteral("Separator"),
-            kMonitor,
-            QStringLiteral("Space"),
-            kFlexibleSpace,
-            QStringLiteral("CustomizeToolbar")};
+    return {kManual,        kAutomatic,
+            kPreferences,   QStringLiteral("Separator"),
+            kMonitor,       QStringLiteral("Space"),
+            kFlexibleSpace, QStringLiteral("CustomizeToolbar")};
 }
 
 QAction* Toolbar::itemForItemIdentifier(const QString& identifier)
@@ -91,11 +87,11 @@ QAction* Toolbar::itemForItemIdentifier(const QString& identifier)
     return item;
 }
 
-QAction* Toolbar::imageItem(const QString& identifier, const QString& label,
-                            const QString& toolTip, const QString& image)
+QAction* Toolbar::imageItem(const QString& identifier, const QString& label, const QString& toolTip,
+                            const QString& image)
 {
-    auto* item = new QAction(
-        QIcon(m_bundle.resourcesDir() + QStringLiteral("/images/") + image), label, m_toolbar);
+    auto* item = new QAction(QIcon(m_bundle.resourcesDir() + QStringLiteral("/images/") + image),
+                             label, m_toolbar);
     item->setObjectName(identifier);
     item->setToolTip(toolTip);
     return item;

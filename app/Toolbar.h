@@ -27,8 +27,8 @@ public:
     static const QString kFlexibleSpace;
 
     // Builds the toolbar from the default identifiers and installs it in `window`.
-    Toolbar(QMainWindow* window, QWidget* statusBarView, const Bundle& bundle,
-            Ventaro& controller, ItemValidation& validation, QObject* parent = nullptr);
+    Toolbar(QMainWindow* window, QWidget* statusBarView, const Bundle& bundle, Ventaro& controller,
+            ItemValidation& validation, QObject* parent = nullptr);
 
     QToolBar* fToolbar() const { return m_toolbar; }
 

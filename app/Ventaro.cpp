@@ -254,14 +254,14 @@ void Ventaro::createStatusItems()
         {"actionPreferences", "openPrefWindow"},
     };
     for (const auto& [name, operation] : rules)
-        ItemValidation::setAction(
-            m_ui.mainwindow->findChild<QAction*>(QLatin1String(name)), operation);
+        ItemValidation::setAction(m_ui.mainwindow->findChild<QAction*>(QLatin1String(name)),
+                                  operation);
     for (QAction* entry : m_ui.mainwindow->menuBar()->actions()) {
         if (QMenu* menu = entry->menu())
             m_validation->watch(menu);
     }
-    m_toolbar = new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation,
-                            this);
+    m_toolbar =
+        new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation, this);
 
     m_statusItems = new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic,
                                     m_machine->numFans, *this, *m_validation, this);
