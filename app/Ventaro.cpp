@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,6 +23,7 @@
 #include "FanMonitor.h"
 #include "IOService.h"
 #include "Interface.h"
+#include "ItemValidation.h"
 #include "Logging.h"
 #include "MachineModel.h"
 #include "ManualControl.h"
@@ -35,7 +38,9 @@
 #include "SettingsKeys.h"
 #include "SleepWake.h"
 #include "SmcConnection.h"
+#include "StatusItems.h"
 #include "TemperatureWarning.h"
+#include "Toolbar.h"
 #include "ViewSwitcher.h"
 #include "WindowActions.h"
 
@@ -62,6 +67,9 @@ Ventaro::~Ventaro()
 {
     // Bindings and subsystems refer to widgets of the forms: end them first.
     delete m_binder;
+    delete m_statusItems;
+    delete m_toolbar;
+    delete m_validation;
     delete m_displays;
     delete m_preferences;
     delete m_manual;
@@ -175,6 +183,7 @@ void Ventaro::awakeFromNib()
     fillInAbsentSettings();
     buildAutoModeRecord();
     createSubsystems();
+    createStatusItems();
     m_manual->setUpSpeedControls();
     // The window is on screen before the first monitor pass, so that a user who
     // lets monitoring pause while no window is shown still sees readings at once.
@@ -235,6 +244,69 @@ void Ventaro::createSubsystems()
     if (m_env.powerEvents)
         m_sleepWake = new SleepWake(*m_env.powerEvents, *m_monitor, *m_automatic, *m_manual,
                                     *m_authorization, this);
+}
+
+// The toolbar, the enabling of items, and the status items as the settings
+// left them.
+void Ventaro::createStatusItems()
+{
+    m_validation = new ItemValidation(m_ui, *m_automatic, this);
+    const std::pair<const char*, const char*> rules[] = {
+        {"actionManual", "selectManual"},
+        {"actionAutomatic", "selectAuto"},
+        {"actionMonitor", "openMonitor"},
+        {"actionPreferences", "openPrefWindow"},
+    };
+    for (const auto& [name, operation] : rules)
+        ItemValidation::setAction(m_ui.mainwindow->findChild<QAction*>(QLatin1String(name)),
+                                  operation);
+    for (QAction* entry : m_ui.mainwindow->menuBar()->actions()) {
+        if (QMenu* menu = entry->menu())
+            m_validation->watch(menu);
+    }
+    m_toolbar =
+        new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation, this);
+
+    m_statusItems = new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic,
+                                    m_machine->numFans, *this, *m_validation, this);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
+    connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
+            &StatusItems::showReadings);
+    toggleMenuStatusItem();
+    if (m_settings.boolForKey(key::dockCheckTmp))
+        toggleTmpStatusItem();
+    if (m_settings.boolForKey(key::dockCheckRpm))
+        toggleRpmStatusItem();
+}
+
+void Ventaro::toggleMenuStatusItem()
+{
+    m_statusItems->toggleMenuStatusItem();
+}
+
+void Ventaro::toggleRpmStatusItem()
+{
+    m_statusItems->toggleRpmStatusItem();
+}
+
+void Ventaro::toggleTmpStatusItem()
+{
+    m_statusItems->toggleTmpStatusItem();
+}
+
+void Ventaro::toggleModeStatusItem()
+{
+    m_statusItems->toggleModeStatusItem();
+}
+
+bool Ventaro::validateToolbarItem(const QAction* item) const
+{
+    return m_validation->validateToolbarItem(item);
+}
+
+bool Ventaro::validateMenuItem(const QAction* item) const
+{
+    return m_validation->validateMenuItem(item);
 }
 
 void Ventaro::buildTemperatureRecords()

@@ -16,6 +16,9 @@
 //   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
+//   Toolbar             the main window's toolbar
+//   ItemValidation      the enabling of toolbar and menu items
+//   StatusItems         the status items in the system tray and their menu
 //
 // Everything runs on the main thread.
 #pragma once
@@ -31,6 +34,7 @@
 #include "MachineProfile.h"
 #include "Outlets.h"
 
+class QAction;
 class QTabWidget;
 
 namespace ventaro {
@@ -43,6 +47,7 @@ class Dialogs;
 class Displays;
 class FanMonitor;
 class Interface;
+class ItemValidation;
 class KeyChain;
 class ManualControl;
 class Notifier;
@@ -57,7 +62,9 @@ class RecordController;
 class Settings;
 class SleepWake;
 class SmcConnection;
+class StatusItems;
 class TemperatureWarning;
+class Toolbar;
 class ViewSwitcher;
 class WindowActions;
 
@@ -135,6 +142,16 @@ public:
     void authpanel_ok();
     void authpanel_abort();
 
+    // The status items.
+    void toggleMenuStatusItem();
+    void toggleRpmStatusItem();
+    void toggleTmpStatusItem();
+    void toggleModeStatusItem();
+
+    // Whether a toolbar or a menu item may be chosen now.
+    bool validateToolbarItem(const QAction* item) const;
+    bool validateMenuItem(const QAction* item) const;
+
     // Sleep and wake.
     void registerForSleepWakeNotification();
     void deregisterForSleepWakeNotification();
@@ -171,6 +188,8 @@ public:
     Authorization* authorization() const { return m_authorization; }
     PrivilegedWriter* writer() const { return m_writer; }
     SleepWake* sleepWake() const { return m_sleepWake; }
+    StatusItems* statusItems() const { return m_statusItems; }
+    Toolbar* fToolbar() const { return m_toolbar; }
 
 private:
     void initialize();
@@ -179,6 +198,7 @@ private:
     void fillInAbsentSettings();
     void buildAutoModeRecord();
     void createSubsystems();
+    void createStatusItems();
     void showBundleInformation();
     void setUpNotifications();
     void requestTermination();
@@ -205,6 +225,9 @@ private:
     AutomaticControl* m_automatic = nullptr;
     SleepWake* m_sleepWake = nullptr;
     PowerN* m_powerLog = nullptr;
+    ItemValidation* m_validation = nullptr;
+    Toolbar* m_toolbar = nullptr;
+    StatusItems* m_statusItems = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;

@@ -3,7 +3,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSystemTrayIcon>
 #include <QTranslator>
 
 #include "Bundle.h"
@@ -70,8 +69,12 @@ int main(int argc, char* argv[])
                                   .arg(controller.loadError()));
         return 1;
     }
-    // Closing the last window must not leave a process the user cannot reach.
-    QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
+    // Closing the window never ends fan control. Without a system tray the
+    // process is still reachable: starting Ventaro again brings the window back
+    // (SingleInstance), and the window's status bar says so. A tray that turns
+    // up later takes the status items, so the choice cannot hang on whether
+    // one is there at start.
+    QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(
         &instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
             controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());

@@ -1,0 +1,284 @@
+// The status items and their menu, the toolbar, and which toolbar and menu
+// items may be chosen.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+
+#include "AppTestSupport.h"
+#include "AutomaticControl.h"
+#include "StatusItems.h"
+#include "Toolbar.h"
+
+namespace ventaro::test {
+namespace {
+
+class AppStatusItems : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        runner.immediate = true;
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
+        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
+        smc->keys["TC0D"] = temperature(40, 0);
+    }
+
+    StatusItems& items() const { return *app->statusItems(); }
+
+    QAction* menuItem(const QMenu* menu, const QString& text) const
+    {
+        for (QAction* item : menu->actions()) {
+            if (item->text() == text)
+                return item;
+        }
+        return nullptr;
+    }
+
+    QAction* toolbarItem(const QString& identifier) const
+    {
+        return app->fToolbar()->fToolbar()->findChild<QAction*>(identifier);
+    }
+
+    QAction* windowAction(const char* name) const
+    {
+        return app->ui().mainwindow->findChild<QAction*>(QLatin1String(name));
+    }
+};
+
+TEST_F(AppStatusItems, TogglesShowHideRetitleAndRemember)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    const struct
+    {
+        const char* setting;
+        void (Ventaro::*toggle)();
+        QAction* (StatusItems::*item)() const;
+        QSystemTrayIcon* (StatusItems::*icon)() const; // none: the main item's mode text
+        const char* show;
+        const char* hide;
+    } cases[] = {
+        {"dockCheckRpm", &Ventaro::toggleRpmStatusItem, &StatusItems::itemRpm,
+         &StatusItems::rpmstatusitem, "Show Fan Rpm", "Hide Fan Rpm"},
+        {"dockCheckTmp", &Ventaro::toggleTmpStatusItem, &StatusItems::itemTmp,
+         &StatusItems::tempstatusitem, "Show Temperature", "Hide Temperature"},
+        {"dockCheckMode", &Ventaro::toggleModeStatusItem, &StatusItems::itemMode, nullptr,
+         "Show Mode", "Hide Mode"},
+    };
+    auto shown = [this](const auto& c) {
+        return c.icon ? (items().*c.icon)() != nullptr : !items().title().isEmpty();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QAction* item = (items().*c.item)();
+        EXPECT_FALSE(shown(c));
+        EXPECT_EQ(item->text(), QLatin1String(c.show));
+        for (const bool on : {true, false}) {
+            (app.get()->*c.toggle)();
+            EXPECT_EQ(shown(c), on);
+            EXPECT_EQ(storedOnDisk().value(QLatin1String(c.setting)), QVariant(on));
+            EXPECT_EQ(item->text(), QLatin1String(on ? c.hide : c.show));
+        }
+        // The menu entry sends the toggle.
+        item->trigger();
+        EXPECT_TRUE(shown(c));
+    }
+    EXPECT_TRUE(items().statusmenu()->isVisible());
+    EXPECT_EQ(items().statusmenu()->contextMenu(), items().menuItemMenu());
+}
+
+TEST_F(AppStatusItems, StartUpRestoresTheItemsAndTheModeTextFollowsTheMode)
+{
+    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("dockCheckRpm"), true},
+                                             {QStringLiteral("dockCheckTmp"), true},
+                                             {QStringLiteral("dockCheckMode"), true}});
+    ASSERT_NE(items().rpmstatusitem(), nullptr);
+    ASSERT_NE(items().tempstatusitem(), nullptr);
+    EXPECT_EQ(items().title(), QStringLiteral("MANUAL"));
+    EXPECT_EQ(items().itemMode()->text(), QStringLiteral("Hide Mode"));
+    EXPECT_EQ(items().itemMonitor()->text(), QStringLiteral("Mode: Manual"));
+    EXPECT_EQ(items().settingsItemMenu()->menu(), items().manualMenu());
+
+    app->selectAuto();
+    EXPECT_EQ(items().title(), QStringLiteral("AUTO"));
+    EXPECT_EQ(items().itemMonitor()->text(), QStringLiteral("Mode: Automatic"));
+    EXPECT_EQ(items().settingsItemMenu()->menu(), items().autoMenu());
+    app->toggleModeStatusItem();
+    EXPECT_TRUE(items().title().isEmpty());
+    EXPECT_EQ(items().itemMode()->text(), QStringLiteral("Show Mode"));
+    // Off, a mode selection leaves the item without text.
+    app->selectManual();
+    EXPECT_TRUE(items().title().isEmpty());
+    app->selectAuto();
+    app->toggleModeStatusItem();
+    EXPECT_EQ(items().title(), QStringLiteral("AUTO"));
+
+    // The controller's state and its start/stop command in the automatic submenu.
+    items().menuItemGo()->trigger();
+    EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_EQ(items().menuItemState()->text(), QStringLiteral("State: ON"));
+    EXPECT_EQ(items().menuItemGo()->text(), QStringLiteral("Stop"));
+    items().menuItemGo()->trigger();
+    EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_EQ(items().menuItemState()->text(), QStringLiteral("State: OFF"));
+}
+
+TEST_F(AppStatusItems, SpeedItemsAreAppendedOnceInOrderAndWriteTheirSpeed)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    app->toggleMenuStatusItem(); // not foreseen: nothing happens
+    QStringList titles;
+    QList<int> tags;
+    for (QAction* item : items().manualMenu()->actions()) {
+        if (item->text().startsWith(QLatin1String("Set to"))) {
+            titles << item->text();
+            tags << item->data().toInt();
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{"Set to 2000 RPM", "Set to 3000 RPM", "Set to 4000 RPM",
+                                   "Set to 5000 RPM"}));
+    EXPECT_EQ(tags, (QList<int>{2000, 3000, 4000, 5000}));
+    // After the menu's own entries.
+    const QList<QAction*> entries = items().manualMenu()->actions();
+    EXPECT_EQ(entries.indexOf(menuItem(items().manualMenu(), titles.first())), entries.size() - 4);
+
+    app->authWindow();
+    app->ui().authpanel_user->setText(QStringLiteral("me"));
+    app->ui().authpanel_pw->setText(QStringLiteral("secret"));
+    app->authpanel_ok();
+    runner.runs.clear();
+    menuItem(items().manualMenu(), QStringLiteral("Set to 3000 RPM"))->trigger();
+    ASSERT_EQ(runner.runs.size(), 2);
+    EXPECT_EQ(runner.runs[0].arguments, (QStringList{"-k", "F0Mn", "-w", "2ee0"}));
+    EXPECT_EQ(runner.runs[1].arguments, (QStringList{"-k", "F1Mn", "-w", "2ee0"}));
+}
+
+TEST_F(AppStatusItems, ToolbarHoldsItsFourItems)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    QToolBar* toolbar = app->fToolbar()->fToolbar();
+    EXPECT_EQ(toolbar->objectName(), QStringLiteral("Beta Toolbar"));
+    EXPECT_FALSE(toolbar->isMovable());
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QStringList identifiers;
+    for (QAction* item : toolbar->actions())
+        identifiers << item->objectName();
+    EXPECT_EQ(identifiers, Toolbar::toolbarDefaultItemIdentifiers());
+    EXPECT_EQ(toolbarItem(QStringLiteral("Toolbar Manual"))->toolTip(),
+              QStringLiteral("Swith to manual mode"));
+    EXPECT_FALSE(toolbarItem(QStringLiteral("Preferences"))->icon().isNull());
+    EXPECT_EQ(app->ui().StatusBar->parentWidget(), toolbar);
+    EXPECT_EQ(app->ui().StatusBar->minimumSize(), app->ui().StatusBar->maximumSize());
+    EXPECT_EQ(app->fToolbar()->itemForItemIdentifier(QStringLiteral("Other")), nullptr);
+
+    toolbarItem(QStringLiteral("Toolbar Automatic"))->trigger();
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    toolbarItem(QStringLiteral("Preferences"))->trigger();
+    EXPECT_TRUE(app->ui().prefwindow->isVisible());
+}
+
+TEST_F(AppStatusItems, ItemsOfTheSelectedModeAndOfWindowsOnScreenAreDisabled)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    QAction* openMonitor = menuItem(items().menuItemMenu(), QStringLiteral("Show Ventaro"));
+    QAction* openPrefs = menuItem(items().menuItemMenu(), QStringLiteral("Preferences…"));
+    ASSERT_NE(openMonitor, nullptr);
+    ASSERT_NE(openPrefs, nullptr);
+    for (const int automatic : {0, 1}) {
+        SCOPED_TRACE(automatic);
+        if (automatic)
+            app->selectAuto();
+        else
+            app->selectManual();
+        QCoreApplication::processEvents();
+        const bool manualAllowed = automatic == 1;
+        EXPECT_EQ(toolbarItem(QStringLiteral("Toolbar Manual"))->isEnabled(), manualAllowed);
+        EXPECT_EQ(toolbarItem(QStringLiteral("Toolbar Automatic"))->isEnabled(), !manualAllowed);
+        EXPECT_TRUE(toolbarItem(QStringLiteral("Monitor"))->isEnabled());
+        EXPECT_TRUE(toolbarItem(QStringLiteral("Preferences"))->isEnabled());
+        EXPECT_EQ(windowAction("actionManual")->isEnabled(), manualAllowed);
+        EXPECT_EQ(windowAction("actionAutomatic")->isEnabled(), !manualAllowed);
+        EXPECT_EQ(app->validateMenuItem(windowAction("actionManual")), manualAllowed);
+        EXPECT_EQ(app->validateToolbarItem(toolbarItem(QStringLiteral("Toolbar Manual"))),
+                  manualAllowed);
+    }
+
+    ASSERT_TRUE(app->ui().mainwindow->isVisible());
+    EXPECT_FALSE(openMonitor->isEnabled());
+    EXPECT_FALSE(windowAction("actionMonitor")->isEnabled());
+    EXPECT_TRUE(openPrefs->isEnabled());
+    app->ui().mainwindow->close();
+    EXPECT_TRUE(openMonitor->isEnabled());
+    EXPECT_TRUE(windowAction("actionMonitor")->isEnabled());
+    openMonitor->trigger();
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
+    EXPECT_FALSE(openMonitor->isEnabled());
+
+    app->openPrefWindow();
+    EXPECT_FALSE(openPrefs->isEnabled());
+    EXPECT_FALSE(windowAction("actionPreferences")->isEnabled());
+    app->closePrefWindow();
+    EXPECT_TRUE(openPrefs->isEnabled());
+}
+
+TEST_F(AppStatusItems, IconsAreDrawnAgainOnlyWhenTheirTextChanges)
+{
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
+    QSystemTrayIcon* rpm = items().rpmstatusitem();
+    QSystemTrayIcon* temp = items().tempstatusitem();
+    EXPECT_EQ(rpm->toolTip(), QStringLiteral("Fan 1: 2000 rpm\nFan 2: 2000 rpm"));
+    EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: 40 \u00B0C"));
+    int renders = items().renders();
+
+    app->readFanData(); // the same readings
+    EXPECT_EQ(items().renders(), renders);
+    app->selectAuto(); // no mode text shown: the main icon stays
+    EXPECT_EQ(items().renders(), renders);
+
+    smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0); // 3000 rpm
+    app->readFanData();
+    EXPECT_EQ(items().renders(), ++renders);
+    smc->keys.erase("F1Ac"); // the second fan's speed is not in the first icon
+    app->readFanData();
+    EXPECT_EQ(items().renders(), renders);
+    EXPECT_EQ(rpm->toolTip(), QStringLiteral("Fan 1: 3000 rpm\nFan 2: \u2014 rpm"));
+
+    smc->keys.erase("TC0D");
+    app->readFanData();
+    EXPECT_EQ(items().renders(), ++renders);
+    EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: \u2014 \u00B0C"));
+
+    app->activeAutomator(); // "icon16on.png"
+    EXPECT_EQ(items().renders(), ++renders);
+    app->toggleModeStatusItem();
+    EXPECT_EQ(items().renders(), ++renders);
+    EXPECT_TRUE(items().statusmenu()->toolTip().contains(QStringLiteral("State: ON")));
+}
+
+TEST_F(AppStatusItems, WithoutATrayTheWindowSaysSoUntilOneAppears)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    // The offscreen platform has no tray.
+    ASSERT_FALSE(items().trayShown());
+    auto notice = [this] {
+        return app->ui().mainwindow->statusBar()->findChild<QLabel*>(QStringLiteral("trayNotice"));
+    };
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_TRUE(notice()->text().contains(QStringLiteral("No system tray")));
+
+    items().checkTray([] { return true; });
+    EXPECT_TRUE(items().trayShown());
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_TRUE(items().statusmenu()->isVisible());
+}
+
+} // namespace
+} // namespace ventaro::test
