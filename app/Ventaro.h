@@ -16,12 +16,17 @@
 //   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
+//   WebPages            the pages opened in the browser
+//   SoftwareUpdates     update checks and what they find
+//   DonationReminder    the donation window
 //
 // Everything runs on the main thread.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,6 +36,7 @@
 #include "MachineProfile.h"
 #include "Outlets.h"
 
+class QAbstractButton;
 class QTabWidget;
 
 namespace ventaro {
@@ -41,6 +47,7 @@ class Binder;
 class Bundle;
 class Dialogs;
 class Displays;
+class DonationReminder;
 class FanMonitor;
 class Interface;
 class KeyChain;
@@ -57,8 +64,10 @@ class RecordController;
 class Settings;
 class SleepWake;
 class SmcConnection;
+class SoftwareUpdates;
 class TemperatureWarning;
 class ViewSwitcher;
+class WebPages;
 class WindowActions;
 
 class Ventaro : public QObject
@@ -82,6 +91,14 @@ public:
         QString machineListPath;
         // The model identifier; empty: asked of the SMC, then of the firmware.
         std::function<QString()> model;
+        // The login items' folder; empty: the desktop's autostart folder.
+        QString autostartDir = {};
+        // The clock of the donation reminder; empty: the system clock.
+        std::function<QDateTime()> now = {};
+        // Opens a web page; empty: the desktop's browser.
+        std::function<bool(const QUrl&)> openUrl = {};
+        // The appcast announcing new versions; empty: no update checks.
+        QUrl updateFeed = {};
     };
 
     // Class initialisation (opens the SMC, finds this machine's profile, registers
@@ -143,6 +160,24 @@ public:
     void terminate();
     // Runs once on every way out: saves the automatic-control settings.
     void applicationWillTerminate();
+    // A request to quit from outside (a termination signal, the end of the
+    // session): ends the application also while a modal dialog is up.
+    void quitOnRequest();
+    // The application has asked to quit; an event loop started from now on
+    // would never see that request.
+    bool isTerminating() const { return m_terminating; }
+
+    // Login item, Dock icon, updates, reminder and links.
+    void lounchAtStartUp();
+    bool checkModeStatus() const;
+    void togleAutoApply(const QAbstractButton* sender);
+    void checkVersion();
+    void setUpdate();
+    void enableLater();
+    void canbe();
+    void paypal();
+    void visitHomepage();
+    void visitGrowl();
 
     // What the notification service is told about this application.
     static QVariantMap registrationDictionaryForGrowl();
@@ -171,6 +206,7 @@ public:
     Authorization* authorization() const { return m_authorization; }
     PrivilegedWriter* writer() const { return m_writer; }
     SleepWake* sleepWake() const { return m_sleepWake; }
+    SoftwareUpdates* softwareUpdates() const { return m_updates; }
 
 private:
     void initialize();
@@ -181,6 +217,8 @@ private:
     void createSubsystems();
     void showBundleInformation();
     void setUpNotifications();
+    bool askLaunchAtStartUp();
+    void setUpServices();
     void requestTermination();
 
     Environment m_env;
@@ -205,9 +243,13 @@ private:
     AutomaticControl* m_automatic = nullptr;
     SleepWake* m_sleepWake = nullptr;
     PowerN* m_powerLog = nullptr;
+    std::unique_ptr<WebPages> m_webPages;
+    SoftwareUpdates* m_updates = nullptr;
+    DonationReminder* m_reminder = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
+    bool m_terminating = false;
 };
 
 } // namespace ventaro

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTranslator>
+#include <QUrl>
 
 #include "Bundle.h"
 #include "Dialogs.h"
@@ -61,7 +62,11 @@ int main(int argc, char* argv[])
                                  powerEvents.get(),
                                  powerSources.get(),
                                  {},
-                                 {}});
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 QUrl(bundle.infoValue(QStringLiteral("SUFeedURL")).toString())});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",
@@ -77,8 +82,14 @@ int main(int argc, char* argv[])
             controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
         });
     ventaro::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested, &app,
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested,
+                     &controller, &ventaro::Ventaro::quitOnRequest);
     controller.awakeFromNib();
+    // A quit asked for during start-up (an unsupported machine, a signal while
+    // a question was up) would be forgotten by exec(): end here instead.
+    if (controller.isTerminating()) {
+        controller.applicationWillTerminate();
+        return 0;
+    }
     return QApplication::exec();
 }

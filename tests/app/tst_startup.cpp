@@ -156,9 +156,9 @@ TEST_F(AppStartup, FillsInOnlyAbsentSettingsAndBuildsTheAutoModeRecord)
     EXPECT_EQ(disk.value(QStringLiteral("noiceCtrl")).toBool(), true);
     EXPECT_EQ(disk.value(QStringLiteral("donate")).toInt(), 0);
     EXPECT_EQ(disk.value(QStringLiteral("SUCheckAtStartup")), QVariant(false));
-    // Showing the preferences stores nothing: an absent "AtStartUp" still means
-    // the first-launch question is to be asked.
-    for (const char* key : {"AtStartUp", "Autoapply", "AutoStartA", "CheckMode", "notific",
+    // Showing the preferences stores nothing ("AtStartUp" is the first-launch
+    // question's answer).
+    for (const char* key : {"Autoapply", "AutoStartA", "CheckMode", "notific",
                             "notifictemp", "NSTA", "keychain", "Unit", "SyncSliders"})
         EXPECT_FALSE(disk.contains(QString::fromLatin1(key))) << key;
 
