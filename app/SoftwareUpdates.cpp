@@ -91,10 +91,9 @@ void SoftwareUpdates::tellUpToDate(const QString& newestVersion, bool userInitia
     qCInfo(lcUpdate) << "up to date; the feed's newest version is"
                      << (newestVersion.isEmpty() ? QStringLiteral("none") : newestVersion);
     if (userInitiated)
-        m_dialogs.runAlert(nullptr, tr("Ventaro is up to date"),
-                           tr("Version %1 is the newest available.")
-                               .arg(m_checker.currentVersion()),
-                           {tr("OK")});
+        m_dialogs.runAlert(
+            nullptr, tr("Ventaro is up to date"),
+            tr("Version %1 is the newest available.").arg(m_checker.currentVersion()), {tr("OK")});
 }
 
 void SoftwareUpdates::tellFailure(UpdateChecker::Failure reason, const QString& message,
@@ -102,8 +101,7 @@ void SoftwareUpdates::tellFailure(UpdateChecker::Failure reason, const QString& 
 {
     qCWarning(lcUpdate) << "the update check failed:" << reason << message;
     if (userInitiated)
-        m_dialogs.runAlert(nullptr, tr("Ventaro could not check for updates"), message,
-                           {tr("OK")});
+        m_dialogs.runAlert(nullptr, tr("Ventaro could not check for updates"), message, {tr("OK")});
 }
 
 } // namespace ventaro

@@ -26,9 +26,8 @@ public:
     static constexpr int kIntervals[] = {86400, 604800, 0};
 
     // `feed` empty: no feed, so no check finds anything (and none is scheduled).
-    SoftwareUpdates(Settings& settings, Dialogs& dialogs, Notifier* notifier,
-                    const WebPages& pages, const QUrl& feed, const QString& currentVersion,
-                    QObject* parent = nullptr);
+    SoftwareUpdates(Settings& settings, Dialogs& dialogs, Notifier* notifier, const WebPages& pages,
+                    const QUrl& feed, const QString& currentVersion, QObject* parent = nullptr);
 
     UpdateChecker& checker() { return m_checker; }
 

@@ -70,7 +70,7 @@ bool TerminationSignals::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
         return false;
-    qCInfo(lcStartup) << "the desktop asked the application to quit";
+    qCInfo(lcStartup) << "asked to quit by the desktop: quitting";
     emit terminationRequested(0);
     return true;
 }

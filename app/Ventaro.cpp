@@ -228,9 +228,8 @@ void Ventaro::setUpServices()
     if (m_ui.UpdatePopUp) {
         const QVariant stored = m_settings.object(key::SUScheduledCheckInterval);
         const QVariant interval =
-            stored.isValid()
-                ? stored
-                : m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey));
+            stored.isValid() ? stored
+                             : m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey));
         m_ui.UpdatePopUp->setCurrentIndex(
             SoftwareUpdates::indexOfInterval(interval.isValid() ? interval.toLongLong() : 0));
         connect(m_ui.UpdatePopUp, &QComboBox::activated, this, &Ventaro::setUpdate);

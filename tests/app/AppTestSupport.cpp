@@ -84,8 +84,8 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     installFakeSmc(smc);
     app = std::make_unique<Ventaro>(Ventaro::Environment{
         m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain, &powerEvents,
-        &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")),
-        [model] { return model; }, autostartDir(), [this] { return now; },
+        &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; },
+        autostartDir(), [this] { return now; },
         [this](const QUrl& url) {
             openedPages.append(url);
             return true;

@@ -22,7 +22,8 @@ class AppServices : public AppFixture
 protected:
     void startQuietly(QVariantMap stored = {})
     {
-        stored.insert(QStringLiteral("AtStartUp"), stored.value(QStringLiteral("AtStartUp"), false));
+        stored.insert(QStringLiteral("AtStartUp"),
+                      stored.value(QStringLiteral("AtStartUp"), false));
         start(kTwoFans, stored);
         dialogs.alerts.clear();
     }
@@ -86,7 +87,8 @@ TEST_F(AppServices, UpdateIntervalsFromThePreferences)
     for (const auto& [index, seconds] : {std::pair{2, 0}, {0, 86400}, {1, 604800}}) {
         popUp->setCurrentIndex(index);
         emit popUp->activated(index);
-        EXPECT_EQ(storedOnDisk().value(QStringLiteral("SUScheduledCheckInterval")), QVariant(seconds))
+        EXPECT_EQ(storedOnDisk().value(QStringLiteral("SUScheduledCheckInterval")),
+                  QVariant(seconds))
             << index;
     }
 }
@@ -174,10 +176,11 @@ TEST_F(AppServices, DonationWindowAnswersAndWebPages)
     openedPages.clear();
     app->visitHomepage();
     app->visitGrowl();
-    EXPECT_EQ(openedPages,
-              (QList<QUrl>{QUrl(QStringLiteral("https://ventaro.org/")),
-                           QUrl(QStringLiteral(
-                               "https://specifications.freedesktop.org/notification-spec/latest/"))}));
+    EXPECT_EQ(
+        openedPages,
+        (QList<QUrl>{QUrl(QStringLiteral("https://ventaro.org/")),
+                     QUrl(QStringLiteral(
+                         "https://specifications.freedesktop.org/notification-spec/latest/"))}));
     EXPECT_FALSE(app->checkModeStatus()); // the bundle has a Dock icon
 }
 

@@ -140,8 +140,9 @@ TEST(AppQuitFromOutside, EndsTheMessageBoxOnScreen)
             << (bySignal ? "SIGTERM" : "quit event");
         EXPECT_EQ(requests, 1);
         // Any later alert does not wait either.
-        EXPECT_EQ(dialogs.runAlert(nullptr, QStringLiteral("You are running Ventaro on an "
-                                                           "unsupported machine!"),
+        EXPECT_EQ(dialogs.runAlert(nullptr,
+                                   QStringLiteral("You are running Ventaro on an "
+                                                  "unsupported machine!"),
                                    QString(), {QStringLiteral("I will quit!")}),
                   Dialogs::kInterrupted);
     }

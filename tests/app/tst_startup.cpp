@@ -1,9 +1,9 @@
 // Class initialisation, start-up and the way out.
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -161,8 +161,8 @@ TEST_F(AppStartup, FillsInOnlyAbsentSettingsAndBuildsTheAutoModeRecord)
     EXPECT_EQ(disk.value(QStringLiteral("SUCheckAtStartup")), QVariant(false));
     // Showing the preferences stores nothing ("AtStartUp" is the first-launch
     // question's answer).
-    for (const char* key : {"Autoapply", "AutoStartA", "CheckMode", "notific",
-                            "notifictemp", "NSTA", "keychain", "Unit", "SyncSliders"})
+    for (const char* key : {"Autoapply", "AutoStartA", "CheckMode", "notific", "notifictemp",
+                            "NSTA", "keychain", "Unit", "SyncSliders"})
         EXPECT_FALSE(disk.contains(QString::fromLatin1(key))) << key;
 
     const Record* band = app->autoModeRecord();
@@ -270,7 +270,8 @@ TEST_F(AppStartup, ManualSpeedsAreWrittenBeforeAutomaticControlStarts)
                      {QStringLiteral("Minspeed1"), 2500},
                      {QStringLiteral("Minspeed2"), 3000}});
     // The manual speeds, then the first control step: 2000 + (4000 - 2000) / 6.
-    EXPECT_EQ(writtenKeys(runner), (QStringList{"F0Mn=2710", "F1Mn=2ee0", "F0Mn=2474", "F1Mn=2474"}));
+    EXPECT_EQ(writtenKeys(runner),
+              (QStringList{"F0Mn=2710", "F1Mn=2ee0", "F0Mn=2474", "F1Mn=2474"}));
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 0);
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
     EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
@@ -309,7 +310,8 @@ TEST_F(AppStartup, FirstLaunchQuestionAndTheLoginItem)
                                      "lounch at start time?"));
             EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Yes", "No"}));
         }
-        EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), c.after) << label.toStdString();
+        EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), c.after)
+            << label.toStdString();
         const QList<LoginItem> items = LoginItems(autostartDir()).autoLaunchedApplications();
         ASSERT_EQ(items.size(), c.entries) << label.toStdString();
         if (c.entries) {
@@ -351,7 +353,8 @@ TEST_F(AppStartup, DonationReminderComesAWeekAfterTheNoticeDate)
     for (const auto& c : cases) {
         now = base.addMSecs(999); // fractions of a second are truncated
         QFile::remove(settingsPath());
-        QVariantMap stored{{QStringLiteral("donate"), c.donate}, {QStringLiteral("AtStartUp"), false}};
+        QVariantMap stored{{QStringLiteral("donate"), c.donate},
+                           {QStringLiteral("AtStartUp"), false}};
         if (c.noticeDate.isValid())
             stored.insert(QStringLiteral("noticeDate"), c.noticeDate);
         start(kTwoFans, stored);
