@@ -1,7 +1,10 @@
 #include "Dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ventaro {
@@ -9,6 +12,8 @@ namespace ventaro {
 int MessageBoxDialogs::runAlert(QWidget* parent, const QString& message,
                                 const QString& informativeText, const QStringList& buttons)
 {
+    if (m_interrupted)
+        return kInterrupted;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setText(message);
@@ -24,9 +29,35 @@ int MessageBoxDialogs::runAlert(QWidget* parent, const QString& message,
     }
     if (!added.isEmpty())
         box.setEscapeButton(added.last());
+    m_open = &box;
     box.exec();
+    m_open = nullptr;
+    if (m_interrupted)
+        return kInterrupted;
     const auto index = added.indexOf(box.clickedButton());
     return index >= 0 ? static_cast<int>(index) : static_cast<int>(added.size()) - 1;
+}
+
+void MessageBoxDialogs::interrupt()
+{
+    m_interrupted = true;
+    if (m_open)
+        m_open->done(QDialog::Rejected);
+}
+
+void closeModalWindows()
+{
+    // A window that will not go (it ignores being hidden) must not keep us here.
+    QWidget* last = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == last)
+            break;
+        last = modal;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->hide();
+    }
 }
 
 } // namespace ventaro

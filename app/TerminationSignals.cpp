@@ -1,5 +1,7 @@
 #include "TerminationSignals.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -31,6 +33,8 @@ extern "C" void forwardSignal(int signalNumber)
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     if (g_signalSockets[0] != -1)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) !=
@@ -60,6 +64,15 @@ TerminationSignals::~TerminationSignals()
     ::close(g_signalSockets[0]);
     ::close(g_signalSockets[1]);
     g_signalSockets[0] = g_signalSockets[1] = -1;
+}
+
+bool TerminationSignals::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+        return false;
+    qCInfo(lcStartup) << "asked to quit by the desktop: quitting";
+    emit terminationRequested(0);
+    return true;
 }
 
 void TerminationSignals::readSignal()

@@ -1,7 +1,9 @@
 #include "Ventaro.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,11 +22,13 @@
 #include "Bundle.h"
 #include "Dialogs.h"
 #include "Displays.h"
+#include "DonationReminder.h"
 #include "FanMonitor.h"
 #include "IOService.h"
 #include "Interface.h"
 #include "ItemValidation.h"
 #include "Logging.h"
+#include "LoginItems.h"
 #include "MachineModel.h"
 #include "ManualControl.h"
 #include "Notifier.h"
@@ -39,9 +43,11 @@
 #include "SleepWake.h"
 #include "SmcConnection.h"
 #include "StatusItems.h"
+#include "SoftwareUpdates.h"
 #include "TemperatureWarning.h"
 #include "Toolbar.h"
 #include "ViewSwitcher.h"
+#include "WebPages.h"
 #include "WindowActions.h"
 
 namespace ventaro {
@@ -60,6 +66,7 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
     m_ui = m_interface->outlets();
     m_views = std::make_unique<ViewSwitcher>(m_ui.mainwindow, m_interface->viewShelf());
     m_windows = std::make_unique<WindowActions>(m_ui);
+    m_webPages = std::make_unique<WebPages>(*m_env.bundle, m_env.openUrl);
     connectActions();
 }
 
@@ -70,6 +77,8 @@ Ventaro::~Ventaro()
     delete m_statusItems;
     delete m_toolbar;
     delete m_validation;
+    delete m_reminder;
+    delete m_updates;
     delete m_displays;
     delete m_preferences;
     delete m_manual;
@@ -136,10 +145,8 @@ void Ventaro::connectActions()
         connect(a, &QAction::triggered, this, &Ventaro::selectManual);
     if (QAction* a = action("actionAutomatic"))
         connect(a, &QAction::triggered, this, &Ventaro::selectAuto);
-    // Web links arrive with the link services; until then the entry is shown
-    // but not offered.
     if (QAction* a = action("actionHomepage"))
-        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, &Ventaro::visitHomepage);
 
     connect(m_ui.tabview, &QTabWidget::currentChanged, this,
             [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
@@ -147,17 +154,8 @@ void Ventaro::connectActions()
         connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
     if (auto* box = m_ui.aboutPanel->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
         connect(box, &QDialogButtonBox::rejected, m_ui.aboutPanel, &QDialog::close);
-
-    // Controls whose actions come with the update service: present, but inert
-    // until then.
-    if (m_ui.UpdatePopUp)
-        m_ui.UpdatePopUp->setEnabled(false);
-    if (auto* checkNow = m_ui.prefwindow->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
-        checkNow->setEnabled(false);
-    if (auto* donateButton =
-            m_ui.donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
-        connect(donateButton, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
-    connect(m_ui.mybelater, &QPushButton::clicked, m_ui.donateWindow, &QDialog::close);
+    if (auto* growl = m_ui.prefwindow->findChild<QPushButton*>(QStringLiteral("growlButton")))
+        connect(growl, &QPushButton::clicked, this, &Ventaro::visitGrowl);
 }
 
 void Ventaro::awakeFromNib()
@@ -183,8 +181,9 @@ void Ventaro::awakeFromNib()
     fillInAbsentSettings();
     buildAutoModeRecord();
     createSubsystems();
-    createStatusItems();
     m_manual->setUpSpeedControls();
+    // The toolbar, before the window gets its view and title.
+    createStatusItems();
     // The window is on screen before the first monitor pass, so that a user who
     // lets monitoring pause while no window is shown still sees readings at once.
     setDynamicView(m_ui.manualV);
@@ -195,7 +194,17 @@ void Ventaro::awakeFromNib()
     m_ui.levelIndicator->setEnabled(false);
 
     setUpNotifications();
+    if (!askLaunchAtStartUp())
+        return;
+    lounchAtStartUp();
+    toggleMenuStatusItem();
+    if (m_settings.boolForKey(key::dockCheckTmp))
+        toggleTmpStatusItem();
+    if (m_settings.boolForKey(key::dockCheckRpm))
+        toggleRpmStatusItem();
+    setUpServices();
     m_settings.setObject(key::SUCheckAtStartup, false);
+    m_updates->start(m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey)));
     m_automatic->resetStaleMode();
     if (m_settings.integerForKey(key::Autoapply) == 1)
         m_manual->apply();
@@ -203,6 +212,53 @@ void Ventaro::awakeFromNib()
         m_settings.setObject(key::mode, 1);
         m_automatic->selectAuto();
         m_automatic->activeAutomator();
+    }
+    m_reminder->remindIfDue();
+}
+
+// The first-launch question, once per user. False when the application is
+// quitting instead: nothing was answered, so nothing is stored.
+bool Ventaro::askLaunchAtStartUp()
+{
+    if (m_settings.object(key::AtStartUp).isValid())
+        return true;
+    const int answer = m_env.dialogs->runAlert(
+        nullptr, tr("Launch at Startup!"),
+        tr("This is the first launch of Ventaro, would you that it will lounch at start time?"),
+        {tr("Yes"), tr("No")});
+    if (answer == Dialogs::kInterrupted || m_terminating)
+        return false;
+    m_settings.setObject(key::AtStartUp, answer == 0);
+    return true;
+}
+
+// The update checks, the donation reminder and the preferences that drive them
+// and the login item.
+void Ventaro::setUpServices()
+{
+    m_updates = new SoftwareUpdates(
+        m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
+        m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(), this);
+    m_reminder = new DonationReminder(m_ui, m_settings, *m_webPages, m_env.now, this);
+
+    QWidget* prefs = m_ui.prefwindow;
+    if (m_ui.UpdatePopUp) {
+        const QVariant stored = m_settings.object(key::SUScheduledCheckInterval);
+        const QVariant interval =
+            stored.isValid() ? stored
+                             : m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey));
+        m_ui.UpdatePopUp->setCurrentIndex(
+            SoftwareUpdates::indexOfInterval(interval.isValid() ? interval.toLongLong() : 0));
+        connect(m_ui.UpdatePopUp, &QComboBox::activated, this, &Ventaro::setUpdate);
+    }
+    if (auto* checkNow = prefs->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
+        connect(checkNow, &QPushButton::clicked, this, &Ventaro::checkVersion);
+    // The check boxes write their settings themselves; clicked comes after that.
+    if (auto* atStartUp = prefs->findChild<QCheckBox*>(QStringLiteral("prefAtStartUp")))
+        connect(atStartUp, &QCheckBox::clicked, this, &Ventaro::lounchAtStartUp);
+    for (const char* name : {"prefAutoapply", "prefAutoStartA"}) {
+        if (auto* box = prefs->findChild<QCheckBox*>(QLatin1String(name)))
+            connect(box, &QCheckBox::clicked, this, [this, box] { togleAutoApply(box); });
     }
 }
 
@@ -272,11 +328,6 @@ void Ventaro::createStatusItems()
     connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
     connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
             &StatusItems::showReadings);
-    toggleMenuStatusItem();
-    if (m_settings.boolForKey(key::dockCheckTmp))
-        toggleTmpStatusItem();
-    if (m_settings.boolForKey(key::dockCheckRpm))
-        toggleRpmStatusItem();
 }
 
 void Ventaro::toggleMenuStatusItem()
@@ -569,6 +620,73 @@ void Ventaro::applicationWillTerminate()
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
 }
 
+void Ventaro::lounchAtStartUp()
+{
+    LoginItems items(m_env.autostartDir.isEmpty() ? LoginItems::defaultDirectory()
+                                                  : m_env.autostartDir);
+    // The entry starts the executable inside the bundle: its path names the bundle.
+    const QString executable = m_env.bundle->root() + QStringLiteral("/bin/ventaro");
+    items.update(m_settings.boolForKey(key::AtStartUp), executable);
+    if (!m_settings.synchronize())
+        qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
+}
+
+bool Ventaro::checkModeStatus() const
+{
+    return m_env.bundle->infoValue(QStringLiteral("LSUIElement")).toInt() != 0;
+}
+
+void Ventaro::togleAutoApply(const QAbstractButton* sender)
+{
+    const int tag = sender->property("tag").toInt();
+    if (tag == 1 && sender->isChecked())
+        m_settings.setObject(key::AutoStartA, 0);
+    if (tag == 2 && sender->isChecked())
+        m_settings.setObject(key::Autoapply, 0);
+    if (!m_settings.synchronize())
+        qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
+}
+
+void Ventaro::checkVersion()
+{
+    if (m_updates)
+        m_updates->checkVersion();
+}
+
+void Ventaro::setUpdate()
+{
+    if (m_updates && m_ui.UpdatePopUp)
+        m_updates->setUpdate(m_ui.UpdatePopUp->currentIndex());
+}
+
+void Ventaro::enableLater()
+{
+    if (m_reminder)
+        m_reminder->enableLater();
+}
+
+void Ventaro::canbe()
+{
+    if (m_reminder)
+        m_reminder->canbe();
+}
+
+void Ventaro::paypal()
+{
+    if (m_reminder)
+        m_reminder->paypal();
+}
+
+void Ventaro::visitHomepage()
+{
+    m_webPages->open(m_webPages->homepage());
+}
+
+void Ventaro::visitGrowl()
+{
+    m_webPages->open(QUrl(QLatin1String(WebPages::kNotificationSpecification)));
+}
+
 void Ventaro::registerForSleepWakeNotification()
 {
     if (m_env.powerEvents)
@@ -581,14 +699,26 @@ void Ventaro::deregisterForSleepWakeNotification()
         m_env.powerEvents->stop();
 }
 
+void Ventaro::quitOnRequest()
+{
+    // A modal dialog runs an event loop of its own, which does not end with the
+    // application's: close them, so that their callers return and stop.
+    m_env.dialogs->interrupt();
+    closeModalWindows();
+    requestTermination();
+}
+
 void Ventaro::requestTermination()
 {
+    m_terminating = true;
     if (m_terminationRequest) {
         m_terminationRequest();
         return;
     }
-    // Queued, so that it also works before the event loop runs.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Queued, so that it also works before the event loop runs. exit() rather
+    // than quit(): no window may veto the end.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace ventaro

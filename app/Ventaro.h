@@ -19,12 +19,17 @@
 //   Toolbar             the main window's toolbar
 //   ItemValidation      the enabling of toolbar and menu items
 //   StatusItems         the status items in the system tray and their menu
+//   WebPages            the pages opened in the browser
+//   SoftwareUpdates     update checks and what they find
+//   DonationReminder    the donation window
 //
 // Everything runs on the main thread.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -35,6 +40,7 @@
 #include "Outlets.h"
 
 class QAction;
+class QAbstractButton;
 class QTabWidget;
 
 namespace ventaro {
@@ -45,6 +51,7 @@ class Binder;
 class Bundle;
 class Dialogs;
 class Displays;
+class DonationReminder;
 class FanMonitor;
 class Interface;
 class ItemValidation;
@@ -63,9 +70,11 @@ class Settings;
 class SleepWake;
 class SmcConnection;
 class StatusItems;
+class SoftwareUpdates;
 class TemperatureWarning;
 class Toolbar;
 class ViewSwitcher;
+class WebPages;
 class WindowActions;
 
 class Ventaro : public QObject
@@ -89,6 +98,14 @@ public:
         QString machineListPath;
         // The model identifier; empty: asked of the SMC, then of the firmware.
         std::function<QString()> model;
+        // The login items' folder; empty: the desktop's autostart folder.
+        QString autostartDir = {};
+        // The clock of the donation reminder; empty: the system clock.
+        std::function<QDateTime()> now = {};
+        // Opens a web page; empty: the desktop's browser.
+        std::function<bool(const QUrl&)> openUrl = {};
+        // The appcast announcing new versions; empty: no update checks.
+        QUrl updateFeed = {};
     };
 
     // Class initialisation (opens the SMC, finds this machine's profile, registers
@@ -160,6 +177,24 @@ public:
     void terminate();
     // Runs once on every way out: saves the automatic-control settings.
     void applicationWillTerminate();
+    // A request to quit from outside (a termination signal, the end of the
+    // session): ends the application also while a modal dialog is up.
+    void quitOnRequest();
+    // The application has asked to quit; an event loop started from now on
+    // would never see that request.
+    bool isTerminating() const { return m_terminating; }
+
+    // Login item, Dock icon, updates, reminder and links.
+    void lounchAtStartUp();
+    bool checkModeStatus() const;
+    void togleAutoApply(const QAbstractButton* sender);
+    void checkVersion();
+    void setUpdate();
+    void enableLater();
+    void canbe();
+    void paypal();
+    void visitHomepage();
+    void visitGrowl();
 
     // What the notification service is told about this application.
     static QVariantMap registrationDictionaryForGrowl();
@@ -190,6 +225,7 @@ public:
     SleepWake* sleepWake() const { return m_sleepWake; }
     StatusItems* statusItems() const { return m_statusItems; }
     Toolbar* fToolbar() const { return m_toolbar; }
+    SoftwareUpdates* softwareUpdates() const { return m_updates; }
 
 private:
     void initialize();
@@ -201,6 +237,8 @@ private:
     void createStatusItems();
     void showBundleInformation();
     void setUpNotifications();
+    bool askLaunchAtStartUp();
+    void setUpServices();
     void requestTermination();
 
     Environment m_env;
@@ -228,9 +266,13 @@ private:
     ItemValidation* m_validation = nullptr;
     Toolbar* m_toolbar = nullptr;
     StatusItems* m_statusItems = nullptr;
+    std::unique_ptr<WebPages> m_webPages;
+    SoftwareUpdates* m_updates = nullptr;
+    DonationReminder* m_reminder = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
+    bool m_terminating = false;
 };
 
 } // namespace ventaro

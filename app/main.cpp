@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QUrl>
 
 #include "Bundle.h"
 #include "Dialogs.h"
@@ -60,7 +61,11 @@ int main(int argc, char* argv[])
                                  powerEvents.get(),
                                  powerSources.get(),
                                  {},
-                                 {}});
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 QUrl(bundle.infoValue(QStringLiteral("SUFeedURL")).toString())});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",
@@ -80,8 +85,14 @@ int main(int argc, char* argv[])
             controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
         });
     ventaro::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested, &app,
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested,
+                     &controller, &ventaro::Ventaro::quitOnRequest);
     controller.awakeFromNib();
+    // A quit asked for during start-up (an unsupported machine, a signal while
+    // a question was up) would be forgotten by exec(): end here instead.
+    if (controller.isTerminating()) {
+        controller.applicationWillTerminate();
+        return 0;
+    }
     return QApplication::exec();
 }

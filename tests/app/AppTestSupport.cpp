@@ -84,8 +84,13 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     installFakeSmc(smc);
     app = std::make_unique<Ventaro>(Ventaro::Environment{
         m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain, &powerEvents,
-        &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")),
-        [model] { return model; }});
+        &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; },
+        autostartDir(), [this] { return now; },
+        [this](const QUrl& url) {
+            openedPages.append(url);
+            return true;
+        },
+        QUrl()});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();
@@ -94,6 +99,11 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
 void AppFixture::stop()
 {
     app.reset();
+}
+
+QString AppFixture::autostartDir() const
+{
+    return m_dir.filePath(QStringLiteral("autostart"));
 }
 
 QVariantMap AppFixture::storedOnDisk() const

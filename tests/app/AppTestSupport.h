@@ -3,6 +3,7 @@
 // and dialogs that answer by themselves.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,13 +44,21 @@ public:
     };
     int answer = 0;
     std::vector<Alert> alerts;
+    // Runs while an alert is up, as the user or the system would.
+    std::function<void()> whileShown;
+    bool interrupted = false;
 
     int runAlert(QWidget*, const QString& message, const QString& informativeText,
                  const QStringList& buttons) override
     {
+        if (interrupted)
+            return kInterrupted;
         alerts.push_back({message, informativeText, buttons});
-        return answer;
+        if (whileShown)
+            whileShown();
+        return interrupted ? kInterrupted : answer;
     }
+    void interrupt() override { interrupted = true; }
 };
 
 // A machine list for the tests: two one-fan and two two-fan models, one of
@@ -85,6 +95,11 @@ protected:
     const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;
+    // The clock the application reads, and the pages it opened.
+    QDateTime now = QDateTime::currentDateTime();
+    QList<QUrl> openedPages;
+    // The login items' folder the application keeps.
+    QString autostartDir() const;
 
 private:
     QTemporaryDir m_dir;

@@ -2,6 +2,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -15,6 +17,7 @@
 #include "AutomaticControl.h"
 #include "Bundle.h"
 #include "FanMonitor.h"
+#include "LoginItems.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -158,10 +161,10 @@ TEST_F(AppStartup, FillsInOnlyAbsentSettingsAndBuildsTheAutoModeRecord)
     EXPECT_EQ(disk.value(QStringLiteral("noiceCtrl")).toBool(), true);
     EXPECT_EQ(disk.value(QStringLiteral("donate")).toInt(), 0);
     EXPECT_EQ(disk.value(QStringLiteral("SUCheckAtStartup")), QVariant(false));
-    // Showing the preferences stores nothing: an absent "AtStartUp" still means
-    // the first-launch question is to be asked.
-    for (const char* key : {"AtStartUp", "Autoapply", "AutoStartA", "CheckMode", "notific",
-                            "notifictemp", "NSTA", "keychain", "Unit", "SyncSliders"})
+    // Showing the preferences stores nothing ("AtStartUp" is the first-launch
+    // question's answer).
+    for (const char* key : {"Autoapply", "AutoStartA", "CheckMode", "notific", "notifictemp",
+                            "NSTA", "keychain", "Unit", "SyncSliders"})
         EXPECT_FALSE(disk.contains(QString::fromLatin1(key))) << key;
 
     const Record* band = app->autoModeRecord();
@@ -250,6 +253,128 @@ TEST_F(AppStartup, QuittingSavesTheAutomaticControlBand)
     EXPECT_EQ(disk.value(QStringLiteral("maxtemperature")).toInt(), 65);
     EXPECT_EQ(disk.value(QStringLiteral("noiceCtrl")).toBool(), true);
     EXPECT_EQ(disk.value(QStringLiteral("mode")).toInt(), 1);
+}
+
+QStringList writtenKeys(const RecordingRunner& runner)
+{
+    QStringList written;
+    for (const auto& run : runner.runs)
+        written << run.arguments.value(1) + QLatin1Char('=') + run.arguments.value(3);
+    return written;
+}
+
+TEST_F(AppStartup, ManualSpeedsAreWrittenBeforeAutomaticControlStarts)
+{
+    runner.passwordNeeded = false; // runs as root: authorized from the start
+    runner.immediate = true;
+    smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
+    smc->keys["TC0D"] = temperature(40, 0);
+    start(kTwoFans, {{QStringLiteral("Autoapply"), 1},
+                     {QStringLiteral("AutoStartA"), 1},
+                     {QStringLiteral("mode"), 0},
+                     {QStringLiteral("Minspeed1"), 2500},
+                     {QStringLiteral("Minspeed2"), 3000}});
+    // The manual speeds, then the first control step: 2000 + (4000 - 2000) / 6.
+    EXPECT_EQ(writtenKeys(runner),
+              (QStringList{"F0Mn=2710", "F1Mn=2ee0", "F0Mn=2474", "F1Mn=2474"}));
+    EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 0);
+    EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+}
+
+TEST_F(AppStartup, FirstLaunchQuestionAndTheLoginItem)
+{
+    const struct
+    {
+        QVariant stored; // "AtStartUp" before the start
+        int answer;
+        bool asked;
+        QVariant after;
+        int entries; // our entries in the autostart folder
+    } cases[] = {
+        {QVariant(), 0, true, true, 1},
+        {QVariant(), 1, true, false, 0},
+        {true, 1, false, true, 1},
+        {false, 0, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        QDir(autostartDir()).removeRecursively();
+        QFile::remove(settingsPath());
+        dialogs.alerts.clear();
+        dialogs.answer = c.answer;
+        QVariantMap stored;
+        if (c.stored.isValid())
+            stored.insert(QStringLiteral("AtStartUp"), c.stored);
+        start(kTwoFans, stored);
+        const QString label = c.stored.toString() + QLatin1Char('/') + QString::number(c.answer);
+        ASSERT_EQ(dialogs.alerts.size(), c.asked ? 1u : 0u) << label.toStdString();
+        if (c.asked) {
+            EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("Launch at Startup!"));
+            EXPECT_EQ(dialogs.alerts[0].informativeText,
+                      QStringLiteral("This is the first launch of Ventaro, would you that it will "
+                                     "lounch at start time?"));
+            EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Yes", "No"}));
+        }
+        EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), c.after)
+            << label.toStdString();
+        const QList<LoginItem> items = LoginItems(autostartDir()).autoLaunchedApplications();
+        ASSERT_EQ(items.size(), c.entries) << label.toStdString();
+        if (c.entries) {
+            EXPECT_EQ(items[0].path, bundle.root() + QStringLiteral("/bin/ventaro"));
+        }
+    }
+}
+
+TEST_F(AppStartup, QuitRequestedDuringTheFirstLaunchQuestionStopsStartUp)
+{
+    dialogs.whileShown = [this] { app->quitOnRequest(); };
+    start(kTwoFans, {{QStringLiteral("Autoapply"), 1}});
+    EXPECT_TRUE(app->isTerminating());
+    EXPECT_EQ(terminationRequests, 1);
+    // Nothing was answered, so the question comes again next time.
+    EXPECT_FALSE(storedOnDisk().contains(QStringLiteral("AtStartUp")));
+    EXPECT_TRUE(LoginItems(autostartDir()).autoLaunchedApplications().isEmpty());
+    EXPECT_TRUE(runner.runs.isEmpty());
+    EXPECT_FALSE(storedOnDisk().contains(QStringLiteral("noticeDate")));
+}
+
+TEST_F(AppStartup, DonationReminderComesAWeekAfterTheNoticeDate)
+{
+    const QDateTime base(QDate(2026, 3, 1), QTime(12, 0));
+    const struct
+    {
+        int donate;
+        QVariant noticeDate;
+        bool shown;
+    } cases[] = {
+        {0, QVariant(), false},
+        {0, base.addSecs(-604799), false},
+        {0, base.addSecs(-604800), true},
+        // A clock set back: ahead of now by 604800.001 s, then by 604799.001 s.
+        {0, base.addSecs(604801), true},
+        {0, base.addSecs(604800), false},
+        {1, base.addSecs(-604800 * 4), false},
+    };
+    for (const auto& c : cases) {
+        now = base.addMSecs(999); // fractions of a second are truncated
+        QFile::remove(settingsPath());
+        QVariantMap stored{{QStringLiteral("donate"), c.donate},
+                           {QStringLiteral("AtStartUp"), false}};
+        if (c.noticeDate.isValid())
+            stored.insert(QStringLiteral("noticeDate"), c.noticeDate);
+        start(kTwoFans, stored);
+        const QString label = c.noticeDate.toDateTime().toString(Qt::ISODate);
+        EXPECT_EQ(app->ui().donateWindow->isVisible(), c.shown) << label.toStdString();
+        if (c.shown) {
+            EXPECT_FALSE(app->ui().mybelater->isEnabled());
+        }
+        if (!c.noticeDate.isValid()) {
+            EXPECT_EQ(settings().object(QStringLiteral("noticeDate")).toDateTime(), now);
+        }
+    }
+    // The "later" button comes by a timer: start-up is not held up for it.
+    app->enableLater();
+    EXPECT_TRUE(app->ui().mybelater->isEnabled());
 }
 
 TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)

@@ -1,0 +1,78 @@
+#include "DonationReminder.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "Logging.h"
+#include "Outlets.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+#include "WebPages.h"
+
+namespace ventaro {
+
+DonationReminder::DonationReminder(const Outlets& outlets, Settings& settings,
+                                   const WebPages& pages, Clock now, QObject* parent)
+    : QObject(parent), m_outlets(outlets), m_settings(settings), m_pages(pages),
+      m_now(std::move(now))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
+    connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
+    if (auto* donate =
+            m_outlets.donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
+        connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
+}
+
+bool DonationReminder::remindIfDue()
+{
+    if (m_settings.integerForKey(key::donate) != 0)
+        return false;
+    const QDateTime now = m_now();
+    if (!m_settings.object(key::noticeDate).isValid())
+        m_settings.setObject(key::noticeDate, now);
+    const QDateTime noticeDate = m_settings.object(key::noticeDate).toDateTime();
+    if (!noticeDate.isValid()) {
+        qCWarning(lcStartup) << "the stored reminder date is not a date: starting a new week";
+        m_settings.setObject(key::noticeDate, now);
+        return false;
+    }
+    // Whole seconds, truncated toward zero.
+    const qint64 seconds = std::llabs(now.msecsTo(noticeDate) / 1000);
+    if (seconds < kReminderSeconds)
+        return false;
+
+    QDialog* window = m_outlets.donateWindow;
+    m_outlets.mybelater->setEnabled(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // The "later" button waits a moment, without holding up everything else.
+    QTimer::singleShot(kLaterDelayMs, this, &DonationReminder::enableLater);
+    return true;
+}
+
+void DonationReminder::enableLater()
+{
+    m_outlets.mybelater->setEnabled(true);
+}
+
+void DonationReminder::canbe()
+{
+    m_outlets.donateWindow->close();
+    m_settings.setObject(key::noticeDate, m_now());
+}
+
+void DonationReminder::paypal()
+{
+    m_pages.open(m_pages.donationPage());
+    if (!m_outlets.donateWindow->isVisible())
+        return;
+    m_outlets.donateWindow->close();
+    m_settings.setObject(key::donate, 0);
+}
+
+} // namespace ventaro

@@ -1,0 +1,52 @@
+// The donation reminder: the donation window comes at start-up when the user has
+// not donated ("donate" 0) and "noticeDate" is a week or more away, in either
+// direction (a clock set back counts too). Its "later" button becomes available
+// a few seconds after the window appears, and moves "noticeDate" to now; the
+// donate button opens the donation page and closes the window without moving
+// "noticeDate", so the window comes back at the next start until "later" is
+// chosen.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+namespace ventaro {
+
+class Settings;
+class WebPages;
+struct Outlets;
+
+class DonationReminder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr qint64 kReminderSeconds = 604800;
+    static constexpr int kLaterDelayMs = 5000;
+
+    DonationReminder(const Outlets& outlets, Settings& settings, const WebPages& pages, Clock now,
+                     QObject* parent = nullptr);
+
+    // At start-up: shows the window when it is due. True when it was shown.
+    bool remindIfDue();
+
+    // Makes the "later" button available.
+    void enableLater();
+    // "Later": closes the window; the next reminder is a week from now.
+    void canbe();
+    // Opens the donation page; with the window on screen, also closes it and
+    // stores "donate" 0.
+    void paypal();
+
+private:
+    const Outlets& m_outlets;
+    Settings& m_settings;
+    const WebPages& m_pages;
+    Clock m_now;
+};
+
+} // namespace ventaro

@@ -1,0 +1,188 @@
+// The small services round the main work: the login item kept with the
+// preference, the start-up options kept exclusive, update checks as the user
+// meets them, the donation window's answers and the web pages.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+
+#include "AppTestSupport.h"
+#include "LoginItems.h"
+#include "SoftwareUpdates.h"
+#include "UpdateChecker.h"
+
+namespace ventaro::test {
+namespace {
+
+const QString kTwoFans = QStringLiteral("MacBookPro10,1");
+
+class AppServices : public AppFixture
+{
+protected:
+    void startQuietly(QVariantMap stored = {})
+    {
+        stored.insert(QStringLiteral("AtStartUp"),
+                      stored.value(QStringLiteral("AtStartUp"), false));
+        start(kTwoFans, stored);
+        dialogs.alerts.clear();
+    }
+    template <typename T> T* pref(const char* name) const
+    {
+        return app->ui().prefwindow->findChild<T*>(QLatin1String(name));
+    }
+};
+
+TEST_F(AppServices, LoginItemFollowsThePreferenceAndLeavesOthersAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(autostartDir()));
+    QFile other(autostartDir() + QStringLiteral("/other.desktop"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n");
+    other.close();
+
+    startQuietly({{QStringLiteral("AtStartUp"), true}});
+    LoginItems items(autostartDir());
+    ASSERT_EQ(items.autoLaunchedApplications().size(), 2);
+    EXPECT_GE(LoginItems::indexOfVentaro(items.autoLaunchedApplications()), 0);
+
+    auto* box = pref<QCheckBox>("prefAtStartUp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), QVariant(false));
+    ASSERT_EQ(items.autoLaunchedApplications().size(), 1);
+    EXPECT_EQ(items.autoLaunchedApplications()[0].path, QStringLiteral("/usr/bin/other"));
+
+    box->click();
+    app->lounchAtStartUp(); // at every start: nothing is added twice
+    EXPECT_EQ(items.autoLaunchedApplications().size(), 2);
+}
+
+TEST_F(AppServices, StartUpOptionsExcludeEachOther)
+{
+    startQuietly({{QStringLiteral("Autoapply"), 1}});
+    auto* autoapply = pref<QCheckBox>("prefAutoapply");
+    auto* autoStart = pref<QCheckBox>("prefAutoStartA");
+    ASSERT_TRUE(autoapply && autoStart);
+    autoStart->click();
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("AutoStartA")).toInt(), 1);
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("Autoapply")).toInt(), 0);
+    EXPECT_FALSE(autoapply->isChecked());
+    autoapply->click();
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("AutoStartA")).toInt(), 0);
+    // Switching one off changes nothing else.
+    autoapply->click();
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("Autoapply")).toInt(), 0);
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("AutoStartA")).toInt(), 0);
+}
+
+TEST_F(AppServices, UpdateIntervalsFromThePreferences)
+{
+    startQuietly({{QStringLiteral("SUScheduledCheckInterval"), 604800}});
+    QComboBox* popUp = app->ui().UpdatePopUp;
+    EXPECT_TRUE(popUp->isEnabled());
+    EXPECT_EQ(popUp->currentIndex(), 1);
+    EXPECT_TRUE(pref<QPushButton>("checkNowButton")->isEnabled());
+    for (const auto& [index, seconds] : {std::pair{2, 0}, {0, 86400}, {1, 604800}}) {
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        EXPECT_EQ(storedOnDisk().value(QStringLiteral("SUScheduledCheckInterval")),
+                  QVariant(seconds))
+            << index;
+    }
+}
+
+TEST_F(AppServices, WhatAnUpdateCheckFindsIsTold)
+{
+    startQuietly();
+    UpdateChecker& checker = app->softwareUpdates()->checker();
+    const AppcastItem item{QStringLiteral("9.1"), QStringLiteral("Ventaro 9.1"),
+                           QUrl(QStringLiteral("https://ventaro.org/notes/9.1")),
+                           QStringLiteral("<p>Quieter <b>fans</b></p><script>x()</script>"),
+                           QUrl(QStringLiteral("https://ventaro.org/download"))};
+
+    dialogs.answer = 0;
+    emit checker.updateFound(item, false);
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_EQ(notifier.notices[0].name, QStringLiteral("Update"));
+    EXPECT_TRUE(notifier.notices[0].title.contains(QStringLiteral("9.1")));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].message.contains(QStringLiteral("9.1")));
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(QStringLiteral("Quieter fans")));
+    EXPECT_FALSE(dialogs.alerts[0].informativeText.contains(QLatin1Char('<')));
+    EXPECT_EQ(openedPages, QList<QUrl>{item.downloadPageUrl});
+
+    // Notes only behind a link: the dialog offers the link; "Later" opens nothing.
+    AppcastItem linked = item;
+    linked.description.clear();
+    openedPages.clear();
+    dialogs.answer = 1;
+    emit checker.updateFound(linked, true);
+    EXPECT_EQ(dialogs.alerts.back().buttons.size(), 3);
+    EXPECT_EQ(openedPages, QList<QUrl>{linked.releaseNotesUrl});
+    dialogs.answer = 2;
+    emit checker.updateFound(linked, true);
+    EXPECT_EQ(openedPages.size(), 1);
+
+    // Failures and "up to date" are told only when the user asked.
+    const struct
+    {
+        bool userInitiated, failed;
+        size_t alerts;
+    } cases[] = {{false, true, 0}, {true, true, 1}, {false, false, 0}, {true, false, 1}};
+    for (const auto& c : cases) {
+        dialogs.alerts.clear();
+        if (c.failed)
+            emit checker.checkFailed(UpdateChecker::Failure::Unreachable,
+                                     QStringLiteral("no answer"), c.userInitiated);
+        else
+            emit checker.upToDate(QStringLiteral("1.0"), c.userInitiated);
+        EXPECT_EQ(dialogs.alerts.size(), c.alerts) << c.userInitiated << c.failed;
+    }
+
+    // "Check Now" without a feed is a failure the user is told about.
+    dialogs.alerts.clear();
+    pref<QPushButton>("checkNowButton")->click();
+    EXPECT_EQ(dialogs.alerts.size(), 1u);
+}
+
+TEST_F(AppServices, DonationWindowAnswersAndWebPages)
+{
+    const QDateTime base(QDate(2026, 3, 1), QTime(12, 0));
+    now = base;
+    startQuietly({{QStringLiteral("noticeDate"), base.addDays(-8)}});
+    QDialog* window = app->ui().donateWindow;
+    ASSERT_TRUE(window->isVisible());
+
+    // The donate button opens the page and closes the window; the date stays.
+    window->findChild<QPushButton*>(QStringLiteral("donateButton"))->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(openedPages, QList<QUrl>{QUrl(QStringLiteral("https://ventaro.org/donate"))});
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("donate")).toInt(), 0);
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("noticeDate")).toDateTime(), base.addDays(-8));
+    // With the window closed, only the page.
+    app->paypal();
+    EXPECT_EQ(openedPages.size(), 2);
+
+    // "Later" moves the date to now.
+    window->show();
+    now = base.addSecs(30);
+    app->enableLater();
+    app->ui().mybelater->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(storedOnDisk().value(QStringLiteral("noticeDate")).toDateTime(), now);
+
+    openedPages.clear();
+    app->visitHomepage();
+    app->visitGrowl();
+    EXPECT_EQ(
+        openedPages,
+        (QList<QUrl>{QUrl(QStringLiteral("https://ventaro.org/")),
+                     QUrl(QStringLiteral(
+                         "https://specifications.freedesktop.org/notification-spec/latest/"))}));
+    EXPECT_FALSE(app->checkModeStatus()); // the bundle has a Dock icon
+}
+
+} // namespace
+} // namespace ventaro::test
