@@ -16,6 +16,7 @@
 //   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
+//   HistoryRecorder     the last hour of passes, and its "History" window
 //
 // Everything runs on the main thread.
 #pragma once
@@ -42,6 +43,8 @@ class Bundle;
 class Dialogs;
 class Displays;
 class FanMonitor;
+class HistoryRecorder;
+class HistoryWindow;
 class Interface;
 class KeyChain;
 class ManualControl;
@@ -106,6 +109,7 @@ public:
     void openPrefWindow();
     void closePrefWindow();
     void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
+    void openHistory();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     static bool isApplicationHidden();
 
@@ -171,6 +175,8 @@ public:
     Authorization* authorization() const { return m_authorization; }
     PrivilegedWriter* writer() const { return m_writer; }
     SleepWake* sleepWake() const { return m_sleepWake; }
+    HistoryRecorder* historyRecorder() const { return m_history; }
+    HistoryWindow* historyWindow() const { return m_historyWindow; }
 
 private:
     void initialize();
@@ -205,6 +211,8 @@ private:
     AutomaticControl* m_automatic = nullptr;
     SleepWake* m_sleepWake = nullptr;
     PowerN* m_powerLog = nullptr;
+    HistoryRecorder* m_history = nullptr;
+    HistoryWindow* m_historyWindow = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
