@@ -52,7 +52,12 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
       m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
 {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The next start must not wait for the bus to notice this process is gone.
+    if (m_ownsName)
+        m_bus.interface()->unregisterService(QString::fromLatin1(kBusName));
+}
 
 bool SingleInstance::isPrivateFolder(const QString& path, bool create, QString* error)
 {
@@ -125,8 +130,10 @@ bool SingleInstance::listen()
         const auto claimed = m_bus.interface()->registerService(
             QString::fromLatin1(kBusName), QDBusConnectionInterface::DontQueueService,
             QDBusConnectionInterface::DontAllowReplacement);
-        if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered)
+        if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
+            m_ownsName = true;
             return true;
+        }
         qCWarning(lcWindows) << "cannot own" << kBusName << "on the session bus:"
                              << (claimed.isValid() ? QStringLiteral("another process owns it")
                                                    : claimed.error().message());

@@ -58,6 +58,7 @@ private:
 
     QDBusConnection m_bus{QString()};
     bool m_usesBus = false;
+    bool m_ownsName = false;
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
 };
