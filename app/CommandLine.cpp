@@ -155,10 +155,12 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) co
     qDBusRegisterMetaType<QList<int>>();
 
     QList<std::pair<QString, QVariantList>> calls;
-    if (!m_mode.isEmpty())
-        calls.append({QStringLiteral("SelectMode"), {m_mode}});
+    // Stopping first lets "--stop --mode manual" leave automatic mode without
+    // the warning about a running controller.
     if (m_stop)
         calls.append({QStringLiteral("StopAutomaticControl"), {}});
+    if (!m_mode.isEmpty())
+        calls.append({QStringLiteral("SelectMode"), {m_mode}});
     if (m_start)
         calls.append({QStringLiteral("StartAutomaticControl"), {}});
     if (m_speed)
