@@ -103,11 +103,13 @@ void AutomaticControl::automator()
     if (m_haveReadings && (!m_lastReadings.rpmRead[0] || !m_lastReadings.temperatureRead)) {
         qCInfo(lcMonitor) << "the last readings failed: automatic control writes nothing";
         m_outlets.targetRpmF->setNum(step.measured);
+        m_lastTarget.reset();
         return;
     }
     const int move = step.move();
     const int speed = step.measured + move;
     m_outlets.targetRpmF->setNum(speed);
+    m_lastTarget = speed;
     qCDebug(lcMonitor) << "control step: T" << step.celsius << "R" << step.measured << "target"
                        << step.target() << "move" << move;
     if (move == 0)
@@ -119,6 +121,7 @@ void AutomaticControl::writeSpeed(int speed)
 {
     if (!m_profile.allows(speed))
         return;
+    m_lastWritten = speed;
     m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(speed));
     if (m_profile.hasSecondFan())
         m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(speed));
@@ -139,6 +142,8 @@ void AutomaticControl::endTimer()
 {
     delete m_automatorTimer;
     m_automatorTimer = nullptr;
+    m_lastTarget.reset();
+    m_lastWritten.reset();
 }
 
 void AutomaticControl::setRunningDisplay(bool running)

@@ -77,6 +77,12 @@ public:
     // The repeating timer while the controller runs; nullptr otherwise.
     QTimer* automatorTimer() const { return m_automatorTimer; }
     const ModeDisplay& display() const { return m_display; }
+    // The running controller's last step: the minimum speed it aimed at (what
+    // targetRpmF shows) and the minimum speed it last wrote. Empty while the
+    // controller is stopped, before its first step, and after a step that
+    // failed to read.
+    std::optional<int> lastTarget() const { return m_lastTarget; }
+    std::optional<int> lastWritten() const { return m_lastWritten; }
 
     // One control step.
     void automator();
@@ -130,6 +136,8 @@ private:
     ModeDisplay m_display;
     FanReadings m_lastReadings;
     bool m_haveReadings = false;
+    std::optional<int> m_lastTarget;
+    std::optional<int> m_lastWritten;
 };
 
 } // namespace ventaro

@@ -24,6 +24,8 @@
 #include "Displays.h"
 #include "DonationReminder.h"
 #include "FanMonitor.h"
+#include "HistoryRecorder.h"
+#include "HistoryWindow.h"
 #include "IOService.h"
 #include "Interface.h"
 #include "ItemValidation.h"
@@ -139,6 +141,8 @@ void Ventaro::connectActions()
         connect(a, &QAction::triggered, this, &Ventaro::openPrefWindow);
     if (QAction* a = action("actionMonitor"))
         connect(a, &QAction::triggered, this, &Ventaro::openMonitor);
+    if (QAction* a = action("actionHistory"))
+        connect(a, &QAction::triggered, this, &Ventaro::openHistory);
     if (QAction* a = action("actionAbout"))
         connect(a, &QAction::triggered, this, &Ventaro::openAbout);
     if (QAction* a = action("actionManual"))
@@ -297,6 +301,10 @@ void Ventaro::createSubsystems()
     connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
             &AutomaticControl::readingsChanged);
     connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
+    m_history = new HistoryRecorder(profile.numFans, m_automatic, {}, this);
+    connect(m_monitor, &FanMonitor::readingsChanged, m_history, &HistoryRecorder::record);
+    m_historyWindow = new HistoryWindow(*m_history, m_settings, *m_automatic, autoModeRecord(),
+                                        m_temperatureController, m_ui.mainwindow);
     if (m_env.powerEvents)
         m_sleepWake = new SleepWake(*m_env.powerEvents, *m_monitor, *m_automatic, *m_manual,
                                     *m_authorization, this);
@@ -451,6 +459,15 @@ void Ventaro::readFanData()
 void Ventaro::openMonitor()
 {
     m_windows->openMonitor();
+}
+
+void Ventaro::openHistory()
+{
+    if (!m_historyWindow)
+        return;
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
 }
 
 void Ventaro::openAbout()

@@ -22,6 +22,7 @@
 //   WebPages            the pages opened in the browser
 //   SoftwareUpdates     update checks and what they find
 //   DonationReminder    the donation window
+//   HistoryRecorder     the last hour of passes, and its "History" window
 //
 // Everything runs on the main thread.
 #pragma once
@@ -53,6 +54,8 @@ class Dialogs;
 class Displays;
 class DonationReminder;
 class FanMonitor;
+class HistoryRecorder;
+class HistoryWindow;
 class Interface;
 class ItemValidation;
 class KeyChain;
@@ -130,6 +133,7 @@ public:
     void openPrefWindow();
     void closePrefWindow();
     void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
+    void openHistory();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     static bool isApplicationHidden();
 
@@ -226,6 +230,8 @@ public:
     StatusItems* statusItems() const { return m_statusItems; }
     Toolbar* fToolbar() const { return m_toolbar; }
     SoftwareUpdates* softwareUpdates() const { return m_updates; }
+    HistoryRecorder* historyRecorder() const { return m_history; }
+    HistoryWindow* historyWindow() const { return m_historyWindow; }
 
 private:
     void initialize();
@@ -269,6 +275,8 @@ private:
     std::unique_ptr<WebPages> m_webPages;
     SoftwareUpdates* m_updates = nullptr;
     DonationReminder* m_reminder = nullptr;
+    HistoryRecorder* m_history = nullptr;
+    HistoryWindow* m_historyWindow = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;

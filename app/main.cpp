@@ -7,6 +7,8 @@
 #include <QUrl>
 
 #include "Bundle.h"
+#include "CommandLine.h"
+#include "DBusInterface.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
 #include "PowerEvents.h"
@@ -21,6 +23,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = ventaro::CommandLine::runIfClient(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ventaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
@@ -37,10 +41,12 @@ int main(int argc, char* argv[])
                         bundle.resourcesDir() + QStringLiteral("/translations")))
         QApplication::installTranslator(&translator);
 
-    ventaro::SingleInstance instance;
+    ventaro::SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.notifyRunningInstance())
         return 0;
-    instance.listen();
+    // Another start may have claimed it in between.
+    if (!instance.listen() && instance.notifyRunningInstance())
+        return 0;
 
     ventaro::Settings settings(ventaro::Settings::defaultFilePath());
     // Whatever way the application ends, what changed last is on disk.
@@ -94,5 +100,7 @@ int main(int argc, char* argv[])
         controller.applicationWillTerminate();
         return 0;
     }
+    ventaro::DBusInterface bus(controller);
+    bus.exportOn(QDBusConnection::sessionBus());
     return QApplication::exec();
 }

@@ -1,0 +1,216 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QTextStream>
+#include <QVariantMap>
+
+#include <cmath>
+
+#include "DBusInterface.h"
+
+namespace ventaro {
+
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+
+const QStringList kClientOptions{QStringLiteral("status"),    QStringLiteral("mode"),
+                                 QStringLiteral("start"),     QStringLiteral("stop"),
+                                 QStringLiteral("set-speed"), QStringLiteral("help"),
+                                 QStringLiteral("h"),         QStringLiteral("?")};
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        tr("Watches and sets the fan speeds. With an option below, talks to the running "
+           "Ventaro instead of starting one."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("status"), tr("Prints the readings and the mode of the running Ventaro.")},
+        {QStringLiteral("mode"), tr("Selects automatic or manual mode."),
+         QStringLiteral("auto|manual")},
+        {QStringLiteral("start"), tr("Starts automatic control (selecting automatic mode).")},
+        {QStringLiteral("stop"), tr("Stops automatic control.")},
+        {QStringLiteral("set-speed"), tr("Sets both fans' minimum speed."), QStringLiteral("RPM")},
+    });
+}
+
+QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantList& arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+        QString::fromLatin1(DBusInterface::kInterface), method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, kCallTimeoutMs);
+}
+
+QString rpmText(int rpm)
+{
+    return rpm < 0 ? tr("unknown") : QStringLiteral("%1 rpm").arg(rpm);
+}
+
+void printStatus(const QVariantMap& values, QTextStream& out)
+{
+    const bool running = values.value(QStringLiteral("AutomaticControlRunning")).toBool();
+    out << tr("Mode: %1").arg(values.value(QStringLiteral("Mode")).toString())
+        << (running ? tr(" (automatic control running)") : QString()) << '\n';
+    const double celsius = values.value(QStringLiteral("CpuTemperature")).toDouble();
+    out << tr("CPU temperature: %1")
+               .arg(std::isnan(celsius) ? tr("unknown")
+                                        : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1))
+        << '\n';
+    const QVariant fanSpeeds = values.value(QStringLiteral("FanSpeeds"));
+    const auto speeds = fanSpeeds.canConvert<QDBusArgument>()
+                            ? qdbus_cast<QList<int>>(fanSpeeds.value<QDBusArgument>())
+                            : fanSpeeds.value<QList<int>>();
+    for (int fan = 0; fan < speeds.size(); ++fan)
+        out << tr("Fan %1: %2").arg(fan + 1).arg(rpmText(speeds.at(fan))) << '\n';
+    if (running)
+        out << tr("Target: %1").arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
+            << '\n';
+}
+
+} // namespace
+
+bool CommandLine::isClientInvocation(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString name = arguments.at(i);
+        if (!name.startsWith(QLatin1Char('-')))
+            continue;
+        while (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (kClientOptions.contains(name))
+            return true;
+    }
+    return false;
+}
+
+bool CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    m_helpText = parser.helpText();
+    if (!parser.parse(arguments)) {
+        m_error = parser.errorText();
+        return false;
+    }
+    m_help = parser.isSet(QStringLiteral("help"));
+    m_status = parser.isSet(QStringLiteral("status"));
+    m_start = parser.isSet(QStringLiteral("start"));
+    m_stop = parser.isSet(QStringLiteral("stop"));
+    if (m_start && m_stop) {
+        m_error = tr("--start and --stop cannot be given together.");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("mode"))) {
+        m_mode = parser.value(QStringLiteral("mode"));
+        if (m_mode != QLatin1String("auto") && m_mode != QLatin1String("manual")) {
+            m_error = tr("Unknown mode \"%1\": use auto or manual.").arg(m_mode);
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("set-speed"))) {
+        bool ok = false;
+        const int rpm = parser.value(QStringLiteral("set-speed")).toInt(&ok);
+        if (!ok || rpm <= 0) {
+            m_error = tr("--set-speed needs a speed in rpm, a positive whole number, not \"%1\".")
+                          .arg(parser.value(QStringLiteral("set-speed")));
+            return false;
+        }
+        m_speed = rpm;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        m_error = tr("Unexpected argument \"%1\".").arg(parser.positionalArguments().constFirst());
+        return false;
+    }
+    return true;
+}
+
+int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) const
+{
+    if (m_help) {
+        out << m_helpText;
+        return 0;
+    }
+    if (!bus.isConnected() || !bus.interface()) {
+        err << tr("No session bus: cannot reach a running Ventaro.") << '\n';
+        return 1;
+    }
+    if (!bus.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService))) {
+        err << tr("Ventaro is not running.") << '\n';
+        return 1;
+    }
+    qDBusRegisterMetaType<QList<int>>();
+
+    QList<std::pair<QString, QVariantList>> calls;
+    // Stopping first lets "--stop --mode manual" leave automatic mode without
+    // the warning about a running controller.
+    if (m_stop)
+        calls.append({QStringLiteral("StopAutomaticControl"), {}});
+    if (!m_mode.isEmpty())
+        calls.append({QStringLiteral("SelectMode"), {m_mode}});
+    if (m_start)
+        calls.append({QStringLiteral("StartAutomaticControl"), {}});
+    if (m_speed)
+        calls.append({QStringLiteral("SetSpeed"), {*m_speed}});
+    for (const auto& [method, arguments] : calls) {
+        const QDBusMessage reply = call(bus, method, arguments);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            err << tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
+            return 1;
+        }
+    }
+    if (!m_status)
+        return 0;
+
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    request << QString::fromLatin1(DBusInterface::kInterface);
+    const QDBusMessage reply = bus.call(request, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
+        err << tr("Ventaro did not tell its status: %1").arg(reply.errorMessage()) << '\n';
+        return 1;
+    }
+    printStatus(qdbus_cast<QVariantMap>(reply.arguments().constFirst()), out);
+    return 0;
+}
+
+std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!isClientInvocation(arguments))
+        return std::nullopt;
+    // No window, so no display needed.
+    const QCoreApplication client(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
+    return main(QCoreApplication::arguments(), QDBusConnection::sessionBus());
+}
+
+int CommandLine::main(const QStringList& arguments, QDBusConnection bus)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CommandLine commandLine;
+    if (!commandLine.parse(arguments)) {
+        err << commandLine.errorText() << '\n' << tr("Try \"ventaro --help\".") << '\n';
+        return 2;
+    }
+    return commandLine.run(bus, out, err);
+}
+
+} // namespace ventaro

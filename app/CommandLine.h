@@ -1,0 +1,56 @@
+// The command line: with one of its options `ventaro` starts no window but
+// talks to the running instance over the session bus (see DBusInterface).
+//
+//   --status           the readings and the mode; exit status 1 when none runs
+//   --mode auto|manual selects the mode
+//   --start, --stop    starts or stops automatic control
+//   --set-speed RPM    writes RPM as both fans' minimum speed
+//
+// Exit status: 0 done, 1 no running instance or the instance refused, 2 bad
+// usage.
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTextStream;
+
+namespace ventaro {
+
+class CommandLine
+{
+public:
+    // True when `arguments` (the program's first) hold one of the client's
+    // options or help: the application then starts no window.
+    static bool isClientInvocation(const QStringList& arguments);
+
+    // Parses `arguments`; false with errorText() on a mistake.
+    bool parse(const QStringList& arguments);
+    QString errorText() const { return m_error; }
+    QString helpText() const { return m_helpText; }
+
+    // Carries out the parsed request against the instance on `bus`, writing
+    // what it has to say to `out` and its errors to `err`; returns the exit status.
+    int run(QDBusConnection bus, QTextStream& out, QTextStream& err) const;
+
+    // parse() and run() on the standard streams.
+    static int main(const QStringList& arguments, QDBusConnection bus);
+    // For the program's main(): with the client's options, runs main() on the
+    // session bus and gives its exit status; nothing otherwise.
+    static std::optional<int> runIfClient(int& argc, char** argv);
+
+private:
+    bool m_status = false;
+    bool m_start = false;
+    bool m_stop = false;
+    bool m_help = false;
+    QString m_mode;
+    std::optional<int> m_speed;
+    QString m_error;
+    QString m_helpText;
+};
+
+} // namespace ventaro

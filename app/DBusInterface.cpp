@@ -1,0 +1,159 @@
+#include "DBusInterface.h"
+
+#include <QDBusMessage>
+#include <QDBusMetaType>
+
+#include <cmath>
+#include <limits>
+
+#include "AutomaticControl.h"
+#include "FanMonitor.h"
+#include "Logging.h"
+#include "Ventaro.h"
+
+namespace ventaro {
+
+DBusInterface::DBusInterface(Ventaro& controller, QObject* parent)
+    : QObject(parent), m_controller(controller),
+      m_speeds(controller.machine_defaults() && controller.machine_defaults()->hasSecondFan() ? 2
+                                                                                              : 1,
+               -1),
+      m_celsius(std::numeric_limits<double>::quiet_NaN())
+{
+    qDBusRegisterMetaType<QList<int>>();
+    if (FanMonitor* monitor = controller.monitor())
+        connect(monitor, &FanMonitor::readingsChanged, this, &DBusInterface::passRead);
+}
+
+bool DBusInterface::exportOn(QDBusConnection bus)
+{
+    m_bus = bus;
+    if (!bus.isConnected()) {
+        qCWarning(lcWindows) << "no session bus: Ventaro cannot be reached from the command line";
+        return false;
+    }
+    if (!bus.registerObject(QString::fromLatin1(kPath), this,
+                            QDBusConnection::ExportAllSlots |
+                                QDBusConnection::ExportAllProperties)) {
+        qCWarning(lcWindows) << "cannot export" << kPath
+                             << "on the session bus:" << bus.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+QList<int> DBusInterface::FanSpeeds() const
+{
+    return m_speeds;
+}
+
+double DBusInterface::CpuTemperature() const
+{
+    return m_celsius;
+}
+
+QString DBusInterface::Mode() const
+{
+    const AutomaticControl* automatic = m_controller.automaticControl();
+    return automatic && automatic->VALIDATE() == 1 ? QStringLiteral("automatic")
+                                                   : QStringLiteral("manual");
+}
+
+bool DBusInterface::AutomaticControlRunning() const
+{
+    const AutomaticControl* automatic = m_controller.automaticControl();
+    return automatic && automatic->automatorTimer();
+}
+
+int DBusInterface::LastTarget() const
+{
+    const AutomaticControl* automatic = m_controller.automaticControl();
+    return automatic ? automatic->lastTarget().value_or(-1) : -1;
+}
+
+void DBusInterface::passRead(const FanReadings& readings)
+{
+    for (std::size_t fan = 0; fan < static_cast<std::size_t>(m_speeds.size()); ++fan)
+        m_speeds[static_cast<qsizetype>(fan)] =
+            readings.rpmRead[fan] ? static_cast<int>(readings.rpm[fan]) : -1;
+    m_celsius =
+        readings.temperatureRead ? readings.celsius : std::numeric_limits<double>::quiet_NaN();
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage changed = QDBusMessage::createSignal(
+        QString::fromLatin1(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    const QVariantMap values{
+        {QStringLiteral("FanSpeeds"), QVariant::fromValue(m_speeds)},
+        {QStringLiteral("CpuTemperature"), m_celsius},
+        {QStringLiteral("Mode"), Mode()},
+        {QStringLiteral("AutomaticControlRunning"), AutomaticControlRunning()},
+        {QStringLiteral("LastTarget"), LastTarget()},
+    };
+    changed << QString::fromLatin1(kInterface) << values << QStringList();
+    m_bus.send(changed);
+}
+
+bool DBusInterface::running()
+{
+    if (m_controller.automaticControl())
+        return true;
+    sendErrorReply(QDBusError::Failed,
+                   QStringLiteral("Ventaro does not control the fans of this machine"));
+    return false;
+}
+
+void DBusInterface::SelectMode(const QString& mode)
+{
+    if (!running())
+        return;
+    if (mode == QLatin1String("auto") || mode == QLatin1String("automatic")) {
+        m_controller.selectAuto();
+    } else if (mode == QLatin1String("manual")) {
+        m_controller.selectManual();
+    } else {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("unknown mode \"%1\": use \"auto\" or \"manual\"").arg(mode));
+    }
+}
+
+void DBusInterface::StartAutomaticControl()
+{
+    if (!running())
+        return;
+    if (m_controller.automaticControl()->VALIDATE() != 1)
+        m_controller.selectAuto();
+    if (!AutomaticControlRunning())
+        m_controller.activeAutomator();
+}
+
+void DBusInterface::StopAutomaticControl()
+{
+    if (!running())
+        return;
+    if (AutomaticControlRunning())
+        m_controller.activeAutomator();
+}
+
+void DBusInterface::SetSpeed(int rpm)
+{
+    if (!running())
+        return;
+    const MachineProfile& profile = *m_controller.machine_defaults();
+    if (!profile.allows(rpm)) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("%1 rpm is outside this machine's range, %2 to %3 rpm")
+                           .arg(rpm)
+                           .arg(profile.minimumSpeed())
+                           .arg(profile.maxspeed));
+        return;
+    }
+    m_controller.applyAtValue(rpm);
+}
+
+void DBusInterface::ShowMainWindow()
+{
+    m_controller.openMonitor();
+}
+
+} // namespace ventaro

@@ -1,0 +1,72 @@
+// The running application on the session bus: the object /org/ventaro/Ventaro
+// with the interface org.ventaro.Ventaro, for scripts and the command line.
+//
+// Unknown readings: a fan speed that could not be read is -1, a CPU
+// temperature that could not be read is NaN, and LastTarget is -1 while
+// automatic control has no target (stopped, or its last step failed to read).
+// Every method that writes goes through the authorization exactly as the
+// windows' controls do: it never bypasses the panel, the keyring or sudo.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace ventaro {
+
+class Ventaro;
+struct FanReadings;
+
+class DBusInterface : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.ventaro.Ventaro")
+    Q_PROPERTY(QList<int> FanSpeeds READ FanSpeeds)
+    Q_PROPERTY(double CpuTemperature READ CpuTemperature)
+    Q_PROPERTY(QString Mode READ Mode)
+    Q_PROPERTY(bool AutomaticControlRunning READ AutomaticControlRunning)
+    Q_PROPERTY(int LastTarget READ LastTarget)
+
+public:
+    static constexpr char kService[] = "org.ventaro.Ventaro";
+    static constexpr char kPath[] = "/org/ventaro/Ventaro";
+    static constexpr char kInterface[] = "org.ventaro.Ventaro";
+
+    // Starts following the controller's passes; call after awakeFromNib().
+    explicit DBusInterface(Ventaro& controller, QObject* parent = nullptr);
+
+    // Exports the object on `bus`; false (logged) when it cannot.
+    bool exportOn(QDBusConnection bus);
+
+    QList<int> FanSpeeds() const;
+    double CpuTemperature() const;
+    // "manual" or "automatic".
+    QString Mode() const;
+    bool AutomaticControlRunning() const;
+    int LastTarget() const;
+
+public slots:
+    // "auto"/"automatic" or "manual".
+    void SelectMode(const QString& mode);
+    // Selects automatic mode if needed and starts the controller.
+    void StartAutomaticControl();
+    void StopAutomaticControl();
+    // Writes `rpm` as both fans' minimum speed, as the status menu's
+    // "Set to ... RPM" items do.
+    void SetSpeed(int rpm);
+    void ShowMainWindow();
+
+private:
+    void passRead(const ventaro::FanReadings& readings);
+    // False (with a D-Bus error sent) on a machine the application does not run on.
+    bool running();
+
+    Ventaro& m_controller;
+    QDBusConnection m_bus{QString()};
+    QList<int> m_speeds;
+    double m_celsius;
+};
+
+} // namespace ventaro

@@ -1,0 +1,46 @@
+// The "History" window: the recorded passes drawn by HistoryView, with the
+// warning temperature and, in automatic mode, the controller's band as guides,
+// in the selected temperature unit.
+#pragma once
+
+#include <QWidget>
+
+namespace ventaro {
+
+class AutomaticControl;
+class HistoryRecorder;
+class HistoryView;
+class Record;
+class RecordController;
+class Settings;
+
+class HistoryWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `band` is the auto-mode record ("idletemp", "maxtemp"); `temperatures`
+    // the unit selection (0 Celsius, 1 Fahrenheit).
+    HistoryWindow(const HistoryRecorder& recorder, const Settings& settings,
+                  const AutomaticControl& automatic, const Record* band,
+                  const RecordController* temperatures, QWidget* parent = nullptr);
+
+    HistoryView* view() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Brings the guides and the unit up to date; cheap, done once per pass
+    // while the window is visible.
+    void updateGuides();
+    void sampleAdded();
+
+    const Settings& m_settings;
+    const AutomaticControl& m_automatic;
+    const Record* m_band;
+    const RecordController* m_temperatures;
+    HistoryView* m_view;
+};
+
+} // namespace ventaro

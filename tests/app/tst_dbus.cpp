@@ -1,0 +1,407 @@
+// The application on a private session bus: its object, the single-instance
+// guard on the bus name, and the command line that talks to it.
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTextStream>
+
+#include <cmath>
+#include <future>
+
+#include "AppTestSupport.h"
+#include "Authorization.h"
+#include "AutomaticControl.h"
+#include "CommandLine.h"
+#include "DBusInterface.h"
+#include "NumberAdditions.h"
+#include "SingleInstance.h"
+
+namespace ventaro::test {
+
+class MessageCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QDBusMessage> messages;
+
+public slots:
+    void take(const QDBusMessage& message) { messages.append(message); }
+};
+
+namespace {
+
+// Runs `work` on another thread while this one serves the bus, so that a
+// blocking client can talk to the object of this process.
+template <class Work> auto whileServing(Work work)
+{
+    auto result = std::async(std::launch::async, std::move(work));
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result.get();
+}
+
+class AppDBus : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus: run through dbus-test-launcher.py";
+        runner.immediate = true;
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
+        smc->keys["F1Ac"] = fanSpeed(0x2E, 0xE0); // 3000 rpm
+        smc->keys["TC0D"] = temperature(40, 0);
+        qDBusRegisterMetaType<QList<int>>();
+    }
+
+    void TearDown() override
+    {
+        object.reset();
+        guard.reset();
+        AppFixture::TearDown();
+    }
+
+    void startExported(const QVariantMap& stored = {})
+    {
+        start(QStringLiteral("MacBookPro10,1"), stored);
+        guard = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
+        ASSERT_TRUE(guard->listen());
+        object = std::make_unique<DBusInterface>(*app);
+        ASSERT_TRUE(object->exportOn(QDBusConnection::sessionBus()));
+    }
+
+    // A call from a connection of its own, as another process makes it.
+    QDBusMessage call(const QString& method, const QVariantList& arguments = {},
+                      const QString& interface = QString::fromLatin1(DBusInterface::kInterface))
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+            interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message, 5000);
+        while (!pending.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pending.reply();
+    }
+
+    QVariantMap properties()
+    {
+        const QDBusMessage reply =
+            call(QStringLiteral("GetAll"), {QString::fromLatin1(DBusInterface::kInterface)},
+                 QStringLiteral("org.freedesktop.DBus.Properties"));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().isEmpty()
+                   ? QVariantMap{}
+                   : qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    }
+
+    static QList<int> speeds(const QVariantMap& values)
+    {
+        return qdbus_cast<QList<int>>(values.value(QStringLiteral("FanSpeeds")));
+    }
+
+    void authorize()
+    {
+        app->authWindow();
+        app->ui().authpanel_user->setText(QStringLiteral("me"));
+        app->ui().authpanel_pw->setText(QStringLiteral("secret"));
+        app->authpanel_ok();
+        runner.runs.clear();
+    }
+
+    QStringList writes() const
+    {
+        QStringList written;
+        for (const auto& run : runner.runs) {
+            const QStringList& a = run.arguments;
+            written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
+                           a.value(a.indexOf(QStringLiteral("-w")) + 1);
+        }
+        return written;
+    }
+
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+    std::unique_ptr<SingleInstance> guard;
+    std::unique_ptr<DBusInterface> object;
+};
+
+TEST_F(AppDBus, IntrospectionShowsTheInterface)
+{
+    startExported();
+    const QDBusMessage reply = call(QStringLiteral("Introspect"), {},
+                                    QStringLiteral("org.freedesktop.DBus.Introspectable"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"org.ventaro.Ventaro\">")));
+    for (const char* member :
+         {"<property name=\"FanSpeeds\" type=\"ai\" access=\"read\"",
+          "<property name=\"CpuTemperature\" type=\"d\" access=\"read\"",
+          "<property name=\"Mode\" type=\"s\" access=\"read\"",
+          "<property name=\"AutomaticControlRunning\" type=\"b\" access=\"read\"",
+          "<property name=\"LastTarget\" type=\"i\" access=\"read\"", "<method name=\"SelectMode\"",
+          "<method name=\"StartAutomaticControl\"", "<method name=\"StopAutomaticControl\"",
+          "<method name=\"SetSpeed\"", "<method name=\"ShowMainWindow\""})
+        EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
+}
+
+TEST_F(AppDBus, EveryPassAnnouncesItsReadingsWithUnknownsMarked)
+{
+    startExported();
+    MessageCatcher changes;
+    ASSERT_TRUE(client.connect(QString(), QString::fromLatin1(DBusInterface::kPath),
+                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &changes,
+                               SLOT(take(QDBusMessage))));
+
+    app->readFanData();
+    QVariantMap values = properties();
+    EXPECT_EQ(speeds(values), (QList<int>{2000, 3000}));
+    EXPECT_DOUBLE_EQ(values.value(QStringLiteral("CpuTemperature")).toDouble(), 40.0);
+    EXPECT_EQ(values.value(QStringLiteral("Mode")).toString(), QStringLiteral("manual"));
+    EXPECT_FALSE(values.value(QStringLiteral("AutomaticControlRunning")).toBool());
+    EXPECT_EQ(values.value(QStringLiteral("LastTarget")).toInt(), -1);
+    ASSERT_EQ(changes.messages.size(), 1);
+    const QDBusMessage& change = changes.messages.constFirst();
+    EXPECT_EQ(change.arguments().value(0).toString(),
+              QString::fromLatin1(DBusInterface::kInterface));
+    const auto announced = qdbus_cast<QVariantMap>(change.arguments().value(1));
+    EXPECT_EQ(speeds(announced), (QList<int>{2000, 3000}));
+
+    smc->keys.erase("F1Ac");
+    smc->keys.erase("TC0D");
+    app->readFanData();
+    values = properties();
+    EXPECT_EQ(speeds(values), (QList<int>{2000, -1}));
+    EXPECT_TRUE(std::isnan(values.value(QStringLiteral("CpuTemperature")).toDouble()));
+    EXPECT_EQ(changes.messages.size(), 2);
+}
+
+TEST_F(AppDBus, MethodsSelectTheModeRunTheControllerSetTheSpeedAndShowTheWindow)
+{
+    startExported({{QStringLiteral("idletempature"), 40},
+                   {QStringLiteral("maxtemperature"), 55},
+                   {QStringLiteral("NSTA"), 1}});
+    authorize();
+    app->readFanData();
+
+    ASSERT_EQ(call(QStringLiteral("SelectMode"), {QStringLiteral("auto")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(properties().value(QStringLiteral("Mode")).toString(), QStringLiteral("automatic"));
+
+    ASSERT_EQ(call(QStringLiteral("StartAutomaticControl")).type(), QDBusMessage::ReplyMessage);
+    QVariantMap values = properties();
+    EXPECT_TRUE(values.value(QStringLiteral("AutomaticControlRunning")).toBool());
+    EXPECT_EQ(values.value(QStringLiteral("LastTarget")).toInt(), 2333);
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(2333),
+                                     QStringLiteral("F1Mn=") + tohex(2333)}));
+    runner.runs.clear();
+    // Starting a running controller changes nothing.
+    call(QStringLiteral("StartAutomaticControl"));
+    EXPECT_TRUE(app->automaticControl()->automatorTimer());
+
+    ASSERT_EQ(call(QStringLiteral("StopAutomaticControl")).type(), QDBusMessage::ReplyMessage);
+    values = properties();
+    EXPECT_FALSE(values.value(QStringLiteral("AutomaticControlRunning")).toBool());
+    EXPECT_EQ(values.value(QStringLiteral("LastTarget")).toInt(), -1);
+    runner.runs.clear();
+
+    ASSERT_EQ(call(QStringLiteral("SelectMode"), {QStringLiteral("manual")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(properties().value(QStringLiteral("Mode")).toString(), QStringLiteral("manual"));
+
+    ASSERT_EQ(call(QStringLiteral("SetSpeed"), {3000}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(3000),
+                                     QStringLiteral("F1Mn=") + tohex(3000)}));
+
+    app->ui().mainwindow->close();
+    ASSERT_EQ(call(QStringLiteral("ShowMainWindow")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
+}
+
+TEST_F(AppDBus, BadArgumentsAreRefusedWithAClearError)
+{
+    startExported();
+    authorize();
+    const struct
+    {
+        const char* method;
+        QVariant argument;
+        const char* error;
+        const char* says;
+    } cases[] = {
+        {"SelectMode", QStringLiteral("fast"), "org.freedesktop.DBus.Error.InvalidArgs",
+         "unknown mode \"fast\""},
+        {"SetSpeed", 1999, "org.freedesktop.DBus.Error.InvalidArgs",
+         "1999 rpm is outside this machine's range, 2000 to 6000 rpm"},
+        {"SetSpeed", 6001, "org.freedesktop.DBus.Error.InvalidArgs", "6001 rpm is outside"},
+        {"SetSpeed", QStringLiteral("fast"), "org.freedesktop.DBus.Error.UnknownMethod", ""},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = call(QString::fromLatin1(c.method), {c.argument});
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.method;
+        EXPECT_EQ(reply.errorName(), QLatin1String(c.error)) << c.method;
+        EXPECT_TRUE(reply.errorMessage().contains(QLatin1String(c.says)))
+            << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(runner.runs.isEmpty());
+    EXPECT_EQ(properties().value(QStringLiteral("Mode")).toString(), QStringLiteral("manual"));
+}
+
+TEST_F(AppDBus, AWriteWithoutAuthorizationShowsThePanelAndRunsNothing)
+{
+    startExported();
+    app->ui().mainwindow->close();
+    ASSERT_EQ(call(QStringLiteral("SetSpeed"), {3000}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(runner.runs.isEmpty());
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
+    EXPECT_TRUE(app->ui().authpanel->isVisible());
+    EXPECT_NE(app->authorization()->status(), 0);
+}
+
+TEST_F(AppDBus, SecondStartFindsTheBusNameAndAsksForTheWindow)
+{
+    startExported();
+    app->ui().mainwindow->close();
+    const bool found = whileServing([] {
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+        SingleInstance second(other);
+        return second.notifyRunningInstance(3000) && !second.listen();
+    });
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(app->ui().mainwindow->isVisible());
+    EXPECT_TRUE(guard->socketPath().isEmpty()); // no socket on a bus
+}
+
+struct CliRun
+{
+    int status = -1;
+    QString out, err;
+};
+
+CliRun runCommandLine(const QStringList& options)
+{
+    return whileServing([options] {
+        CliRun run;
+        CommandLine commandLine;
+        if (!commandLine.parse(QStringList{QStringLiteral("ventaro")} + options)) {
+            run.err = commandLine.errorText();
+            return run;
+        }
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cli"));
+        run.status = commandLine.run(bus, out, err);
+        return run;
+    });
+}
+
+TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
+{
+    startExported({{QStringLiteral("idletempature"), 40}, {QStringLiteral("maxtemperature"), 55}});
+    authorize();
+    smc->keys.erase("F1Ac");
+    app->readFanData();
+
+    CliRun run = runCommandLine({QStringLiteral("--status")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Mode: manual\nCPU temperature: 40.0 \u00B0C\n"
+                                      "Fan 1: 2000 rpm\nFan 2: unknown\n"));
+
+    run = runCommandLine({QStringLiteral("--start"), QStringLiteral("--status")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Mode: automatic (automatic control running)\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Target: 2333 rpm\n"))) << run.out.toStdString();
+
+    run = runCommandLine(
+        {QStringLiteral("--stop"), QStringLiteral("--mode"), QStringLiteral("manual")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_FALSE(app->automaticControl()->automatorTimer());
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 0);
+    runner.runs.clear();
+
+    run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("3000")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(writes().value(0), QStringLiteral("F0Mn=") + tohex(3000));
+
+    run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("9000")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("9000 rpm is outside"))) << run.err.toStdString();
+}
+
+TEST_F(AppDBus, CommandLineWithoutARunningInstanceSaysSo)
+{
+    // Nothing owns the name.
+    const CliRun run = runCommandLine({QStringLiteral("--status")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Ventaro is not running.\n"));
+}
+
+TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
+{
+    const struct
+    {
+        QStringList options;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--mode"), QStringLiteral("fast")}, "Unknown mode \"fast\""},
+        {{QStringLiteral("--set-speed"), QStringLiteral("abc")}, "positive whole number"},
+        {{QStringLiteral("--set-speed"), QStringLiteral("-5")}, "positive whole number"},
+        {{QStringLiteral("--start"), QStringLiteral("--stop")}, "cannot be given together"},
+        {{QStringLiteral("--status"), QStringLiteral("extra")}, "Unexpected argument"},
+        {{QStringLiteral("--mode")}, "Missing value"},
+    };
+    for (const auto& c : cases) {
+        CommandLine commandLine;
+        EXPECT_FALSE(commandLine.parse(QStringList{QStringLiteral("ventaro")} + c.options))
+            << c.options.join(' ').toStdString();
+        EXPECT_TRUE(commandLine.errorText().contains(QLatin1String(c.says)))
+            << commandLine.errorText().toStdString();
+    }
+    for (const char* option : {"--status", "--mode=auto", "--set-speed", "-h", "--help"})
+        EXPECT_TRUE(CommandLine::isClientInvocation(
+            {QStringLiteral("ventaro"), QString::fromLatin1(option)}))
+            << option;
+    for (const char* option : {"-platform", "offscreen", "--style=Fusion"})
+        EXPECT_FALSE(CommandLine::isClientInvocation(
+            {QStringLiteral("ventaro"), QString::fromLatin1(option)}))
+            << option;
+}
+
+TEST_F(AppDBus, TheExecutableIsTheClient)
+{
+    startExported();
+    app->readFanData();
+    QProcess ventaro;
+    ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), {QStringLiteral("--status")});
+    ASSERT_TRUE(ventaro.waitForStarted(5000));
+    // This process answers the client's calls meanwhile.
+    QSignalSpy finished(&ventaro, &QProcess::finished);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(ventaro.exitCode(), 0) << ventaro.readAllStandardError().toStdString();
+    EXPECT_TRUE(ventaro.readAllStandardOutput().startsWith("Mode: manual\n"));
+
+    QProcess help;
+    help.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    const QByteArray text = help.readAllStandardOutput();
+    for (const char* option : {"--status", "--mode", "--start", "--stop", "--set-speed"})
+        EXPECT_TRUE(text.contains(option)) << option;
+}
+
+} // namespace
+} // namespace ventaro::test
+
+#include "tst_dbus.moc"
