@@ -1,7 +1,7 @@
 #include "AppleSmcBackend.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +13,7 @@ namespace ventaro::smc {
 
 namespace {
 
-constexpr int kMaxFans = 10;       // the driver's own cap
+constexpr int kMaxFans = 10; // the driver's own cap
 constexpr int kMaxTemperatures = 512;
 
 kern_return_t fromErrno(int error, bool writing)
@@ -89,7 +89,8 @@ const char* fanAttributeSuffix(const std::string& key)
     {
         const char* key;
         const char* file;
-    } suffixes[] = {{"Ac", "input"}, {"Mn", "min"}, {"Mx", "max"}, {"Sf", "safe"}, {"Tg", "output"}};
+    } suffixes[] = {
+        {"Ac", "input"}, {"Mn", "min"}, {"Mx", "max"}, {"Sf", "safe"}, {"Tg", "output"}};
     for (const auto& entry : suffixes) {
         if (key.compare(2, 2, entry.key) == 0) {
             return entry.file;
@@ -161,7 +162,9 @@ int DirectorySysfs::write(const std::string& name, const std::string& contents)
 
 bool DirectorySysfs::exists(const std::string& name)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path(name).c_str(), &info) == 0;
 }
 
@@ -185,7 +188,9 @@ void DirectorySysfs::unlockIndex()
 
 bool appleSmcPresent(const std::string& directory)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat((directory + "/key_count").c_str(), &info) == 0 ||
            ::stat((directory + "/fan1_input").c_str(), &info) == 0;
 }
@@ -420,8 +425,9 @@ kern_return_t AppleSmcBackend::selectIndex(std::uint32_t index)
     return fromErrno(files_->write("key_at_index", std::to_string(index)), true);
 }
 
-kern_return_t AppleSmcBackend::readAtIndex(std::uint32_t index,
-                                           std::initializer_list<std::pair<const char*, std::string*>> files)
+kern_return_t
+AppleSmcBackend::readAtIndex(std::uint32_t index,
+                             std::initializer_list<std::pair<const char*, std::string*>> files)
 {
     // Another process may move the index between our write and our reads.
     files_->lockIndex();
@@ -491,8 +497,8 @@ kern_return_t AppleSmcBackend::indexInfo(std::uint32_t index, KeyInfo& info)
     }
     std::string type;
     std::string length;
-    if (const kern_return_t result =
-            readAtIndex(index, {{"key_at_index_type", &type}, {"key_at_index_data_length", &length}})) {
+    if (const kern_return_t result = readAtIndex(
+            index, {{"key_at_index_type", &type}, {"key_at_index_data_length", &length}})) {
         return result;
     }
     long size = 0;

@@ -9,7 +9,8 @@
 
 std::uint32_t SMCValSize(const SMCVal& val)
 {
-    return val.dataSize < sizeof(val.bytes) ? val.dataSize : static_cast<std::uint32_t>(sizeof(val.bytes));
+    return val.dataSize < sizeof(val.bytes) ? val.dataSize
+                                            : static_cast<std::uint32_t>(sizeof(val.bytes));
 }
 
 std::uint32_t _strtoul(const char* str, int size, int base)
@@ -89,13 +90,15 @@ std::size_t SMCParseHex(const char* text, SMCVal& val)
 
 void printUInt(SMCVal val)
 {
-    std::printf("%u ", _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
+    std::printf("%u ", _strtoul(reinterpret_cast<const char*>(val.bytes),
+                                static_cast<int>(SMCValSize(val)), 10));
 }
 
 void printFPE2(SMCVal val)
 {
     const int size = static_cast<int>(SMCValSize(val));
-    std::printf("%.0f ", static_cast<double>(_strtof(reinterpret_cast<const char*>(val.bytes), size, 2)));
+    std::printf("%.0f ",
+                static_cast<double>(_strtof(reinterpret_cast<const char*>(val.bytes), size, 2)));
 }
 
 void printBytesHex(SMCVal val)

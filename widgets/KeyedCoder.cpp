@@ -12,7 +12,7 @@ namespace ventaro {
 
 namespace {
 
-constexpr const char *kSequenceKey = "$values";
+constexpr const char* kSequenceKey = "$values";
 
 // Hard limit on what we hand to the parser; a gradient archive is a few kB.
 constexpr std::size_t kMaxArchiveSize = 16u * 1024u * 1024u;
@@ -26,17 +26,17 @@ constexpr std::size_t kMaxArchiveSize = 16u * 1024u * 1024u;
 
 Coder::~Coder() = default;
 
-void Coder::encodeInt32(std::int32_t, const std::string &)
+void Coder::encodeInt32(std::int32_t, const std::string&)
 {
     keyedCodingUnsupported();
 }
 
-std::int32_t Coder::decodeInt32(const std::string &)
+std::int32_t Coder::decodeInt32(const std::string&)
 {
     keyedCodingUnsupported();
 }
 
-bool Coder::containsValueForKey(const std::string &) const
+bool Coder::containsValueForKey(const std::string&) const
 {
     keyedCodingUnsupported();
 }
@@ -53,13 +53,15 @@ void SequentialCoder::encodeFloat(float value)
 float SequentialCoder::decodeFloat()
 {
     if (m_next >= m_values.size())
-        throw InvalidUnarchiveOperationException("the archive ends before all its values were read");
+        throw InvalidUnarchiveOperationException(
+            "the archive ends before all its values were read");
     return m_values[m_next++];
 }
 
 // --- KeyedArchiver --------------------------------------------------------
 
-struct KeyedArchiver::Plist {
+struct KeyedArchiver::Plist
+{
     plist_t dict = plist_new_dict();
     plist_t sequence = nullptr; // owned by dict
 
@@ -69,8 +71,8 @@ struct KeyedArchiver::Plist {
         plist_dict_set_item(dict, kSequenceKey, sequence);
     }
     ~Plist() { plist_free(dict); }
-    Plist(const Plist &) = delete;
-    Plist &operator=(const Plist &) = delete;
+    Plist(const Plist&) = delete;
+    Plist& operator=(const Plist&) = delete;
 };
 
 KeyedArchiver::KeyedArchiver() : m_plist(std::make_unique<Plist>()) {}
@@ -86,7 +88,7 @@ float KeyedArchiver::decodeFloat()
     throw InvalidArchiveOperationException("a keyed archiver cannot decode values");
 }
 
-void KeyedArchiver::encodeInt32(std::int32_t value, const std::string &key)
+void KeyedArchiver::encodeInt32(std::int32_t value, const std::string& key)
 {
     if (key == kSequenceKey)
         throw InvalidArchiveOperationException("the key \"" + key + "\" is reserved");
@@ -97,14 +99,14 @@ void KeyedArchiver::encodeInt32(std::int32_t value, const std::string &key)
     plist_dict_set_item(m_plist->dict, key.c_str(), node);
 }
 
-bool KeyedArchiver::containsValueForKey(const std::string &key) const
+bool KeyedArchiver::containsValueForKey(const std::string& key) const
 {
     return plist_dict_get_item(m_plist->dict, key.c_str()) != nullptr;
 }
 
 std::vector<char> KeyedArchiver::encodedData(Format format) const
 {
-    char *buffer = nullptr;
+    char* buffer = nullptr;
     std::uint32_t length = 0;
     if (format == Format::Xml)
         plist_to_xml(m_plist->dict, &buffer, &length);
@@ -120,7 +122,8 @@ std::vector<char> KeyedArchiver::encodedData(Format format) const
 
 // --- KeyedUnarchiver ------------------------------------------------------
 
-struct KeyedUnarchiver::Plist {
+struct KeyedUnarchiver::Plist
+{
     plist_t root = nullptr;
     plist_t sequence = nullptr; // owned by root
 
@@ -130,11 +133,11 @@ struct KeyedUnarchiver::Plist {
         if (root)
             plist_free(root);
     }
-    Plist(const Plist &) = delete;
-    Plist &operator=(const Plist &) = delete;
+    Plist(const Plist&) = delete;
+    Plist& operator=(const Plist&) = delete;
 };
 
-KeyedUnarchiver::KeyedUnarchiver(const std::vector<char> &data) : m_plist(std::make_unique<Plist>())
+KeyedUnarchiver::KeyedUnarchiver(const std::vector<char>& data) : m_plist(std::make_unique<Plist>())
 {
     if (data.empty() || data.size() > kMaxArchiveSize)
         throw InvalidUnarchiveOperationException("the archive is empty or too large");
@@ -164,7 +167,8 @@ std::size_t KeyedUnarchiver::remainingValues() const
 float KeyedUnarchiver::decodeFloat()
 {
     if (remainingValues() == 0)
-        throw InvalidUnarchiveOperationException("the archive ends before all its values were read");
+        throw InvalidUnarchiveOperationException(
+            "the archive ends before all its values were read");
     plist_t node = plist_array_get_item(m_plist->sequence, static_cast<std::uint32_t>(m_next++));
     double value = 0.0;
     switch (plist_get_node_type(node)) {
@@ -180,17 +184,18 @@ float KeyedUnarchiver::decodeFloat()
     default:
         throw InvalidUnarchiveOperationException("the archive holds a value that is not a number");
     }
-    if (std::isfinite(value)
-        && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+    if (std::isfinite(value) &&
+        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
         throw InvalidUnarchiveOperationException("the archive holds a value out of range");
     return static_cast<float>(value);
 }
 
-std::int32_t KeyedUnarchiver::decodeInt32(const std::string &key)
+std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key)
 {
     plist_t node = plist_dict_get_item(m_plist->root, key.c_str());
     if (!node)
-        throw InvalidUnarchiveOperationException("the archive has no value for the key \"" + key + "\"");
+        throw InvalidUnarchiveOperationException("the archive has no value for the key \"" + key +
+                                                 "\"");
     constexpr auto lo = static_cast<double>(std::numeric_limits<std::int32_t>::min());
     constexpr auto hi = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     switch (plist_get_node_type(node)) {
@@ -211,11 +216,11 @@ std::int32_t KeyedUnarchiver::decodeInt32(const std::string &key)
     default:
         break;
     }
-    throw InvalidUnarchiveOperationException("the archive's value for the key \"" + key
-                                             + "\" is not a 32-bit integer");
+    throw InvalidUnarchiveOperationException("the archive's value for the key \"" + key +
+                                             "\" is not a 32-bit integer");
 }
 
-bool KeyedUnarchiver::containsValueForKey(const std::string &key) const
+bool KeyedUnarchiver::containsValueForKey(const std::string& key) const
 {
     return plist_dict_get_item(m_plist->root, key.c_str()) != nullptr;
 }
