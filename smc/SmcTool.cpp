@@ -148,9 +148,11 @@ int smcToolMain(int argc, char* argv[])
     Operation op = Operation::None;
     std::string service; // -d: empty leaves the choice to VENTARO_SMC
 
-    optind = 0; // glibc: start a fresh scan (the function may run more than once)
+    // glibc: optind 0 starts a fresh scan (the function may run more than once); the
+    // leading + stops at the first word that is not an option, as POSIX getopt does.
+    optind = 0;
     int c = 0;
-    while ((c = getopt(argc, argv, "d:fhk:lrw:v")) != -1) {
+    while ((c = getopt(argc, argv, "+d:fhk:lrw:v")) != -1) {
         switch (c) {
         case 'd':
             if (!serviceSpecAccepted(optarg)) {
