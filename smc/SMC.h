@@ -97,6 +97,12 @@ void printBytesHex(SMCVal val);
 // exceed 32 (callers refuse such text); val.dataSize is set to the bytes stored.
 std::size_t SMCParseHex(const char* text, SMCVal& val);
 
+// --- Return codes ------------------------------------------------------------------
+
+// What a return code means, in a few words for an error message ("not privileged",
+// "no such key"); "unknown return code" for a code the SMC service does not use.
+const char* SMCReturnCodeText(kern_return_t code);
+
 // --- Connection and key access ---------------------------------------------------
 
 // Opens the "AppleSMC" service into *connection. 0 on success; 1 after printing

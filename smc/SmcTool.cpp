@@ -107,8 +107,9 @@ kern_return_t SMCPrintAll()
     if (refused > 0 && refused == totalKeys) {
         std::fflush(stdout);
         std::fprintf(stderr,
-                     "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
-                     static_cast<unsigned>(kIOReturnNotPrivileged));
+                     "smc: listing the keys needs root here (SMC code %08x: %s); try sudo smc -l\n",
+                     static_cast<unsigned>(kIOReturnNotPrivileged),
+                     SMCReturnCodeText(kIOReturnNotPrivileged));
     }
     return kIOReturnSuccess;
 }
