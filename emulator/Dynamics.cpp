@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "SMCEncoding.h"
+
 namespace ventaro::emulator {
 
 namespace {
@@ -94,30 +96,22 @@ double clampToRange(double value, double minimum, double maximum)
 
 double decodeFpe2(const std::uint8_t* bytes)
 {
-    return static_cast<double>((static_cast<unsigned>(bytes[0]) << 8) | bytes[1]) / 4.0;
+    return smc::fpe2ToRpm(static_cast<std::uint16_t>(smc::getBigEndian(bytes, 2)));
 }
 
 void encodeFpe2(double rpm, std::uint8_t* bytes)
 {
-    const auto raw = static_cast<unsigned>(std::clamp(std::lround(rpm * 4.0), 0L, 0xffffL));
-    bytes[0] = static_cast<std::uint8_t>(raw >> 8);
-    bytes[1] = static_cast<std::uint8_t>(raw & 0xffu);
+    smc::putBigEndian(bytes, smc::fpe2FromRpm(rpm), 2);
 }
 
 double decodeSp78(const std::uint8_t* bytes)
 {
-    const auto raw =
-        static_cast<std::int16_t>(static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]));
-    return raw / 256.0;
+    return smc::sp78ToCelsius(static_cast<std::uint16_t>(smc::getBigEndian(bytes, 2)));
 }
 
 void encodeSp78(double celsius, std::uint8_t* bytes)
 {
-    const auto raw =
-        static_cast<std::int16_t>(std::clamp(std::lround(celsius * 256.0), -32768L, 32767L));
-    const auto bits = static_cast<std::uint16_t>(raw);
-    bytes[0] = static_cast<std::uint8_t>(bits >> 8);
-    bytes[1] = static_cast<std::uint8_t>(bits & 0xffu);
+    smc::putBigEndian(bytes, smc::sp78FromCelsius(celsius), 2);
 }
 
 Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint64_t seed)
@@ -223,7 +217,7 @@ std::uint16_t Dynamics::forcedMask() const
 {
     if (!modeKey_)
         return 0;
-    return static_cast<std::uint16_t>((modeKey_->value[0] << 8) | modeKey_->value[1]);
+    return static_cast<std::uint16_t>(smc::getBigEndian(modeKey_->value.data(), 2));
 }
 
 double Dynamics::curveTarget(double minimum, double maximum) const

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "SMCEncoding.h"
+
 namespace ventaro::smc {
 
 namespace {
@@ -74,13 +76,6 @@ std::uint32_t packText(const std::string& text, char pad)
         code[i] = text[i];
     }
     return _strtoul(code, 4, 16);
-}
-
-void putBigEndian(SMCKeyData& reply, std::uint32_t value, std::uint32_t size)
-{
-    for (std::uint32_t i = 0; i < size; ++i) {
-        reply.bytes[i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
-    }
 }
 
 const char* fanAttributeSuffix(const std::string& key)
@@ -293,7 +288,7 @@ kern_return_t AppleSmcBackend::attributeInfo(const Attribute& attribute, KeyInfo
 kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyData& reply)
 {
     if (attribute.kind == Attribute::FanCount) {
-        putBigEndian(reply, static_cast<std::uint32_t>(fanCount()), 1);
+        putBigEndian(reply.bytes, static_cast<std::uint32_t>(fanCount()), 1);
         return kIOReturnSuccess;
     }
     if (attribute.kind == Attribute::FanMode) {
@@ -309,7 +304,7 @@ kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyD
                 mask |= 1u << fan;
             }
         }
-        putBigEndian(reply, mask, 2);
+        putBigEndian(reply.bytes, mask, 2);
         return kIOReturnSuccess;
     }
 
@@ -323,13 +318,15 @@ kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyD
     }
     switch (attribute.kind) {
     case Attribute::Count:
-        putBigEndian(reply, static_cast<std::uint32_t>(value), 4);
+        putBigEndian(reply.bytes, static_cast<std::uint32_t>(value), 4);
         break;
-    case Attribute::FanSpeed: // rpm with two fraction bits
-        putBigEndian(reply, static_cast<std::uint32_t>(value < 0 ? 0 : value << 2) & 0xffffu, 2);
+    case Attribute::FanSpeed:
+        putBigEndian(reply.bytes,
+                     fpe2FromWholeRpm(value < 0 ? 0 : static_cast<std::uint32_t>(value)) & 0xffffu,
+                     2);
         break;
-    case Attribute::Temperature: // millidegrees to signed 8.8 fixed point
-        putBigEndian(reply, static_cast<std::uint32_t>(value * 256 / 1000) & 0xffffu, 2);
+    case Attribute::Temperature:
+        putBigEndian(reply.bytes, sp78FromMillidegrees(value), 2);
         break;
     default:
         break;
@@ -349,7 +346,7 @@ kern_return_t AppleSmcBackend::attributeWrite(std::uint32_t key, const Attribute
     if (request.dataSize != 2) {
         return kIOReturnBadArgument;
     }
-    const unsigned raw = (static_cast<unsigned>(request.bytes[0]) << 8) | request.bytes[1];
+    const std::uint32_t raw = getBigEndian(request.bytes, 2);
     if (attribute.kind == Attribute::FanMode) {
         for (int fan = 0; fan < fanCount(); ++fan) {
             const std::string file = "fan" + std::to_string(fan + 1) + "_manual";
@@ -360,7 +357,9 @@ kern_return_t AppleSmcBackend::attributeWrite(std::uint32_t key, const Attribute
         return kIOReturnSuccess;
     }
     // fanN_min and fanN_output take whole rpm; the fraction bits are dropped.
-    return fromErrno(files_->write(attribute.file, std::to_string(raw >> 2)), true);
+    return fromErrno(files_->write(attribute.file,
+                                   std::to_string(fpe2ToWholeRpm(static_cast<std::uint16_t>(raw)))),
+                     true);
 }
 
 int AppleSmcBackend::fanCount()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SMC.h"
+#include "SMCEncoding.h"
 
 std::uint32_t SMCValSize(const SMCVal& val)
 {
@@ -16,20 +17,13 @@ std::uint32_t SMCValSize(const SMCVal& val)
 std::uint32_t _strtoul(const char* str, int size, int base)
 {
     (void)base; // both modes decode the same big-endian integer
-    std::uint32_t total = 0;
-    // Only four bytes fit the result; a longer size keeps the low-order four.
-    for (int i = 0; i < size; ++i) {
-        total = (total << 8) + static_cast<std::uint8_t>(str[i]);
-    }
-    return total;
+    return ventaro::smc::getBigEndian(reinterpret_cast<const std::uint8_t*>(str),
+                                      size < 0 ? 0 : static_cast<std::size_t>(size));
 }
 
 void _ultostr(char* str, std::uint32_t val)
 {
-    str[0] = static_cast<char>(val >> 24);
-    str[1] = static_cast<char>(val >> 16);
-    str[2] = static_cast<char>(val >> 8);
-    str[3] = static_cast<char>(val);
+    ventaro::smc::putBigEndian(reinterpret_cast<std::uint8_t*>(str), val, 4);
     str[4] = '\0';
 }
 
@@ -52,8 +46,9 @@ float _strtof(const char* str, int size, int e)
 
 float SMCDecodeTemperature(const std::uint8_t bytes[2])
 {
-    const int v = static_cast<std::int8_t>(bytes[0]) * 256 + bytes[1];
-    return static_cast<float>((v >> 2) / 64);
+    using namespace ventaro::smc;
+    return static_cast<float>(
+        sp78ToWholeCelsius(static_cast<std::uint16_t>(getBigEndian(bytes, 2))));
 }
 
 std::uint32_t SMCPackKey(const char* key)
