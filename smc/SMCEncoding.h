@@ -31,7 +31,7 @@ constexpr void putBigEndian(std::uint8_t* bytes, std::uint32_t value, std::size_
 {
     for (std::size_t i = 0; i < size; ++i) {
         const std::size_t shift = 8 * (size - 1 - i);
-        bytes[i] = shift < 32 ? static_cast<std::uint8_t>(value >> shift) : 0;
+        bytes[i] = static_cast<std::uint8_t>(shift < 32 ? value >> shift : 0u);
     }
 }
 
