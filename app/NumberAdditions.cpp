@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "SMCEncoding.h"
+
 namespace ventaro {
 
 QString tohex(int rpm)
 {
     // 32-bit wrap-around on purpose: a negative speed shows its two's-complement
     // code, as the tool would read it, instead of being undefined.
-    const auto encoded = static_cast<std::uint32_t>(rpm) * 4u;
+    const auto encoded = smc::fpe2FromWholeRpm(static_cast<std::uint32_t>(rpm));
     return QStringLiteral("%1").arg(encoded, 4, 16, QLatin1Char('0'));
 }
 

@@ -40,7 +40,8 @@ std::optional<SMCVal> SmcConnection::read(const QByteArray& key)
     const kern_return_t result = SMCReadKey2(key.constData(), &val, m_handle);
     noteAnswered(result);
     if (result != kIOReturnSuccess) {
-        qCDebug(lcSmc, "reading %s failed: %08x", key.constData(), static_cast<unsigned>(result));
+        qCDebug(lcSmc, "reading %s failed: %08x (%s)", key.constData(),
+                static_cast<unsigned>(result), SMCReturnCodeText(result));
         return std::nullopt;
     }
     return val;

@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cctype>
 #include <fstream>
 #include <ostream>
 #include <random>
@@ -58,13 +58,16 @@ int hexValue(char c)
 
 std::string usage()
 {
-    return "usage: smc-emulator --model MODEL [--socket NAME] [--writer-uid UID] [--set KEY=HEX ...]\n"
-           "                    [--load 0..1 | --scenario FILE] [--ambient C] [--time-scale X] [--seed N]\n"
+    return "usage: smc-emulator --model MODEL [--socket NAME] [--writer-uid UID] [--set KEY=HEX "
+           "...]\n"
+           "                    [--load 0..1 | --scenario FILE] [--ambient C] [--time-scale X] "
+           "[--seed N]\n"
            "       smc-emulator --list-models\n"
            "       smc-emulator [--socket NAME] --ctl state|load=X|ambient=C\n";
 }
 
-std::optional<Options> parseCommandLine(const std::vector<std::string_view>& args, std::string& error)
+std::optional<Options> parseCommandLine(const std::vector<std::string_view>& args,
+                                        std::string& error)
 {
     Options options;
     bool serving = false;
@@ -119,11 +122,13 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
             const auto eq = v.rfind('=');
             const auto key = eq == std::string_view::npos ? v : v.substr(0, eq);
             const auto hex = eq == std::string_view::npos ? std::string_view{} : v.substr(eq + 1);
-            const bool hexOk = !hex.empty() && hex.size() % 2 == 0 && hex.size() <= 64
-                               && std::all_of(hex.begin(), hex.end(), [](char c) { return hexValue(c) >= 0; });
+            const bool hexOk =
+                !hex.empty() && hex.size() % 2 == 0 && hex.size() <= 64 &&
+                std::all_of(hex.begin(), hex.end(), [](char c) { return hexValue(c) >= 0; });
             if (key.empty() || key.size() > 4 || !hexOk) {
-                error = "--set needs KEY=HEX (a key of up to four characters, an even number of hex digits), not \""
-                        + std::string(v) + "\"";
+                error = "--set needs KEY=HEX (a key of up to four characters, an even number of "
+                        "hex digits), not \"" +
+                        std::string(v) + "\"";
                 return std::nullopt;
             }
             options.sets.emplace_back(key, hex);
@@ -148,7 +153,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
             if (!value(v))
                 return std::nullopt;
             if (!parseReal(v, ambient) || ambient < -20 || ambient > 60) {
-                error = "--ambient needs a temperature from -20 to 60, not \"" + std::string(v) + "\"";
+                error =
+                    "--ambient needs a temperature from -20 to 60, not \"" + std::string(v) + "\"";
                 return std::nullopt;
             }
             options.ambient = ambient;
@@ -157,8 +163,10 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
             if (!value(v))
                 return std::nullopt;
             // Beyond this, the dynamics would fall behind the clock between two ticks.
-            if (!parseReal(v, options.timeScale) || options.timeScale <= 0 || options.timeScale > 10000) {
-                error = "--time-scale needs a number above 0 and at most 10000, not \"" + std::string(v) + "\"";
+            if (!parseReal(v, options.timeScale) || options.timeScale <= 0 ||
+                options.timeScale > 10000) {
+                error = "--time-scale needs a number above 0 and at most 10000, not \"" +
+                        std::string(v) + "\"";
                 return std::nullopt;
             }
             serving = true;
@@ -222,7 +230,8 @@ void listModels(std::ostream& out)
             fans = count->value[0];
         char line[160];
         const std::string model(embedded->model);
-        std::snprintf(line, sizeof line, "%-16s %2zu fan%s %5zu keys  %s\n", model.c_str(), fans, fans == 1 ? " " : "s", keys.size(),
+        std::snprintf(line, sizeof line, "%-16s %2zu fan%s %5zu keys  %s\n", model.c_str(), fans,
+                      fans == 1 ? " " : "s", keys.size(),
                       machine->source.starts_with("dump") ? "real key dump" : "synthesised");
         out << line;
     }
@@ -245,15 +254,16 @@ std::unique_ptr<Emulator> buildEmulator(const Options& options, uid_t ownUid, st
     for (const auto& [key, hex] : options.sets) {
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes.push_back(static_cast<std::uint8_t>(hexValue(hex[i]) * 16 + hexValue(hex[i + 1])));
+            bytes.push_back(
+                static_cast<std::uint8_t>(hexValue(hex[i]) * 16 + hexValue(hex[i + 1])));
         const auto* record = keys.find(packCode(key));
         if (!record) {
             error = "--set: " + options.model + " has no key \"" + key + "\"";
             return nullptr;
         }
         if (record->value.size() != bytes.size()) {
-            error = "--set: key \"" + key + "\" holds " + std::to_string(record->value.size()) + " bytes, not "
-                    + std::to_string(bytes.size());
+            error = "--set: key \"" + key + "\" holds " + std::to_string(record->value.size()) +
+                    " bytes, not " + std::to_string(bytes.size());
             return nullptr;
         }
         keys.set(packCode(key), bytes);
@@ -282,7 +292,8 @@ std::unique_ptr<Emulator> buildEmulator(const Options& options, uid_t ownUid, st
             return nullptr;
         }
         const auto slash = options.scenarioPath.find_last_of('/');
-        scenario->name = slash == std::string::npos ? options.scenarioPath : options.scenarioPath.substr(slash + 1);
+        scenario->name = slash == std::string::npos ? options.scenarioPath
+                                                    : options.scenarioPath.substr(slash + 1);
         settings.scenario = std::move(scenario);
     }
     return std::make_unique<Emulator>(*machine, std::move(keys), std::move(settings));

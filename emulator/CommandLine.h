@@ -36,7 +36,8 @@ inline constexpr int kUsageExit = 2;
 std::string usage();
 
 // Nothing and a message when the arguments (without the program name) are wrong.
-std::optional<Options> parseCommandLine(const std::vector<std::string_view>& args, std::string& error);
+std::optional<Options> parseCommandLine(const std::vector<std::string_view>& args,
+                                        std::string& error);
 
 // "MODEL  FANS fan(s)  KEYS keys  SOURCE" for every embedded machine, in model order.
 void listModels(std::ostream& out);

@@ -33,26 +33,31 @@ struct Descriptor
 
 } // namespace
 
-int runControl(const std::string& socketName, const std::string& command, std::ostream& out, std::ostream& err)
+int runControl(const std::string& socketName, const std::string& command, std::ostream& out,
+               std::ostream& err)
 {
     if (socketName.empty() || socketName.size() > smc::kMaxSocketName) {
         err << "smc-emulator: bad socket name \"" << socketName << "\"\n";
         return 1;
     }
     if (command.empty() || command.size() > proto::kMaxPayload) {
-        err << "smc-emulator: the control command must be 1 to " << proto::kMaxPayload << " characters\n";
+        err << "smc-emulator: the control command must be 1 to " << proto::kMaxPayload
+            << " characters\n";
         return 1;
     }
     Descriptor socket{smc::connectAbstractSocket(socketName)};
     if (socket.fd < 0) {
-        err << "smc-emulator: no emulator on socket \"" << socketName << "\": " << std::strerror(errno) << "\n";
+        err << "smc-emulator: no emulator on socket \"" << socketName
+            << "\": " << std::strerror(errno) << "\n";
         return 1;
     }
     const proto::FrameHeader request{static_cast<std::uint32_t>(proto::Op::Control),
                                      static_cast<std::uint32_t>(command.size())};
     proto::FrameHeader reply{};
-    if (!sendAll(socket.fd, &request, sizeof request) || !sendAll(socket.fd, command.data(), command.size())
-        || !receiveAll(socket.fd, &reply, sizeof reply, kReplyTimeoutMs) || reply.length > proto::kMaxPayload) {
+    if (!sendAll(socket.fd, &request, sizeof request) ||
+        !sendAll(socket.fd, command.data(), command.size()) ||
+        !receiveAll(socket.fd, &reply, sizeof reply, kReplyTimeoutMs) ||
+        reply.length > proto::kMaxPayload) {
         err << "smc-emulator: the emulator on \"" << socketName << "\" did not answer\n";
         return 1;
     }

@@ -10,6 +10,7 @@ namespace ventaro::emulator {
 // Sends `command` to the emulator on the abstract socket `socketName`. Writes
 // the reply to `out` (or the refusal to `err`). Returns the exit status:
 // 0 done, 1 refused or no emulator there.
-int runControl(const std::string& socketName, const std::string& command, std::ostream& out, std::ostream& err);
+int runControl(const std::string& socketName, const std::string& command, std::ostream& out,
+               std::ostream& err);
 
 } // namespace ventaro::emulator

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "SMCEncoding.h"
+
 namespace ventaro::emulator {
 
 namespace {
@@ -52,19 +54,30 @@ SensorClass classify(std::uint32_t key)
     if (where == 'C')
         return name[3] == 'P' ? SensorClass{0.78, 20} : SensorClass{1.0, 3};
     switch (where) {
-    case 'G': return {0.8, 30};
-    case 'N': return {0.75, 30};
-    case 'H': return {0.7, 40};
-    case 'P': return {0.6, 60};
-    case 'M': return {0.55, 60};
-    case 'I': return {0.5, 60};
-    case 'W': return {0.4, 90};
+    case 'G':
+        return {0.8, 30};
+    case 'N':
+        return {0.75, 30};
+    case 'H':
+        return {0.7, 40};
+    case 'P':
+        return {0.6, 60};
+    case 'M':
+        return {0.55, 60};
+    case 'I':
+        return {0.5, 60};
+    case 'W':
+        return {0.4, 90};
     case 'L':
     case 'O':
-    case 'S': return {0.3, 150};
-    case 'B': return {0.2, 300};
-    case 'A': return {0.06, 120};
-    default: return {0.45, 90};
+    case 'S':
+        return {0.3, 150};
+    case 'B':
+        return {0.2, 300};
+    case 'A':
+        return {0.06, 120};
+    default:
+        return {0.45, 90};
     }
 }
 
@@ -83,28 +96,22 @@ double clampToRange(double value, double minimum, double maximum)
 
 double decodeFpe2(const std::uint8_t* bytes)
 {
-    return static_cast<double>((static_cast<unsigned>(bytes[0]) << 8) | bytes[1]) / 4.0;
+    return smc::fpe2ToRpm(static_cast<std::uint16_t>(smc::getBigEndian(bytes, 2)));
 }
 
 void encodeFpe2(double rpm, std::uint8_t* bytes)
 {
-    const auto raw = static_cast<unsigned>(std::clamp(std::lround(rpm * 4.0), 0L, 0xffffL));
-    bytes[0] = static_cast<std::uint8_t>(raw >> 8);
-    bytes[1] = static_cast<std::uint8_t>(raw & 0xffu);
+    smc::putBigEndian(bytes, smc::fpe2FromRpm(rpm), 2);
 }
 
 double decodeSp78(const std::uint8_t* bytes)
 {
-    const auto raw = static_cast<std::int16_t>(static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]));
-    return raw / 256.0;
+    return smc::sp78ToCelsius(static_cast<std::uint16_t>(smc::getBigEndian(bytes, 2)));
 }
 
 void encodeSp78(double celsius, std::uint8_t* bytes)
 {
-    const auto raw = static_cast<std::int16_t>(std::clamp(std::lround(celsius * 256.0), -32768L, 32767L));
-    const auto bits = static_cast<std::uint16_t>(raw);
-    bytes[0] = static_cast<std::uint8_t>(bits >> 8);
-    bytes[1] = static_cast<std::uint8_t>(bits & 0xffu);
+    smc::putBigEndian(bytes, smc::sp78FromCelsius(celsius), 2);
 }
 
 Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint64_t seed)
@@ -112,9 +119,7 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
       loadRise_(machine.loadCelsius - kReferenceAmbient),
       // The SMC's own curve keeps the fans at their minimum well above idle
       // and reaches full speed just past the full-load temperature.
-      curveStart_(machine.idleCelsius + 22),
-      curveEnd_(machine.loadCelsius + 3),
-      rng_(seed)
+      curveStart_(machine.idleCelsius + 22), curveEnd_(machine.loadCelsius + 3), rng_(seed)
 {
     const std::uint32_t fpe2 = packCode("fpe2");
     const std::uint32_t sp78 = packCode("sp78");
@@ -126,16 +131,24 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
     if (const KeyRecord* count = keys.find(packCode("FNum")); count && !count->value.empty())
         declared = count->value[0];
     for (std::size_t i = 0; i < std::min(declared, kMaxFans); ++i) {
-        Fan fan{keys.find(fanKey(i, "Ac")), keys.find(fanKey(i, "Mn")), keys.find(fanKey(i, "Mx")),
-                keys.find(fanKey(i, "Tg")), 0, 0, 0};
-        if (!isTwoByte(fan.actualKey, fpe2) || !isTwoByte(fan.minKey, fpe2) || !isTwoByte(fan.maxKey, fpe2)
-            || !isTwoByte(fan.targetKey, fpe2))
+        Fan fan{keys.find(fanKey(i, "Ac")),
+                keys.find(fanKey(i, "Mn")),
+                keys.find(fanKey(i, "Mx")),
+                keys.find(fanKey(i, "Tg")),
+                0,
+                0,
+                0};
+        if (!isTwoByte(fan.actualKey, fpe2) || !isTwoByte(fan.minKey, fpe2) ||
+            !isTwoByte(fan.maxKey, fpe2) || !isTwoByte(fan.targetKey, fpe2))
             break;
         // Airflow counts from the machine's own minimum, not from a start-up override.
-        const auto described = std::find_if(machine.keys.begin(), machine.keys.end(),
-                                            [&](const KeyRecord& r) { return r.key == fan.minKey->key; });
-        const auto& original = described != machine.keys.end() ? described->value : fan.minKey->value;
-        fan.referenceMinimum = original.size() == 2 ? decodeFpe2(original.data()) : decodeFpe2(fan.minKey->value.data());
+        const auto described =
+            std::find_if(machine.keys.begin(), machine.keys.end(),
+                         [&](const KeyRecord& r) { return r.key == fan.minKey->key; });
+        const auto& original =
+            described != machine.keys.end() ? described->value : fan.minKey->value;
+        fan.referenceMinimum = original.size() == 2 ? decodeFpe2(original.data())
+                                                    : decodeFpe2(fan.minKey->value.data());
         fan.actual = fan.target = decodeFpe2(fan.minKey->value.data());
         fans_.push_back(fan);
     }
@@ -146,15 +159,16 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
         if (!isTwoByte(record, sp78) || (record->key >> 24) != 'T')
             continue;
         const double dumped = decodeSp78(record->value.data());
-        const bool plausible = record->valueKnown && (record->attributes & kAttrReadable) && dumped >= 5
-                               && dumped <= 110;
+        const bool plausible = record->valueKnown && (record->attributes & kAttrReadable) &&
+                               dumped >= 5 && dumped <= 110;
         if (record->key == cpuKey) {
             sensors_.push_back({record, 1.0, 0.0, 0.0, cpu_});
         } else if (plausible) {
             // Small fixed differences between the core sensors, as on a real die.
             const auto spread = static_cast<double>((record->key * 2654435761u) >> 28) / 5.0 - 1.5;
             const auto cls = classify(record->key);
-            sensors_.push_back({record, cls.weight, cls.weight >= 1.0 ? spread : 0.0, cls.tau, cpu_});
+            sensors_.push_back(
+                {record, cls.weight, cls.weight >= 1.0 ? spread : 0.0, cls.tau, cpu_});
         }
     }
 }
@@ -203,7 +217,7 @@ std::uint16_t Dynamics::forcedMask() const
 {
     if (!modeKey_)
         return 0;
-    return static_cast<std::uint16_t>((modeKey_->value[0] << 8) | modeKey_->value[1]);
+    return static_cast<std::uint16_t>(smc::getBigEndian(modeKey_->value.data(), 2));
 }
 
 double Dynamics::curveTarget(double minimum, double maximum) const
@@ -241,11 +255,12 @@ void Dynamics::substep(double h)
         const double minimum = decodeFpe2(fan.minKey->value.data());
         const double maximum = decodeFpe2(fan.maxKey->value.data());
         const bool isForced = bitSet(forced, i);
-        const double wanted = isForced ? decodeFpe2(fan.targetKey->value.data()) : curveTarget(minimum, maximum);
+        const double wanted =
+            isForced ? decodeFpe2(fan.targetKey->value.data()) : curveTarget(minimum, maximum);
         fan.target = clampToRange(wanted, minimum, maximum);
         const double gap = fan.target - fan.actual;
-        const double move = std::clamp(gap * (1.0 - std::exp(-h / kFanTau)), -kFanSlewRpmPerSecond * h,
-                                       kFanSlewRpmPerSecond * h);
+        const double move = std::clamp(gap * (1.0 - std::exp(-h / kFanTau)),
+                                       -kFanSlewRpmPerSecond * h, kFanSlewRpmPerSecond * h);
         // A fan never runs outside its range: a raised minimum takes it there at once.
         fan.actual = clampToRange(fan.actual + move, minimum, maximum);
     }
@@ -256,7 +271,9 @@ void Dynamics::substep(double h)
     cpu_ += (steady - cpu_) * (1.0 - std::exp(-h * cooling / kCpuTau));
     for (auto& sensor : sensors_) {
         const double goal = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
-        sensor.celsius = sensor.tau <= 0 ? goal : sensor.celsius + (goal - sensor.celsius) * (1.0 - std::exp(-h / sensor.tau));
+        sensor.celsius = sensor.tau <= 0 ? goal
+                                         : sensor.celsius + (goal - sensor.celsius) *
+                                                                (1.0 - std::exp(-h / sensor.tau));
     }
     elapsed_ += h;
 }
@@ -270,7 +287,8 @@ void Dynamics::publish()
         const double minimum = decodeFpe2(fan.minKey->value.data());
         const double maximum = decodeFpe2(fan.maxKey->value.data());
         const double jitter = noise_ ? kFanNoiseRpm * unit(rng_) : 0.0;
-        encodeFpe2(clampToRange(fan.actual + jitter, minimum, maximum), fan.actualKey->value.data());
+        encodeFpe2(clampToRange(fan.actual + jitter, minimum, maximum),
+                   fan.actualKey->value.data());
         fan.actualKey->valueKnown = true;
         if (!bitSet(forced, i)) {
             encodeFpe2(fan.target, fan.targetKey->value.data());
@@ -295,8 +313,8 @@ std::optional<double> Dynamics::sensorCelsius(std::uint32_t key) const
 FanState Dynamics::fan(std::size_t index) const
 {
     const auto& fan = fans_.at(index);
-    return {decodeFpe2(fan.minKey->value.data()), decodeFpe2(fan.maxKey->value.data()), fan.target, fan.actual,
-            bitSet(forcedMask(), index)};
+    return {decodeFpe2(fan.minKey->value.data()), decodeFpe2(fan.maxKey->value.data()), fan.target,
+            fan.actual, bitSet(forcedMask(), index)};
 }
 
 } // namespace ventaro::emulator

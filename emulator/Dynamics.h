@@ -79,7 +79,7 @@ private:
         KeyRecord* key;
         double weight; // share of the CPU's rise above ambient it sees
         double offset;
-        double tau;    // seconds
+        double tau; // seconds
         double celsius;
     };
 

@@ -88,8 +88,8 @@ emulator_protocol::CallReply KeyStore::call(std::uint32_t selector, const SMCKey
             reply.result = kIOReturnNotFound;
         else if (!(record->attributes & kAttrReadable) || !record->valueKnown)
             reply.result = kIOReturnNotReadable;
-        else if (request.dataSize == 0 || request.dataSize > kBlockBytes
-                 || request.dataSize != record->value.size())
+        else if (request.dataSize == 0 || request.dataSize > kBlockBytes ||
+                 request.dataSize != record->value.size())
             reply.result = kIOReturnBadArgument;
         else
             std::memcpy(out.bytes, record->value.data(), request.dataSize);

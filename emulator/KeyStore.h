@@ -22,7 +22,8 @@ public:
 
     // One service call. `mayWrite` says whether the caller holds write rights;
     // it is checked before anything else about a write.
-    emulator_protocol::CallReply call(std::uint32_t selector, const SMCKeyData& request, bool mayWrite);
+    emulator_protocol::CallReply call(std::uint32_t selector, const SMCKeyData& request,
+                                      bool mayWrite);
 
     // Stable for the store's lifetime: the dynamics keep these pointers.
     KeyRecord* find(std::uint32_t key);

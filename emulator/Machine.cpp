@@ -34,8 +34,8 @@ std::string_view nextField(std::string_view& rest)
 bool bracketedCode(std::string_view& rest, std::uint32_t& code)
 {
     const auto start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos || rest.size() < start + 6 || rest[start] != '['
-        || rest[start + 5] != ']')
+    if (start == std::string_view::npos || rest.size() < start + 6 || rest[start] != '[' ||
+        rest[start + 5] != ']')
         return false;
     code = packCode(rest.substr(start + 1, 4));
     rest.remove_prefix(start + 6);
@@ -82,8 +82,8 @@ bool parseKeyLine(std::string_view rest, KeyRecord& record, std::string& why)
         }
     } else {
         const auto field = nextField(rest);
-        if (field.size() != 10 || field.substr(0, 2) != "0x"
-            || !parseInteger(field.substr(2), record.type, 16)) {
+        if (field.size() != 10 || field.substr(0, 2) != "0x" ||
+            !parseInteger(field.substr(2), record.type, 16)) {
             why = "type must be four characters in brackets or 0x and eight hex digits";
             return false;
         }
@@ -121,7 +121,8 @@ std::uint32_t packCode(std::string_view text)
 {
     std::uint32_t code = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint32_t c = i < text.size() ? static_cast<unsigned char>(text[i]) : std::uint32_t{0x20};
+        const std::uint32_t c =
+            i < text.size() ? static_cast<unsigned char>(text[i]) : std::uint32_t{0x20};
         code = (code << 8) | c;
     }
     return code;
@@ -153,15 +154,19 @@ std::optional<MachineDescription> parseMachine(std::string_view text, std::strin
         const auto word = nextField(rest);
         if (word == "model" || word == "source" || word == "cpu") {
             const auto start = rest.find_first_not_of(' ');
-            const auto value = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
+            const auto value =
+                start == std::string_view::npos ? std::string_view{} : rest.substr(start);
             if (value.empty())
                 return fail(error, lineNo, std::string(word) + " needs a value");
-            (word == "model" ? machine.model : word == "source" ? machine.source : machine.cpuKey) = value;
+            (word == "model"    ? machine.model
+             : word == "source" ? machine.source
+                                : machine.cpuKey) = value;
         } else if (word == "thermal") {
-            if (!parseReal(nextField(rest), machine.idleCelsius)
-                || !parseReal(nextField(rest), machine.loadCelsius) || !nextField(rest).empty()
-                || machine.loadCelsius <= machine.idleCelsius || machine.idleCelsius <= 22)
-                return fail(error, lineNo, "thermal needs an idle and a higher load temperature above 22");
+            if (!parseReal(nextField(rest), machine.idleCelsius) ||
+                !parseReal(nextField(rest), machine.loadCelsius) || !nextField(rest).empty() ||
+                machine.loadCelsius <= machine.idleCelsius || machine.idleCelsius <= 22)
+                return fail(error, lineNo,
+                            "thermal needs an idle and a higher load temperature above 22");
         } else if (word == "key") {
             KeyRecord record;
             std::string why;

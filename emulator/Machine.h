@@ -32,9 +32,9 @@ struct MachineDescription
 {
     std::string model;
     std::string source;
-    std::string cpuKey;       // the CPU temperature key the fan curve follows
-    double idleCelsius = 45;  // CPU at no load, fans at minimum, 22 degrees ambient
-    double loadCelsius = 95;  // CPU at sustained full load, same conditions
+    std::string cpuKey;      // the CPU temperature key the fan curve follows
+    double idleCelsius = 45; // CPU at no load, fans at minimum, 22 degrees ambient
+    double loadCelsius = 95; // CPU at sustained full load, same conditions
     std::vector<KeyRecord> keys;
 };
 

@@ -10,8 +10,7 @@
 
 namespace ventaro::emulator {
 
-template <typename T>
-bool parseInteger(std::string_view text, T& value, int base = 10)
+template <typename T> bool parseInteger(std::string_view text, T& value, int base = 10)
 {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);

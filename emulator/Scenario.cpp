@@ -38,10 +38,18 @@ std::optional<double> parseDuration(std::string_view text)
         return std::nullopt;
     double scale = 1;
     switch (text.back()) {
-    case 's': scale = 1; break;
-    case 'm': scale = 60; break;
-    case 'h': scale = 3600; break;
-    default: scale = 0; break;
+    case 's':
+        scale = 1;
+        break;
+    case 'm':
+        scale = 60;
+        break;
+    case 'h':
+        scale = 3600;
+        break;
+    default:
+        scale = 0;
+        break;
     }
     if (scale != 0) {
         auto value = parseReal(text.substr(0, text.size() - 1));
@@ -83,7 +91,8 @@ std::optional<Scenario> Scenario::parse(std::string_view text, std::string* erro
             return fail(error, lineNo, "nothing may follow \"repeat\"");
         const auto at = parseDuration(w[0]);
         if (!at)
-            return fail(error, lineNo, "\"" + std::string(w[0]) + "\" is not a time (90, 1:30, 2m)");
+            return fail(error, lineNo,
+                        "\"" + std::string(w[0]) + "\" is not a time (90, 1:30, 2m)");
         if (*at < last)
             return fail(error, lineNo, "steps must be in time order");
         last = *at;

@@ -72,9 +72,9 @@ int main(int argc, char** argv)
         logLine(failure);
         return kUsageExit;
     }
-    logLine("serving " + emulator->model() + " (" + std::to_string(emulator->keys().size()) + " keys, "
-            + std::to_string(emulator->dynamics().fanCount())
-            + (emulator->dynamics().fanCount() == 1 ? " fan" : " fans") + ") on @" + options->socket);
+    logLine("serving " + emulator->model() + " (" + std::to_string(emulator->keys().size()) +
+            " keys, " + std::to_string(emulator->dynamics().fanCount()) +
+            (emulator->dynamics().fanCount() == 1 ? " fan" : " fans") + ") on @" + options->socket);
     const auto failure = server.run(stopFd);
     ::close(stopFd);
     if (!failure.empty()) {

@@ -1,9 +1,9 @@
 // Byte streams into one connection's frame parser: every reply must be a
 // well-formed frame, and nothing may read or write out of bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
 #include "Emulator.h"
 #include "EmulatorProtocol.h"
@@ -17,7 +17,8 @@ namespace {
 // A small two-fan machine keeps each run cheap; the key handling is the same.
 const MachineDescription& machine()
 {
-    static const MachineDescription description = *parseMachine(findEmbeddedMachine("MacBookPro11,2")->text);
+    static const MachineDescription description =
+        *parseMachine(findEmbeddedMachine("MacBookPro11,2")->text);
     return description;
 }
 
@@ -33,7 +34,8 @@ void checkReplies(const FrameSession& session)
         offset += sizeof header;
         if (header.length > proto::kMaxPayload || out.size() - offset < header.length)
             __builtin_trap();
-        if (header.op == static_cast<std::uint32_t>(proto::Op::Call) && header.length != sizeof(proto::CallReply))
+        if (header.op == static_cast<std::uint32_t>(proto::Op::Call) &&
+            header.length != sizeof(proto::CallReply))
             __builtin_trap();
         offset += header.length;
     }

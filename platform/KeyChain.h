@@ -16,7 +16,6 @@
 
 namespace ventaro {
 
-
 class KeyChain : public QObject
 {
     Q_OBJECT

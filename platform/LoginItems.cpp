@@ -10,7 +10,6 @@
 
 namespace ventaro {
 
-
 namespace {
 
 const QString kOurs = QStringLiteral("Ventaro.app");

@@ -28,7 +28,6 @@
 
 namespace ventaro {
 
-
 struct LoginItem
 {
     QString path; // as written in Exec (may begin with "~")

@@ -2,7 +2,6 @@
 
 namespace ventaro {
 
-
 const char* validationName(PrivilegedRunner::Validation validation)
 {
     switch (validation) {

@@ -24,7 +24,6 @@
 
 namespace ventaro {
 
-
 class PrivilegedRunner : public QObject
 {
     Q_OBJECT

@@ -13,7 +13,6 @@
 
 namespace ventaro {
 
-
 namespace {
 
 constexpr int kMaximumRedirects = 5;

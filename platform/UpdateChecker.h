@@ -37,7 +37,6 @@ class QTimer;
 
 namespace ventaro {
 
-
 class Settings;
 
 class UpdateChecker : public QObject

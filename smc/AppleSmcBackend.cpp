@@ -1,7 +1,7 @@
 #include "AppleSmcBackend.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "SMCEncoding.h"
+
 namespace ventaro::smc {
 
 namespace {
 
-constexpr int kMaxFans = 10;       // the driver's own cap
+constexpr int kMaxFans = 10; // the driver's own cap
 constexpr int kMaxTemperatures = 512;
 
 kern_return_t fromErrno(int error, bool writing)
@@ -76,20 +78,14 @@ std::uint32_t packText(const std::string& text, char pad)
     return _strtoul(code, 4, 16);
 }
 
-void putBigEndian(SMCKeyData& reply, std::uint32_t value, std::uint32_t size)
-{
-    for (std::uint32_t i = 0; i < size; ++i) {
-        reply.bytes[i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
-    }
-}
-
 const char* fanAttributeSuffix(const std::string& key)
 {
     static constexpr struct
     {
         const char* key;
         const char* file;
-    } suffixes[] = {{"Ac", "input"}, {"Mn", "min"}, {"Mx", "max"}, {"Sf", "safe"}, {"Tg", "output"}};
+    } suffixes[] = {
+        {"Ac", "input"}, {"Mn", "min"}, {"Mx", "max"}, {"Sf", "safe"}, {"Tg", "output"}};
     for (const auto& entry : suffixes) {
         if (key.compare(2, 2, entry.key) == 0) {
             return entry.file;
@@ -161,7 +157,9 @@ int DirectorySysfs::write(const std::string& name, const std::string& contents)
 
 bool DirectorySysfs::exists(const std::string& name)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path(name).c_str(), &info) == 0;
 }
 
@@ -185,7 +183,9 @@ void DirectorySysfs::unlockIndex()
 
 bool appleSmcPresent(const std::string& directory)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat((directory + "/key_count").c_str(), &info) == 0 ||
            ::stat((directory + "/fan1_input").c_str(), &info) == 0;
 }
@@ -288,7 +288,7 @@ kern_return_t AppleSmcBackend::attributeInfo(const Attribute& attribute, KeyInfo
 kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyData& reply)
 {
     if (attribute.kind == Attribute::FanCount) {
-        putBigEndian(reply, static_cast<std::uint32_t>(fanCount()), 1);
+        putBigEndian(reply.bytes, static_cast<std::uint32_t>(fanCount()), 1);
         return kIOReturnSuccess;
     }
     if (attribute.kind == Attribute::FanMode) {
@@ -304,7 +304,7 @@ kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyD
                 mask |= 1u << fan;
             }
         }
-        putBigEndian(reply, mask, 2);
+        putBigEndian(reply.bytes, mask, 2);
         return kIOReturnSuccess;
     }
 
@@ -318,13 +318,15 @@ kern_return_t AppleSmcBackend::attributeRead(const Attribute& attribute, SMCKeyD
     }
     switch (attribute.kind) {
     case Attribute::Count:
-        putBigEndian(reply, static_cast<std::uint32_t>(value), 4);
+        putBigEndian(reply.bytes, static_cast<std::uint32_t>(value), 4);
         break;
-    case Attribute::FanSpeed: // rpm with two fraction bits
-        putBigEndian(reply, static_cast<std::uint32_t>(value < 0 ? 0 : value << 2) & 0xffffu, 2);
+    case Attribute::FanSpeed:
+        putBigEndian(reply.bytes,
+                     fpe2FromWholeRpm(value < 0 ? 0 : static_cast<std::uint32_t>(value)) & 0xffffu,
+                     2);
         break;
-    case Attribute::Temperature: // millidegrees to signed 8.8 fixed point
-        putBigEndian(reply, static_cast<std::uint32_t>(value * 256 / 1000) & 0xffffu, 2);
+    case Attribute::Temperature:
+        putBigEndian(reply.bytes, sp78FromMillidegrees(value), 2);
         break;
     default:
         break;
@@ -344,7 +346,7 @@ kern_return_t AppleSmcBackend::attributeWrite(std::uint32_t key, const Attribute
     if (request.dataSize != 2) {
         return kIOReturnBadArgument;
     }
-    const unsigned raw = (static_cast<unsigned>(request.bytes[0]) << 8) | request.bytes[1];
+    const std::uint32_t raw = getBigEndian(request.bytes, 2);
     if (attribute.kind == Attribute::FanMode) {
         for (int fan = 0; fan < fanCount(); ++fan) {
             const std::string file = "fan" + std::to_string(fan + 1) + "_manual";
@@ -355,7 +357,9 @@ kern_return_t AppleSmcBackend::attributeWrite(std::uint32_t key, const Attribute
         return kIOReturnSuccess;
     }
     // fanN_min and fanN_output take whole rpm; the fraction bits are dropped.
-    return fromErrno(files_->write(attribute.file, std::to_string(raw >> 2)), true);
+    return fromErrno(files_->write(attribute.file,
+                                   std::to_string(fpe2ToWholeRpm(static_cast<std::uint16_t>(raw)))),
+                     true);
 }
 
 int AppleSmcBackend::fanCount()
@@ -420,8 +424,9 @@ kern_return_t AppleSmcBackend::selectIndex(std::uint32_t index)
     return fromErrno(files_->write("key_at_index", std::to_string(index)), true);
 }
 
-kern_return_t AppleSmcBackend::readAtIndex(std::uint32_t index,
-                                           std::initializer_list<std::pair<const char*, std::string*>> files)
+kern_return_t
+AppleSmcBackend::readAtIndex(std::uint32_t index,
+                             std::initializer_list<std::pair<const char*, std::string*>> files)
 {
     // Another process may move the index between our write and our reads.
     files_->lockIndex();
@@ -491,8 +496,8 @@ kern_return_t AppleSmcBackend::indexInfo(std::uint32_t index, KeyInfo& info)
     }
     std::string type;
     std::string length;
-    if (const kern_return_t result =
-            readAtIndex(index, {{"key_at_index_type", &type}, {"key_at_index_data_length", &length}})) {
+    if (const kern_return_t result = readAtIndex(
+            index, {{"key_at_index_type", &type}, {"key_at_index_data_length", &length}})) {
         return result;
     }
     long size = 0;

@@ -85,7 +85,8 @@ private:
     std::optional<Attribute> attributeFor(std::uint32_t key);
     kern_return_t attributeInfo(const Attribute& attribute, KeyInfo& info);
     kern_return_t attributeRead(const Attribute& attribute, SMCKeyData& reply);
-    kern_return_t attributeWrite(std::uint32_t key, const Attribute& attribute, const SMCKeyData& request);
+    kern_return_t attributeWrite(std::uint32_t key, const Attribute& attribute,
+                                 const SMCKeyData& request);
 
     kern_return_t keyCount(std::uint32_t& count);
     kern_return_t keyAtIndex(std::uint32_t index, std::uint32_t& key);

@@ -32,15 +32,15 @@ inline constexpr std::uint32_t KERNEL_INDEX_SMC = 2;
 // reply. Integers are in native byte order; `bytes` is most significant first.
 struct SMCKeyData
 {
-    std::uint32_t key;         // packed key code
+    std::uint32_t key; // packed key code
     std::uint8_t reserved0[24];
-    std::uint32_t dataSize;    // key info reply: value length; read/write request: bytes to move
-    std::uint32_t dataType;    // key info reply: packed type code
+    std::uint32_t dataSize; // key info reply: value length; read/write request: bytes to move
+    std::uint32_t dataType; // key info reply: packed type code
     std::uint8_t reserved1[6];
-    std::uint8_t command;      // SMC_CMD_*
+    std::uint8_t command; // SMC_CMD_*
     std::uint8_t padding;
-    std::uint32_t index;       // key-at-index request
-    SMCBytes_t bytes;          // read reply / write request
+    std::uint32_t index; // key-at-index request
+    SMCBytes_t bytes;    // read reply / write request
 };
 
 static_assert(sizeof(SMCKeyData) == 80);
@@ -96,6 +96,12 @@ void printBytesHex(SMCVal val);
 // bytes are converted: the result is the number of pairs in the text, which may
 // exceed 32 (callers refuse such text); val.dataSize is set to the bytes stored.
 std::size_t SMCParseHex(const char* text, SMCVal& val);
+
+// --- Return codes ------------------------------------------------------------------
+
+// What a return code means, in a few words for an error message ("not privileged",
+// "no such key"); "unknown return code" for a code the SMC service does not use.
+const char* SMCReturnCodeText(kern_return_t code);
 
 // --- Connection and key access ---------------------------------------------------
 

@@ -6,29 +6,24 @@
 #include <cstring>
 
 #include "SMC.h"
+#include "SMCEncoding.h"
 
 std::uint32_t SMCValSize(const SMCVal& val)
 {
-    return val.dataSize < sizeof(val.bytes) ? val.dataSize : static_cast<std::uint32_t>(sizeof(val.bytes));
+    return val.dataSize < sizeof(val.bytes) ? val.dataSize
+                                            : static_cast<std::uint32_t>(sizeof(val.bytes));
 }
 
 std::uint32_t _strtoul(const char* str, int size, int base)
 {
     (void)base; // both modes decode the same big-endian integer
-    std::uint32_t total = 0;
-    // Only four bytes fit the result; a longer size keeps the low-order four.
-    for (int i = 0; i < size; ++i) {
-        total = (total << 8) + static_cast<std::uint8_t>(str[i]);
-    }
-    return total;
+    return ventaro::smc::getBigEndian(reinterpret_cast<const std::uint8_t*>(str),
+                                      size < 0 ? 0 : static_cast<std::size_t>(size));
 }
 
 void _ultostr(char* str, std::uint32_t val)
 {
-    str[0] = static_cast<char>(val >> 24);
-    str[1] = static_cast<char>(val >> 16);
-    str[2] = static_cast<char>(val >> 8);
-    str[3] = static_cast<char>(val);
+    ventaro::smc::putBigEndian(reinterpret_cast<std::uint8_t*>(str), val, 4);
     str[4] = '\0';
 }
 
@@ -51,8 +46,9 @@ float _strtof(const char* str, int size, int e)
 
 float SMCDecodeTemperature(const std::uint8_t bytes[2])
 {
-    const int v = static_cast<std::int8_t>(bytes[0]) * 256 + bytes[1];
-    return static_cast<float>((v >> 2) / 64);
+    using namespace ventaro::smc;
+    return static_cast<float>(
+        sp78ToWholeCelsius(static_cast<std::uint16_t>(getBigEndian(bytes, 2))));
 }
 
 std::uint32_t SMCPackKey(const char* key)
@@ -89,13 +85,15 @@ std::size_t SMCParseHex(const char* text, SMCVal& val)
 
 void printUInt(SMCVal val)
 {
-    std::printf("%u ", _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10));
+    std::printf("%u ", _strtoul(reinterpret_cast<const char*>(val.bytes),
+                                static_cast<int>(SMCValSize(val)), 10));
 }
 
 void printFPE2(SMCVal val)
 {
     const int size = static_cast<int>(SMCValSize(val));
-    std::printf("%.0f ", static_cast<double>(_strtof(reinterpret_cast<const char*>(val.bytes), size, 2)));
+    std::printf("%.0f ",
+                static_cast<double>(_strtof(reinterpret_cast<const char*>(val.bytes), size, 2)));
 }
 
 void printBytesHex(SMCVal val)

@@ -15,7 +15,8 @@ kern_return_t SMCOpen(io_connect_t* connection)
     const kern_return_t matched =
         IOServiceGetMatchingServices(masterPort, IOServiceMatching("AppleSMC"), &iterator);
     if (matched != kIOReturnSuccess) {
-        std::printf("Error: IOServiceGetMatchingServices() = %08x\n", static_cast<unsigned>(matched));
+        std::printf("Error: IOServiceGetMatchingServices() = %08x\n",
+                    static_cast<unsigned>(matched));
         return 1;
     }
 
@@ -75,7 +76,8 @@ kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
     SMCCopyKey(val->key, key);
 
     inputStructure.command = SMC_CMD_READ_KEYINFO;
-    kern_return_t result = SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
+    kern_return_t result =
+        SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
     if (result != kIOReturnSuccess) {
         return result;
     }
@@ -148,5 +150,6 @@ std::uint32_t SMCReadIndexCount()
 {
     SMCVal val;
     SMCReadKey("#KEY", &val);
-    return _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 10);
+    return _strtoul(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)),
+                    10);
 }

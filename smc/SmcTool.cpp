@@ -107,8 +107,9 @@ kern_return_t SMCPrintAll()
     if (refused > 0 && refused == totalKeys) {
         std::fflush(stdout);
         std::fprintf(stderr,
-                     "smc: listing the keys needs root here (SMC code %08x); try sudo smc -l\n",
-                     static_cast<unsigned>(kIOReturnNotPrivileged));
+                     "smc: listing the keys needs root here (SMC code %08x: %s); try sudo smc -l\n",
+                     static_cast<unsigned>(kIOReturnNotPrivileged),
+                     SMCReturnCodeText(kIOReturnNotPrivileged));
     }
     return kIOReturnSuccess;
 }
@@ -148,9 +149,11 @@ int smcToolMain(int argc, char* argv[])
     Operation op = Operation::None;
     std::string service; // -d: empty leaves the choice to VENTARO_SMC
 
-    optind = 0; // glibc: start a fresh scan (the function may run more than once)
+    // glibc: optind 0 starts a fresh scan (the function may run more than once); the
+    // leading + stops at the first word that is not an option, as POSIX getopt does.
+    optind = 0;
     int c = 0;
-    while ((c = getopt(argc, argv, "d:fhk:lrw:v")) != -1) {
+    while ((c = getopt(argc, argv, "+d:fhk:lrw:v")) != -1) {
         switch (c) {
         case 'd':
             if (!serviceSpecAccepted(optarg)) {

@@ -16,9 +16,9 @@ namespace ventaro {
 
 namespace {
 
-constexpr const char *kClassName = "CTGradient";
-constexpr const char *kElementCountKey = "CTGradientElementCount";
-constexpr const char *kBlendingModeKey = "CTGradientBlendingMode";
+constexpr const char* kClassName = "CTGradient";
+constexpr const char* kElementCountKey = "CTGradientElementCount";
+constexpr const char* kBlendingModeKey = "CTGradientBlendingMode";
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -29,12 +29,12 @@ constexpr int kMaxFillSide = 8192;
 constexpr double kSamplesPerPixel = 4.0;
 constexpr int kMaxSamples = 1 << 16;
 
-std::string reason(const QString &text)
+std::string reason(const QString& text)
 {
     return text.toStdString();
 }
 
-CTGradientElement elementFromColor(const QColor &color, float position)
+CTGradientElement elementFromColor(const QColor& color, float position)
 {
     // Colours from any colour model become plain RGB components first.
     const QColor rgb = color.toRgb();
@@ -52,7 +52,7 @@ float unit(float value)
     return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f; // NaN -> 0
 }
 
-QColor colorFromComponents(const float *c)
+QColor colorFromComponents(const float* c)
 {
     return QColor::fromRgbF(unit(c[0]), unit(c[1]), unit(c[2]), unit(c[3]));
 }
@@ -60,8 +60,8 @@ QColor colorFromComponents(const float *c)
 // The stop search shared by the evaluation routines: A is the last stop before
 // p, B the first at or after it; past either end both ends are the same stop.
 // Returns false for an empty list.
-bool findStops(const CTGradient::ElementList &stops, float p, const CTGradientElement *&a,
-               const CTGradientElement *&b) noexcept
+bool findStops(const CTGradient::ElementList& stops, float p, const CTGradientElement*& a,
+               const CTGradientElement*& b) noexcept
 {
     if (stops.empty())
         return false;
@@ -79,15 +79,15 @@ bool findStops(const CTGradient::ElementList &stops, float p, const CTGradientEl
     return true;
 }
 
-void opaqueWhite(float *out) noexcept
+void opaqueWhite(float* out) noexcept
 {
     out[0] = out[1] = out[2] = out[3] = 1.0f;
 }
 
-void hueEvaluation(const CTGradient::ElementList &stops, float p, float *out, bool forward) noexcept
+void hueEvaluation(const CTGradient::ElementList& stops, float p, float* out, bool forward) noexcept
 {
-    const CTGradientElement *a = nullptr;
-    const CTGradientElement *b = nullptr;
+    const CTGradientElement* a = nullptr;
+    const CTGradientElement* b = nullptr;
     if (!findStops(stops, p, a, b)) {
         opaqueWhite(out);
         return;
@@ -132,14 +132,14 @@ void hueEvaluation(const CTGradient::ElementList &stops, float p, float *out, bo
     CTGradient::transformHSV_RGB(out);
 }
 
-QRgb premultiplied(const float *c)
+QRgb premultiplied(const float* c)
 {
     auto channel = [](float v) { return static_cast<int>(std::lround(unit(v) * 255.0f)); };
     return qPremultiply(qRgba(channel(c[0]), channel(c[1]), channel(c[2]), channel(c[3])));
 }
 
 // The gradient sampled evenly over 0..1 into premultiplied pixels.
-std::vector<QRgb> colourTable(const CTGradient &gradient, double lengthInPixels)
+std::vector<QRgb> colourTable(const CTGradient& gradient, double lengthInPixels)
 {
     const double wanted = std::ceil(lengthInPixels * kSamplesPerPixel) + 1.0;
     const int count = static_cast<int>(std::clamp(wanted, 2.0, static_cast<double>(kMaxSamples)));
@@ -152,7 +152,7 @@ std::vector<QRgb> colourTable(const CTGradient &gradient, double lengthInPixels)
     return table;
 }
 
-QRgb lookUp(const std::vector<QRgb> &table, double t)
+QRgb lookUp(const std::vector<QRgb>& table, double t)
 {
     const double last = static_cast<double>(table.size() - 1);
     const double index = std::clamp(t, 0.0, 1.0) * last + 0.5;
@@ -161,14 +161,15 @@ QRgb lookUp(const std::vector<QRgb> &table, double t)
 
 // The raster a fill of rect is computed in: one pixel per device pixel under
 // the painter's current transform, within sane bounds.
-struct Raster {
+struct Raster
+{
     int width = 0;
     int height = 0;
     double scaleX = 1.0; // raster pixels per user unit
     double scaleY = 1.0;
 };
 
-Raster rasterFor(const QPainter &painter, const QRectF &rect)
+Raster rasterFor(const QPainter& painter, const QRectF& rect)
 {
     const QTransform m = painter.deviceTransform();
     Raster r;
@@ -193,7 +194,7 @@ CTGradient::CTGradient()
     setBlendingMode(Linear);
 }
 
-CTGradient::CTGradient(Coder &coder)
+CTGradient::CTGradient(Coder& coder)
 {
     initWithCoder(coder);
 }
@@ -203,20 +204,20 @@ void CTGradient::_commonInit()
     m_elements.clear();
 }
 
-bool operator==(const CTGradientElement &a, const CTGradientElement &b)
+bool operator==(const CTGradientElement& a, const CTGradientElement& b)
 {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha
-        && a.position == b.position;
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha &&
+           a.position == b.position;
 }
 
-bool operator==(const CTGradient &a, const CTGradient &b)
+bool operator==(const CTGradient& a, const CTGradient& b)
 {
     return a.m_blendingMode == b.m_blendingMode && a.m_elements == b.m_elements;
 }
 
 // --- constructors ---------------------------------------------------------
 
-CTGradient CTGradient::gradientWithBeginningColor(const QColor &begin, const QColor &end)
+CTGradient CTGradient::gradientWithBeginningColor(const QColor& begin, const QColor& end)
 {
     CTGradient g;
     g.addElement(elementFromColor(begin, 0.0f));
@@ -230,7 +231,7 @@ CTGradient fromStops(std::initializer_list<CTGradientElement> stops,
                      std::int32_t mode = CTGradient::Linear)
 {
     CTGradient g;
-    for (const auto &s : stops)
+    for (const auto& s : stops)
         g.addElement(s);
     g.setBlendingMode(mode);
     return g;
@@ -298,11 +299,14 @@ CTGradient CTGradient::rainbowGradient()
 
 CTGradient CTGradient::hydrogenSpectrumGradient()
 {
-    struct Line {
+    struct Line
+    {
         float hue, centre, halfWidth;
     };
-    static constexpr Line lines[] = {
-        {22.0f, 0.145f, 0.01f}, {200.0f, 0.71f, 0.008f}, {253.0f, 0.885f, 0.005f}, {275.0f, 0.965f, 0.003f}};
+    static constexpr Line lines[] = {{22.0f, 0.145f, 0.01f},
+                                     {200.0f, 0.71f, 0.008f},
+                                     {253.0f, 0.885f, 0.005f},
+                                     {275.0f, 0.965f, 0.003f}};
 
     CTGradient g;
     auto addHsv = [&g](float hue, float value, float position) {
@@ -310,7 +314,7 @@ CTGradient CTGradient::hydrogenSpectrumGradient()
         transformHSV_RGB(c);
         g.addElement({c[0], c[1], c[2], 1.0f, position});
     };
-    for (const Line &line : lines) {
+    for (const Line& line : lines) {
         addHsv(line.hue - 180.0f * line.halfWidth, 0.001f, line.centre - line.halfWidth);
         addHsv(line.hue, 1.0f, line.centre);
         addHsv(line.hue + 180.0f * line.halfWidth, 0.001f, line.centre + line.halfWidth);
@@ -338,11 +342,12 @@ CTGradient CTGradient::gradientWithBlendingMode(std::int32_t mode) const
     return g;
 }
 
-CTGradient CTGradient::addColorStop(const QColor &color, float position) const
+CTGradient CTGradient::addColorStop(const QColor& color, float position) const
 {
     if (std::isnan(position))
         throw InvalidArgumentException(
-            reason(QStringLiteral("-[%1 addColorStop:atPosition:]: position is not a number").arg(kClassName)));
+            reason(QStringLiteral("-[%1 addColorStop:atPosition:]: position is not a number")
+                       .arg(kClassName)));
     CTGradient g(*this);
     g.addElement(elementFromColor(color, position));
     return g;
@@ -352,9 +357,10 @@ CTGradient CTGradient::removeColorStopAtIndex(unsigned index) const
 {
     CTGradient g(*this);
     if (std::isnan(g.removeElementAtIndex(index).position))
-        throw RangeException(reason(QStringLiteral("-[%1 removeColorStopAtIndex:]: index (%2) beyond bounds")
-                                        .arg(kClassName)
-                                        .arg(index)));
+        throw RangeException(
+            reason(QStringLiteral("-[%1 removeColorStopAtIndex:]: index (%2) beyond bounds")
+                       .arg(kClassName)
+                       .arg(index)));
     return g;
 }
 
@@ -362,9 +368,9 @@ CTGradient CTGradient::removeColorStopAtPosition(float position) const
 {
     CTGradient g(*this);
     if (std::isnan(g.removeElementAtPosition(position).position))
-        throw RangeException(reason(
-            QString::asprintf("-[%s removeColorStopAtPosition:]: no such colorStop at position (%f)", kClassName,
-                              static_cast<double>(position))));
+        throw RangeException(reason(QString::asprintf(
+            "-[%s removeColorStopAtPosition:]: no such colorStop at position (%f)", kClassName,
+            static_cast<double>(position))));
     return g;
 }
 
@@ -372,11 +378,12 @@ CTGradient CTGradient::removeColorStopAtPosition(float position) const
 
 QColor CTGradient::colorStopAtIndex(unsigned index) const
 {
-    const CTGradientElement *e = elementAtIndex(index);
+    const CTGradientElement* e = elementAtIndex(index);
     if (!e)
-        throw RangeException(reason(QStringLiteral("-[%1 colorStopAtIndex:]: index (%2) beyond bounds")
-                                        .arg(kClassName)
-                                        .arg(index)));
+        throw RangeException(
+            reason(QStringLiteral("-[%1 colorStopAtIndex:]: index (%2) beyond bounds")
+                       .arg(kClassName)
+                       .arg(index)));
     const float c[4] = {e->red, e->green, e->blue, e->alpha};
     return colorFromComponents(c);
 }
@@ -404,7 +411,9 @@ void CTGradient::setBlendingMode(std::int32_t mode)
     default:
         // No routine exists for other modes; keep the gradient as it was.
         throw InvalidArgumentException(
-            reason(QStringLiteral("-[%1 setBlendingMode:]: unknown blending mode (%2)").arg(kClassName).arg(mode)));
+            reason(QStringLiteral("-[%1 setBlendingMode:]: unknown blending mode (%2)")
+                       .arg(kClassName)
+                       .arg(mode)));
     }
     m_blendingMode = mode;
     m_function = function;
@@ -412,12 +421,13 @@ void CTGradient::setBlendingMode(std::int32_t mode)
 
 // --- element operations ---------------------------------------------------
 
-void CTGradient::addElement(const CTGradientElement &element)
+void CTGradient::addElement(const CTGradientElement& element)
 {
     // After every stop at the same position, so equal positions keep the order
     // in which they were added (a hard edge depends on it).
-    const auto at = std::upper_bound(m_elements.begin(), m_elements.end(), element.position,
-                                     [](float p, const CTGradientElement &e) { return p < e.position; });
+    const auto at =
+        std::upper_bound(m_elements.begin(), m_elements.end(), element.position,
+                         [](float p, const CTGradientElement& e) { return p < e.position; });
     m_elements.insert(at, element);
 }
 
@@ -433,8 +443,9 @@ CTGradientElement CTGradient::removeElementAtIndex(unsigned index)
 
 CTGradientElement CTGradient::removeElementAtPosition(float position)
 {
-    const auto at = std::find_if(m_elements.begin(), m_elements.end(),
-                                 [position](const CTGradientElement &e) { return e.position == position; });
+    const auto at =
+        std::find_if(m_elements.begin(), m_elements.end(),
+                     [position](const CTGradientElement& e) { return e.position == position; });
     if (at == m_elements.end())
         return missingElement();
     const CTGradientElement removed = *at;
@@ -442,22 +453,22 @@ CTGradientElement CTGradient::removeElementAtPosition(float position)
     return removed;
 }
 
-const CTGradientElement *CTGradient::elementAtIndex(unsigned index) const
+const CTGradientElement* CTGradient::elementAtIndex(unsigned index) const
 {
     return index < m_elements.size() ? &m_elements[index] : nullptr;
 }
 
 // --- evaluation -----------------------------------------------------------
 
-void CTGradient::linearEvaluation(const ElementList &stops, float p, float *out) noexcept
+void CTGradient::linearEvaluation(const ElementList& stops, float p, float* out) noexcept
 {
-    const CTGradientElement *a = nullptr;
-    const CTGradientElement *b = nullptr;
+    const CTGradientElement* a = nullptr;
+    const CTGradientElement* b = nullptr;
     if (!findStops(stops, p, a, b)) {
         opaqueWhite(out);
         return;
     }
-    const CTGradientElement *only = a->position >= p ? a : (p >= b->position ? b : nullptr);
+    const CTGradientElement* only = a->position >= p ? a : (p >= b->position ? b : nullptr);
     if (only) {
         out[0] = only->red;
         out[1] = only->green;
@@ -472,17 +483,17 @@ void CTGradient::linearEvaluation(const ElementList &stops, float p, float *out)
     out[3] = a->alpha + (b->alpha - a->alpha) * t;
 }
 
-void CTGradient::chromaticEvaluation(const ElementList &stops, float p, float *out) noexcept
+void CTGradient::chromaticEvaluation(const ElementList& stops, float p, float* out) noexcept
 {
     hueEvaluation(stops, p, out, true);
 }
 
-void CTGradient::inverseChromaticEvaluation(const ElementList &stops, float p, float *out) noexcept
+void CTGradient::inverseChromaticEvaluation(const ElementList& stops, float p, float* out) noexcept
 {
     hueEvaluation(stops, p, out, false);
 }
 
-void CTGradient::transformRGB_HSV(float *c) noexcept
+void CTGradient::transformRGB_HSV(float* c) noexcept
 {
     const float r = c[0], g = c[1], b = c[2];
     const float max = std::max({r, g, b});
@@ -501,7 +512,7 @@ void CTGradient::transformRGB_HSV(float *c) noexcept
     c[2] = max;
 }
 
-void CTGradient::transformHSV_RGB(float *c) noexcept
+void CTGradient::transformHSV_RGB(float* c) noexcept
 {
     const float h = c[0], s = c[1], v = c[2];
     // Modulo 359, not 360: a hue of exactly 359 comes out red, like 0.
@@ -513,18 +524,42 @@ void CTGradient::transformHSV_RGB(float *c) noexcept
     const float q = v * (1.0f - s * f);
     const float t = v * (1.0f - s * (1.0f - f));
     switch (i) {
-    case 0: c[0] = v; c[1] = t; c[2] = p; break;
-    case 1: c[0] = q; c[1] = v; c[2] = p; break;
-    case 2: c[0] = p; c[1] = v; c[2] = t; break;
-    case 3: c[0] = p; c[1] = q; c[2] = v; break;
-    case 4: c[0] = t; c[1] = p; c[2] = v; break;
-    default: c[0] = v; c[1] = p; c[2] = q; break;
+    case 0:
+        c[0] = v;
+        c[1] = t;
+        c[2] = p;
+        break;
+    case 1:
+        c[0] = q;
+        c[1] = v;
+        c[2] = p;
+        break;
+    case 2:
+        c[0] = p;
+        c[1] = v;
+        c[2] = t;
+        break;
+    case 3:
+        c[0] = p;
+        c[1] = q;
+        c[2] = v;
+        break;
+    case 4:
+        c[0] = t;
+        c[1] = p;
+        c[2] = v;
+        break;
+    default:
+        c[0] = v;
+        c[1] = p;
+        c[2] = q;
+        break;
     }
 }
 
 // --- drawing --------------------------------------------------------------
 
-CTGradient::Axis CTGradient::axialFillAxis(const QRectF &rect, float angle)
+CTGradient::Axis CTGradient::axialFillAxis(const QRectF& rect, float angle)
 {
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     if (angle == 0.0f)
@@ -532,7 +567,8 @@ CTGradient::Axis CTGradient::axialFillAxis(const QRectF &rect, float angle)
     if (angle == 90.0f)
         return {x, y, x, y + h};
 
-    const double theta = static_cast<double>(static_cast<float>(static_cast<double>(angle) * std::numbers::pi / 180.0));
+    const double theta = static_cast<double>(
+        static_cast<float>(static_cast<double>(angle) * std::numbers::pi / 180.0));
     const double T = std::fabs(std::tan(theta));
     const double cx = x + w * 0.5, cy = y + h * 0.5;
     double dx, dy;
@@ -542,14 +578,15 @@ CTGradient::Axis CTGradient::axialFillAxis(const QRectF &rect, float angle)
         dy = std::sin(theta) * L / 2.0;
     } else {
         const double phi = std::numbers::pi * 90.0 / (-180.0) + theta;
-        const double L = h / std::fabs(std::cos(phi)) + (w - std::fabs(std::tan(phi)) * h) * std::fabs(std::sin(phi));
+        const double L = h / std::fabs(std::cos(phi)) +
+                         (w - std::fabs(std::tan(phi)) * h) * std::fabs(std::sin(phi));
         dx = -std::sin(phi) * L / 2.0;
         dy = std::cos(phi) * L / 2.0;
     }
     return {cx - dx, cy - dy, cx + dx, cy + dy};
 }
 
-void CTGradient::fillRect(QPainter &painter, const QRectF &rect, float angle) const
+void CTGradient::fillRect(QPainter& painter, const QRectF& rect, float angle) const
 {
     if (!(rect.width() > 0.0 && rect.height() > 0.0))
         return;
@@ -569,7 +606,7 @@ void CTGradient::fillRect(QPainter &painter, const QRectF &rect, float angle) co
     // t along the axis is affine in the pixel position: step it per pixel.
     const double stepX = dx / length2;
     for (int row = 0; row < r.height; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         double t = ((0.5 - sx) * dx + (row + 0.5 - sy) * dy) / length2;
         for (int col = 0; col < r.width; ++col, t += stepX)
             line[col] = lookUp(table, t);
@@ -577,7 +614,7 @@ void CTGradient::fillRect(QPainter &painter, const QRectF &rect, float angle) co
     painter.drawImage(rect, image);
 }
 
-void CTGradient::radialFillRect(QPainter &painter, const QRectF &rect) const
+void CTGradient::radialFillRect(QPainter& painter, const QRectF& rect) const
 {
     if (!(rect.width() > 0.0 && rect.height() > 0.0))
         return;
@@ -586,11 +623,12 @@ void CTGradient::radialFillRect(QPainter &painter, const QRectF &rect) const
     const double inner = 1.0;
     const double cx = rect.width() * 0.5, cy = rect.height() * 0.5; // user units, from the top-left
 
-    const std::vector<QRgb> table = colourTable(*this, std::fabs(outer - inner) * std::max(r.scaleX, r.scaleY));
+    const std::vector<QRgb> table =
+        colourTable(*this, std::fabs(outer - inner) * std::max(r.scaleX, r.scaleY));
     QImage image(r.width, r.height, QImage::Format_ARGB32_Premultiplied);
     const double span = outer - inner;
     for (int row = 0; row < r.height; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const double py = (row + 0.5) / r.scaleY - cy;
         for (int col = 0; col < r.width; ++col) {
             const double px = (col + 0.5) / r.scaleX - cx;
@@ -604,18 +642,18 @@ void CTGradient::radialFillRect(QPainter &painter, const QRectF &rect) const
     painter.drawImage(rect, image);
 }
 
-void CTGradient::drawSwatchInRect(QPainter &painter, const QRectF &rect) const
+void CTGradient::drawSwatchInRect(QPainter& painter, const QRectF& rect) const
 {
     fillRect(painter, rect, 45.0f);
 }
 
 // --- archiving ------------------------------------------------------------
 
-void CTGradient::encodeWithCoder(Coder &coder) const
+void CTGradient::encodeWithCoder(Coder& coder) const
 {
     if (!coder.allowsKeyedCoding())
         throw InvalidArchiveOperationException("Only supports NSKeyedArchiver coders");
-    for (const CTGradientElement &e : m_elements) {
+    for (const CTGradientElement& e : m_elements) {
         coder.encodeFloat(e.red);
         coder.encodeFloat(e.green);
         coder.encodeFloat(e.blue);
@@ -626,30 +664,35 @@ void CTGradient::encodeWithCoder(Coder &coder) const
     coder.encodeInt32(m_blendingMode, kBlendingModeKey);
 }
 
-void CTGradient::initWithCoder(Coder &coder)
+void CTGradient::initWithCoder(Coder& coder)
 {
     if (!coder.allowsKeyedCoding())
         throw InvalidArchiveOperationException("Only supports NSKeyedArchiver coders");
     _commonInit();
     const std::int32_t mode = coder.decodeInt32(kBlendingModeKey);
     if (mode < Linear || mode > InverseChromatic)
-        throw InvalidUnarchiveOperationException(reason(
-            QStringLiteral("-[%1 initWithCoder:]: blending mode (%2) out of range").arg(kClassName).arg(mode)));
+        throw InvalidUnarchiveOperationException(
+            reason(QStringLiteral("-[%1 initWithCoder:]: blending mode (%2) out of range")
+                       .arg(kClassName)
+                       .arg(mode)));
     setBlendingMode(mode);
 
     const std::int32_t count = coder.decodeInt32(kElementCountKey);
     if (count < 0)
-        throw InvalidUnarchiveOperationException(reason(
-            QStringLiteral("-[%1 initWithCoder:]: element count (%2) out of range").arg(kClassName).arg(count)));
+        throw InvalidUnarchiveOperationException(
+            reason(QStringLiteral("-[%1 initWithCoder:]: element count (%2) out of range")
+                       .arg(kClassName)
+                       .arg(count)));
     // A count that disagrees with the values present means a damaged archive:
     // decoding part of it would yield a gradient nobody archived.
-    if (auto *keyed = dynamic_cast<KeyedUnarchiver *>(&coder);
+    if (auto* keyed = dynamic_cast<KeyedUnarchiver*>(&coder);
         keyed && keyed->remainingValues() != static_cast<std::size_t>(count) * 5u)
-        throw InvalidUnarchiveOperationException(
-            reason(QStringLiteral("-[%1 initWithCoder:]: element count (%2) does not match the %3 archived values")
-                       .arg(kClassName)
-                       .arg(count)
-                       .arg(keyed->remainingValues())));
+        throw InvalidUnarchiveOperationException(reason(
+            QStringLiteral(
+                "-[%1 initWithCoder:]: element count (%2) does not match the %3 archived values")
+                .arg(kClassName)
+                .arg(count)
+                .arg(keyed->remainingValues())));
 
     ElementList decoded;
     decoded.reserve(static_cast<std::size_t>(std::min(count, 4096)));
@@ -660,15 +703,17 @@ void CTGradient::initWithCoder(Coder &coder)
         e.blue = coder.decodeFloat();
         e.alpha = coder.decodeFloat();
         e.position = coder.decodeFloat();
-        const bool sound = e.red >= 0.0f && e.red <= 1.0f && e.green >= 0.0f && e.green <= 1.0f
-            && e.blue >= 0.0f && e.blue <= 1.0f && e.alpha >= 0.0f && e.alpha <= 1.0f
-            && std::isfinite(e.position);
+        const bool sound = e.red >= 0.0f && e.red <= 1.0f && e.green >= 0.0f && e.green <= 1.0f &&
+                           e.blue >= 0.0f && e.blue <= 1.0f && e.alpha >= 0.0f && e.alpha <= 1.0f &&
+                           std::isfinite(e.position);
         if (!sound)
             throw InvalidUnarchiveOperationException(
-                reason(QStringLiteral("-[%1 initWithCoder:]: colour stop %2 is out of range").arg(kClassName).arg(i)));
+                reason(QStringLiteral("-[%1 initWithCoder:]: colour stop %2 is out of range")
+                           .arg(kClassName)
+                           .arg(i)));
         decoded.push_back(e);
     }
-    for (const CTGradientElement &e : decoded)
+    for (const CTGradientElement& e : decoded)
         addElement(e);
 }
 
@@ -679,7 +724,7 @@ std::vector<char> CTGradient::archivedData() const
     return archiver.encodedData(KeyedArchiver::Format::Binary);
 }
 
-CTGradient CTGradient::fromArchivedData(const std::vector<char> &data)
+CTGradient CTGradient::fromArchivedData(const std::vector<char>& data)
 {
     KeyedUnarchiver unarchiver(data);
     return CTGradient(unarchiver);

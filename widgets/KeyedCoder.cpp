@@ -13,7 +13,7 @@ namespace ventaro {
 
 namespace {
 
-constexpr const char *kSequenceKey = "$values";
+constexpr const char* kSequenceKey = "$values";
 
 [[noreturn]] void keyedCodingUnsupported()
 {
@@ -24,17 +24,17 @@ constexpr const char *kSequenceKey = "$values";
 
 Coder::~Coder() = default;
 
-void Coder::encodeInt32(std::int32_t, const std::string &)
+void Coder::encodeInt32(std::int32_t, const std::string&)
 {
     keyedCodingUnsupported();
 }
 
-std::int32_t Coder::decodeInt32(const std::string &)
+std::int32_t Coder::decodeInt32(const std::string&)
 {
     keyedCodingUnsupported();
 }
 
-bool Coder::containsValueForKey(const std::string &) const
+bool Coder::containsValueForKey(const std::string&) const
 {
     keyedCodingUnsupported();
 }
@@ -51,13 +51,15 @@ void SequentialCoder::encodeFloat(float value)
 float SequentialCoder::decodeFloat()
 {
     if (m_next >= m_values.size())
-        throw InvalidUnarchiveOperationException("the archive ends before all its values were read");
+        throw InvalidUnarchiveOperationException(
+            "the archive ends before all its values were read");
     return m_values[m_next++];
 }
 
 // --- KeyedArchiver --------------------------------------------------------
 
-struct KeyedArchiver::Plist {
+struct KeyedArchiver::Plist
+{
     plist_t dict = plist_new_dict();
     plist_t sequence = nullptr; // owned by dict
 
@@ -67,8 +69,8 @@ struct KeyedArchiver::Plist {
         plist_dict_set_item(dict, kSequenceKey, sequence);
     }
     ~Plist() { plist_free(dict); }
-    Plist(const Plist &) = delete;
-    Plist &operator=(const Plist &) = delete;
+    Plist(const Plist&) = delete;
+    Plist& operator=(const Plist&) = delete;
 };
 
 KeyedArchiver::KeyedArchiver() : m_plist(std::make_unique<Plist>()) {}
@@ -84,7 +86,7 @@ float KeyedArchiver::decodeFloat()
     throw InvalidArchiveOperationException("a keyed archiver cannot decode values");
 }
 
-void KeyedArchiver::encodeInt32(std::int32_t value, const std::string &key)
+void KeyedArchiver::encodeInt32(std::int32_t value, const std::string& key)
 {
     if (key == kSequenceKey)
         throw InvalidArchiveOperationException("the key \"" + key + "\" is reserved");
@@ -95,14 +97,14 @@ void KeyedArchiver::encodeInt32(std::int32_t value, const std::string &key)
     plist_dict_set_item(m_plist->dict, key.c_str(), node);
 }
 
-bool KeyedArchiver::containsValueForKey(const std::string &key) const
+bool KeyedArchiver::containsValueForKey(const std::string& key) const
 {
     return plist_dict_get_item(m_plist->dict, key.c_str()) != nullptr;
 }
 
 std::vector<char> KeyedArchiver::encodedData(Format format) const
 {
-    char *buffer = nullptr;
+    char* buffer = nullptr;
     std::uint32_t length = 0;
     if (format == Format::Xml)
         plist_to_xml(m_plist->dict, &buffer, &length);
@@ -118,7 +120,8 @@ std::vector<char> KeyedArchiver::encodedData(Format format) const
 
 // --- KeyedUnarchiver ------------------------------------------------------
 
-struct KeyedUnarchiver::Plist {
+struct KeyedUnarchiver::Plist
+{
     plist_t root = nullptr;
     plist_t sequence = nullptr; // owned by root
 
@@ -128,11 +131,11 @@ struct KeyedUnarchiver::Plist {
         if (root)
             plist_free(root);
     }
-    Plist(const Plist &) = delete;
-    Plist &operator=(const Plist &) = delete;
+    Plist(const Plist&) = delete;
+    Plist& operator=(const Plist&) = delete;
 };
 
-KeyedUnarchiver::KeyedUnarchiver(const std::vector<char> &data) : m_plist(std::make_unique<Plist>())
+KeyedUnarchiver::KeyedUnarchiver(const std::vector<char>& data) : m_plist(std::make_unique<Plist>())
 {
     if (data.empty())
         throw InvalidUnarchiveOperationException("the archive is empty");
@@ -167,7 +170,8 @@ std::size_t KeyedUnarchiver::remainingValues() const
 float KeyedUnarchiver::decodeFloat()
 {
     if (remainingValues() == 0)
-        throw InvalidUnarchiveOperationException("the archive ends before all its values were read");
+        throw InvalidUnarchiveOperationException(
+            "the archive ends before all its values were read");
     plist_t node = plist_array_get_item(m_plist->sequence, static_cast<std::uint32_t>(m_next++));
     double value = 0.0;
     switch (plist_get_node_type(node)) {
@@ -183,17 +187,18 @@ float KeyedUnarchiver::decodeFloat()
     default:
         throw InvalidUnarchiveOperationException("the archive holds a value that is not a number");
     }
-    if (std::isfinite(value)
-        && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+    if (std::isfinite(value) &&
+        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
         throw InvalidUnarchiveOperationException("the archive holds a value out of range");
     return static_cast<float>(value);
 }
 
-std::int32_t KeyedUnarchiver::decodeInt32(const std::string &key)
+std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key)
 {
     plist_t node = plist_dict_get_item(m_plist->root, key.c_str());
     if (!node)
-        throw InvalidUnarchiveOperationException("the archive has no value for the key \"" + key + "\"");
+        throw InvalidUnarchiveOperationException("the archive has no value for the key \"" + key +
+                                                 "\"");
     constexpr auto lo = static_cast<double>(std::numeric_limits<std::int32_t>::min());
     constexpr auto hi = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     switch (plist_get_node_type(node)) {
@@ -214,11 +219,11 @@ std::int32_t KeyedUnarchiver::decodeInt32(const std::string &key)
     default:
         break;
     }
-    throw InvalidUnarchiveOperationException("the archive's value for the key \"" + key
-                                             + "\" is not a 32-bit integer");
+    throw InvalidUnarchiveOperationException("the archive's value for the key \"" + key +
+                                             "\" is not a 32-bit integer");
 }
 
-bool KeyedUnarchiver::containsValueForKey(const std::string &key) const
+bool KeyedUnarchiver::containsValueForKey(const std::string& key) const
 {
     return plist_dict_get_item(m_plist->root, key.c_str()) != nullptr;
 }

@@ -21,7 +21,8 @@
 
 namespace ventaro {
 
-class Coder {
+class Coder
+{
 public:
     virtual ~Coder();
 
@@ -32,13 +33,14 @@ public:
     virtual float decodeFloat() = 0;
 
     // Keyed values; coders without keyed coding raise InvalidArchiveOperationException.
-    virtual void encodeInt32(std::int32_t value, const std::string &key);
-    virtual std::int32_t decodeInt32(const std::string &key);
-    virtual bool containsValueForKey(const std::string &key) const;
+    virtual void encodeInt32(std::int32_t value, const std::string& key);
+    virtual std::int32_t decodeInt32(const std::string& key);
+    virtual bool containsValueForKey(const std::string& key) const;
 };
 
 // A coder with the sequence only (a plain stream of values).
-class SequentialCoder final : public Coder {
+class SequentialCoder final : public Coder
+{
 public:
     SequentialCoder() = default;
     explicit SequentialCoder(std::vector<float> values);
@@ -47,27 +49,28 @@ public:
     void encodeFloat(float value) override;
     float decodeFloat() override;
 
-    const std::vector<float> &values() const { return m_values; }
+    const std::vector<float>& values() const { return m_values; }
 
 private:
     std::vector<float> m_values;
     std::size_t m_next = 0;
 };
 
-class KeyedArchiver final : public Coder {
+class KeyedArchiver final : public Coder
+{
 public:
     enum class Format { Xml, Binary };
 
     KeyedArchiver();
     ~KeyedArchiver() override;
-    KeyedArchiver(const KeyedArchiver &) = delete;
-    KeyedArchiver &operator=(const KeyedArchiver &) = delete;
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
     bool allowsKeyedCoding() const override { return true; }
     void encodeFloat(float value) override;
     float decodeFloat() override; // raises: an archiver only writes
-    void encodeInt32(std::int32_t value, const std::string &key) override;
-    bool containsValueForKey(const std::string &key) const override;
+    void encodeInt32(std::int32_t value, const std::string& key) override;
+    bool containsValueForKey(const std::string& key) const override;
 
     // The property list written so far, serialised.
     std::vector<char> encodedData(Format format = Format::Binary) const;
@@ -77,20 +80,21 @@ private:
     std::unique_ptr<Plist> m_plist;
 };
 
-class KeyedUnarchiver final : public Coder {
+class KeyedUnarchiver final : public Coder
+{
 public:
     // Parses XML or binary property-list data; raises
     // InvalidUnarchiveOperationException when it is not a dictionary archive.
-    explicit KeyedUnarchiver(const std::vector<char> &data);
+    explicit KeyedUnarchiver(const std::vector<char>& data);
     ~KeyedUnarchiver() override;
-    KeyedUnarchiver(const KeyedUnarchiver &) = delete;
-    KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
     bool allowsKeyedCoding() const override { return true; }
     void encodeFloat(float value) override; // raises: an unarchiver only reads
     float decodeFloat() override;
-    std::int32_t decodeInt32(const std::string &key) override;
-    bool containsValueForKey(const std::string &key) const override;
+    std::int32_t decodeInt32(const std::string& key) override;
+    bool containsValueForKey(const std::string& key) const override;
 
     // Values of the sequence not yet decoded.
     std::size_t remainingValues() const;

@@ -6,11 +6,12 @@
 
 namespace ventaro {
 
-class MenuController : public QObject {
+class MenuController : public QObject
+{
     Q_OBJECT
 
 public:
-    explicit MenuController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MenuController(QObject* parent = nullptr) : QObject(parent) {}
     void awakeFromNib() {}
 };
 

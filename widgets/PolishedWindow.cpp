@@ -16,17 +16,18 @@ namespace {
 
 // A toolbar style that draws no panel: no background, no baseline. The
 // window's own background shows through the toolbar.
-class NoBaselineToolBarStyle final : public QProxyStyle {
+class NoBaselineToolBarStyle final : public QProxyStyle
+{
 public:
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget) const override
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
     {
         if (element == PE_PanelToolBar)
             return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
     {
         if (element == CE_ToolBar)
             return;
@@ -34,14 +35,14 @@ public:
     }
 };
 
-QImage tile(const char *name)
+QImage tile(const char* name)
 {
     return QImage(QStringLiteral(":/ventaro/images/%1.png").arg(QLatin1String(name)));
 }
 
 } // namespace
 
-PolishedWindow::PolishedWindow(QWidget *parent, bool flat) : QMainWindow(parent), m_flat(flat)
+PolishedWindow::PolishedWindow(QWidget* parent, bool flat) : QMainWindow(parent), m_flat(flat)
 {
     initWidgetResources();
     setMinSize(QSize(0, 0));
@@ -60,17 +61,17 @@ void PolishedWindow::setFlat(bool flat)
     m_forceDisplay = false;
 }
 
-QSize PolishedWindow::clampedMinSize(const QSize &size)
+QSize PolishedWindow::clampedMinSize(const QSize& size)
 {
     return {std::max(size.width(), kMinimumSide), std::max(size.height(), kMinimumSide)};
 }
 
-void PolishedWindow::setMinSize(const QSize &size)
+void PolishedWindow::setMinSize(const QSize& size)
 {
     setMinimumSize(clampedMinSize(size));
 }
 
-void PolishedWindow::setFrame(const QRect &frame, bool display, bool animate)
+void PolishedWindow::setFrame(const QRect& frame, bool display, bool animate)
 {
     // Qt moves a window in one step; the animation flag has nothing to drive.
     (void)animate;
@@ -85,7 +86,7 @@ void PolishedWindow::setFrame(const QRect &frame, bool display, bool animate)
     m_forceDisplay = false;
 }
 
-void PolishedWindow::resizeEvent(QResizeEvent *event)
+void PolishedWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     windowDidResize();
@@ -107,7 +108,7 @@ void PolishedWindow::displayNow()
         repaint();
 }
 
-void PolishedWindow::changeEvent(QEvent *event)
+void PolishedWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // The artwork is laid over the palette's window colour: a theme change
@@ -116,7 +117,7 @@ void PolishedWindow::changeEvent(QEvent *event)
         windowDidResize();
 }
 
-void PolishedWindow::paintEvent(QPaintEvent *event)
+void PolishedWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // Drawn as an image, not through the brush, so a high-density image keeps
@@ -127,7 +128,7 @@ void PolishedWindow::paintEvent(QPaintEvent *event)
 
 // --- toolbar --------------------------------------------------------------
 
-void PolishedWindow::setToolbar(QToolBar *toolbar)
+void PolishedWindow::setToolbar(QToolBar* toolbar)
 {
     if (!toolbar)
         return;
@@ -136,28 +137,28 @@ void PolishedWindow::setToolbar(QToolBar *toolbar)
     addToolBar(Qt::TopToolBarArea, toolbar);
 }
 
-void PolishedWindow::hideBaselineSeparator(QToolBar *toolbar)
+void PolishedWindow::hideBaselineSeparator(QToolBar* toolbar)
 {
     if (!showsBaselineSeparator(toolbar))
         return;
     // QWidget::setStyle takes no ownership: the toolbar frees its style.
-    auto *style = new NoBaselineToolBarStyle;
+    auto* style = new NoBaselineToolBarStyle;
     style->setParent(toolbar);
     toolbar->setStyle(style);
 }
 
-bool PolishedWindow::showsBaselineSeparator(const QToolBar *toolbar)
+bool PolishedWindow::showsBaselineSeparator(const QToolBar* toolbar)
 {
-    return !dynamic_cast<const NoBaselineToolBarStyle *>(toolbar->style());
+    return !dynamic_cast<const NoBaselineToolBarStyle*>(toolbar->style());
 }
 
-void PolishedWindow::childEvent(QChildEvent *event)
+void PolishedWindow::childEvent(QChildEvent* event)
 {
     QMainWindow::childEvent(event);
     // On ChildAdded a child under construction is not yet a QToolBar; it is
     // caught again when polished.
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
-        if (auto *toolbar = qobject_cast<QToolBar *>(event->child()))
+        if (auto* toolbar = qobject_cast<QToolBar*>(event->child()))
             hideBaselineSeparator(toolbar);
     }
 }
@@ -179,7 +180,8 @@ PolishedWindow::Tiles PolishedWindow::tilesFor(bool flat)
     return t;
 }
 
-PolishedWindow::Layout PolishedWindow::backgroundLayout(const QSize &size, const Tiles &tiles, bool flat)
+PolishedWindow::Layout PolishedWindow::backgroundLayout(const QSize& size, const Tiles& tiles,
+                                                        bool flat)
 {
     const int w = size.width(), h = size.height();
     const int bl = tiles.bottomLeft.width(), br = tiles.bottomRight.width();
@@ -201,8 +203,8 @@ PolishedWindow::Layout PolishedWindow::backgroundLayout(const QSize &size, const
     return l;
 }
 
-QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base,
-                                         qreal devicePixelRatio)
+QImage PolishedWindow::composeBackground(const QSize& size, const Tiles& tiles, bool flat,
+                                         const QColor& base, qreal devicePixelRatio)
 {
     const QSize imageSize(std::max(size.width(), 1), std::max(size.height(), 1));
     // On a high-density screen the image has device pixels; everything below
@@ -245,8 +247,8 @@ QImage PolishedWindow::composeBackground(const QSize &size, const Tiles &tiles, 
 
 QBrush PolishedWindow::sizedPolishedBackground() const
 {
-    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat, palette().color(QPalette::Window),
-                                    devicePixelRatio()));
+    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat,
+                                    palette().color(QPalette::Window), devicePixelRatio()));
 }
 
 } // namespace ventaro

@@ -15,7 +15,8 @@ class QToolBar;
 
 namespace ventaro {
 
-class PolishedWindow : public QMainWindow {
+class PolishedWindow : public QMainWindow
+{
     Q_OBJECT
     Q_PROPERTY(bool flat READ flat WRITE setFlat)
 
@@ -24,7 +25,8 @@ public:
     // The bottom strip is never made narrower than this.
     static constexpr int kMinimumStripWidth = 300;
 
-    struct Tiles {
+    struct Tiles
+    {
         QImage body;
         QImage bottomLeft;
         QImage bottomMiddle;
@@ -34,55 +36,56 @@ public:
     };
 
     // Where each piece of the background goes for a window of a given size.
-    struct Layout {
-        QSize stripSize;        // the bottom-border strip image
-        QRect stripSource;      // the part of the strip that is drawn...
-        QPoint stripTarget;     // ...and where, at the same size
-        QPoint bottomLeft;      // corner tiles, at their own size
+    struct Layout
+    {
+        QSize stripSize;    // the bottom-border strip image
+        QRect stripSource;  // the part of the strip that is drawn...
+        QPoint stripTarget; // ...and where, at the same size
+        QPoint bottomLeft;  // corner tiles, at their own size
         QPoint bottomRight;
-        bool edges = false;     // flat variant: the two stretched edge tiles
+        bool edges = false; // flat variant: the two stretched edge tiles
         QRect leftEdge;
         QRect rightEdge;
     };
 
-    explicit PolishedWindow(QWidget *parent = nullptr, bool flat = false);
+    explicit PolishedWindow(QWidget* parent = nullptr, bool flat = false);
     ~PolishedWindow() override;
 
     bool flat() const { return m_flat; }
     void setFlat(bool flat);
 
     // Minimum sizes below 150 by 150 are raised to it, side by side.
-    void setMinSize(const QSize &size);
-    static QSize clampedMinSize(const QSize &size);
+    void setMinSize(const QSize& size);
+    static QSize clampedMinSize(const QSize& size);
 
     // Moves and resizes the window; resizes it causes are drawn at once.
-    void setFrame(const QRect &frame, bool display, bool animate = false);
+    void setFrame(const QRect& frame, bool display, bool animate = false);
 
     // Installs a toolbar along the top, without the line under it. Toolbars
     // added any other way lose the line too.
-    void setToolbar(QToolBar *toolbar);
-    static bool showsBaselineSeparator(const QToolBar *toolbar);
+    void setToolbar(QToolBar* toolbar);
+    static bool showsBaselineSeparator(const QToolBar* toolbar);
 
     // A brush holding one image of the window's current size.
     QBrush sizedPolishedBackground() const;
     QBrush background() const { return m_background; }
 
     static Tiles tilesFor(bool flat);
-    static Layout backgroundLayout(const QSize &size, const Tiles &tiles, bool flat);
-    static QImage composeBackground(const QSize &size, const Tiles &tiles, bool flat, const QColor &base,
-                                    qreal devicePixelRatio = 1.0);
+    static Layout backgroundLayout(const QSize& size, const Tiles& tiles, bool flat);
+    static QImage composeBackground(const QSize& size, const Tiles& tiles, bool flat,
+                                    const QColor& base, qreal devicePixelRatio = 1.0);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void childEvent(QChildEvent *event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
     // Redraws the whole window now rather than at the next scheduled paint.
     virtual void displayNow();
 
 private:
     void windowDidResize();
-    static void hideBaselineSeparator(QToolBar *toolbar);
+    static void hideBaselineSeparator(QToolBar* toolbar);
 
     bool m_flat = false;
     bool m_forceDisplay = false;

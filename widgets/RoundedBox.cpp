@@ -32,12 +32,12 @@ QTransform flipped(int height)
 
 } // namespace
 
-RoundedBox::RoundedBox(QWidget *parent) : QGroupBox(parent)
+RoundedBox::RoundedBox(QWidget* parent) : QGroupBox(parent)
 {
     setDefaults();
 }
 
-RoundedBox::RoundedBox(const QString &title, QWidget *parent) : QGroupBox(title, parent)
+RoundedBox::RoundedBox(const QString& title, QWidget* parent) : QGroupBox(title, parent)
 {
     setDefaults();
 }
@@ -71,32 +71,32 @@ void RoundedBox::markNeedsDisplay()
     update();
 }
 
-void RoundedBox::setTitle(const QString &title)
+void RoundedBox::setTitle(const QString& title)
 {
     QGroupBox::setTitle(title);
     markNeedsDisplay();
 }
 
-void RoundedBox::setTitleFont(const QFont &font)
+void RoundedBox::setTitleFont(const QFont& font)
 {
     m_titleAttrs.font = font;
     markNeedsDisplay();
 }
 
-void RoundedBox::setBorderColor(const QColor &color)
+void RoundedBox::setBorderColor(const QColor& color)
 {
     m_borderColor = color;
     markNeedsDisplay();
 }
 
-void RoundedBox::setTitleColor(const QColor &color)
+void RoundedBox::setTitleColor(const QColor& color)
 {
     m_titleColor = color;
     m_titleAttrs.foregroundColor = color;
     markNeedsDisplay();
 }
 
-void RoundedBox::setGradientStartColor(const QColor &color)
+void RoundedBox::setGradientStartColor(const QColor& color)
 {
     m_gradientStartColor = color.toRgb();
     updateContentPalette();
@@ -104,7 +104,7 @@ void RoundedBox::setGradientStartColor(const QColor &color)
         markNeedsDisplay();
 }
 
-void RoundedBox::setGradientEndColor(const QColor &color)
+void RoundedBox::setGradientEndColor(const QColor& color)
 {
     m_gradientEndColor = color.toRgb();
     updateContentPalette();
@@ -112,7 +112,7 @@ void RoundedBox::setGradientEndColor(const QColor &color)
         markNeedsDisplay();
 }
 
-void RoundedBox::setBackgroundColor(const QColor &color)
+void RoundedBox::setBackgroundColor(const QColor& color)
 {
     m_backgroundColor = color;
     updateContentPalette();
@@ -144,19 +144,20 @@ void RoundedBox::updateContentPalette()
     // The box paints its own fixed background whatever the desktop theme, so
     // the text of the widgets inside follows the box, not the theme: dark
     // text on a light box, light text on a dark one.
-    const QColor fill = m_drawsGradientBackground
-        ? QColor::fromRgbF((m_gradientStartColor.redF() + m_gradientEndColor.redF()) / 2,
-                           (m_gradientStartColor.greenF() + m_gradientEndColor.greenF()) / 2,
-                           (m_gradientStartColor.blueF() + m_gradientEndColor.blueF()) / 2)
-        : m_backgroundColor.toRgb();
+    const QColor fill =
+        m_drawsGradientBackground
+            ? QColor::fromRgbF((m_gradientStartColor.redF() + m_gradientEndColor.redF()) / 2,
+                               (m_gradientStartColor.greenF() + m_gradientEndColor.greenF()) / 2,
+                               (m_gradientStartColor.blueF() + m_gradientEndColor.blueF()) / 2)
+            : m_backgroundColor.toRgb();
     if (!fill.isValid())
         return;
     const bool light = fill.lightnessF() >= 0.5f;
     const QColor text = light ? QColor(0x1a, 0x1a, 0x1a) : QColor(0xf2, 0xf2, 0xf2);
     const QColor dimmed = light ? QColor(0x5c, 0x5c, 0x5c) : QColor(0xb0, 0xb0, 0xb0);
     // Only a real change touches the palette: that repaints the contents.
-    if (palette().color(QPalette::Active, QPalette::WindowText) == text
-        && palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+    if (palette().color(QPalette::Active, QPalette::WindowText) == text &&
+        palette().isBrushSet(QPalette::Active, QPalette::WindowText))
         return;
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive})
@@ -177,7 +178,7 @@ QColor RoundedBox::titleBarColor() const
 
 // --- geometry -------------------------------------------------------------
 
-QRectF RoundedBox::outlineRect(const QRectF &bounds, float borderWidth)
+QRectF RoundedBox::outlineRect(const QRectF& bounds, float borderWidth)
 {
     const double inset = static_cast<double>(borderWidth) / 2.0;
     const QRectF r = bounds.adjusted(inset, inset, -inset, -inset);
@@ -187,7 +188,7 @@ QRectF RoundedBox::outlineRect(const QRectF &bounds, float borderWidth)
     return {left + 0.5, bottom + 0.5, right - left, top - bottom};
 }
 
-QPainterPath RoundedBox::outlinePath(const QRectF &bounds, float borderWidth)
+QPainterPath RoundedBox::outlinePath(const QRectF& bounds, float borderWidth)
 {
     const QRectF r = outlineRect(bounds, borderWidth);
     const double x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
@@ -206,28 +207,33 @@ QPainterPath RoundedBox::outlinePath(const QRectF &bounds, float borderWidth)
     return path;
 }
 
-QRectF RoundedBox::titleRect(const QRectF &bounds, float borderWidth, const QSizeF &titleSize)
+QRectF RoundedBox::titleRect(const QRectF& bounds, float borderWidth, const QSizeF& titleSize)
 {
     const float bW = borderWidth;
     const float margin = bW + 4.0f;
     const float bw = static_cast<float>(bounds.width());
     const float width = std::min(static_cast<float>(titleSize.width()) + bW, bw - 2.0f * margin);
     return {static_cast<double>(static_cast<float>(bounds.x()) + margin),
-            static_cast<double>(static_cast<float>(bounds.y() + bounds.height() - titleSize.height()) - 2.0f * bW),
+            static_cast<double>(
+                static_cast<float>(bounds.y() + bounds.height() - titleSize.height()) - 2.0f * bW),
             static_cast<double>(width), titleSize.height()};
 }
 
-QPainterPath RoundedBox::titlePathWithinRect(const QRectF &rect, float radius, const QRectF &title) const
+QPainterPath RoundedBox::titlePathWithinRect(const QRectF& rect, float radius,
+                                             const QRectF& title) const
 {
     const double r = static_cast<double>(radius);
     const float left = truncated(rect.x());
     const float top = truncated(rect.y() + rect.height());
-    const float bottom = truncated(title.y() - (static_cast<double>(top) - (title.y() + title.height())));
-    const float tabEnd = truncated(static_cast<double>(left) + title.width() + 2.0 * (title.x() - rect.x()));
+    const float bottom =
+        truncated(title.y() - (static_cast<double>(top) - (title.y() + title.height())));
+    const float tabEnd =
+        truncated(static_cast<double>(left) + title.width() + 2.0 * (title.x() - rect.x()));
 
     QPainterPath path;
     path.moveTo(left, bottom);
-    if (rect.width() - title.width() >= static_cast<double>(kShortTabMargin) && !m_drawsFullTitleBar) {
+    if (rect.width() - title.width() >= static_cast<double>(kShortTabMargin) &&
+        !m_drawsFullTitleBar) {
         addArcToPoint(path, QPointF(tabEnd, bottom), QPointF(tabEnd, top), r);
         path.lineTo(tabEnd, top);
     } else {
@@ -248,7 +254,7 @@ QSizeF RoundedBox::titleSize() const
 
 // --- drawing --------------------------------------------------------------
 
-void RoundedBox::paintEvent(QPaintEvent *)
+void RoundedBox::paintEvent(QPaintEvent*)
 {
     const QRectF bounds(0.0, 0.0, width(), height());
     const float bW = m_borderWidth;
@@ -270,18 +276,20 @@ void RoundedBox::paintEvent(QPaintEvent *)
 
     const QRectF titleArea = titleRect(bounds, bW, titleSize());
     const QColor barColor = titleBarColor();
-    painter.fillPath(toWidget.map(titlePathWithinRect(outlineRect(bounds, bW), kCornerRadius, titleArea)),
-                     barColor);
+    painter.fillPath(
+        toWidget.map(titlePathWithinRect(outlineRect(bounds, bW), kCornerRadius, titleArea)),
+        barColor);
     if (bW > 0.0f)
         painter.strokePath(outline, QPen(barColor, static_cast<double>(bW)));
 
     const QRectF textRect = toWidget.mapRect(titleArea);
-    const QString shown =
-        QFontMetricsF(m_titleAttrs.font).elidedText(title(), m_titleAttrs.truncation, textRect.width());
+    const QString shown = QFontMetricsF(m_titleAttrs.font)
+                              .elidedText(title(), m_titleAttrs.truncation, textRect.width());
     painter.setFont(m_titleAttrs.font);
     painter.setPen(m_titleAttrs.foregroundColor);
-    painter.drawText(textRect, static_cast<int>(m_titleAttrs.alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     shown);
+    painter.drawText(
+        textRect, static_cast<int>(m_titleAttrs.alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
+        shown);
 }
 
 } // namespace ventaro

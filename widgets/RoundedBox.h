@@ -15,11 +15,13 @@ class QPainterPath;
 
 namespace ventaro {
 
-class RoundedBox : public QGroupBox {
+class RoundedBox : public QGroupBox
+{
     Q_OBJECT
     Q_PROPERTY(bool drawsFullTitleBar READ drawsFullTitleBar WRITE setDrawsFullTitleBar)
     Q_PROPERTY(bool selected READ selected WRITE setSelected)
-    Q_PROPERTY(bool drawsGradientBackground READ drawsGradientBackground WRITE setDrawsGradientBackground)
+    Q_PROPERTY(
+        bool drawsGradientBackground READ drawsGradientBackground WRITE setDrawsGradientBackground)
 
 public:
     static constexpr float kCornerRadius = 4.0f;
@@ -27,15 +29,16 @@ public:
     static constexpr float kShortTabMargin = 20.0f;
 
     // Text attributes used to measure and draw the title.
-    struct TitleAttributes {
+    struct TitleAttributes
+    {
         QFont font;
         QColor foregroundColor;
         Qt::Alignment alignment = Qt::AlignLeft;
         Qt::TextElideMode truncation = Qt::ElideRight;
     };
 
-    explicit RoundedBox(QWidget *parent = nullptr);
-    explicit RoundedBox(const QString &title, QWidget *parent = nullptr);
+    explicit RoundedBox(QWidget* parent = nullptr);
+    explicit RoundedBox(const QString& title, QWidget* parent = nullptr);
 
     void setDefaults();
     // Loading from a user-interface file ends with the defaults.
@@ -51,16 +54,16 @@ public:
     bool drawsFullTitleBar() const { return m_drawsFullTitleBar; }
     bool selected() const { return m_selected; }
     bool drawsGradientBackground() const { return m_drawsGradientBackground; }
-    const TitleAttributes &titleAttrs() const { return m_titleAttrs; }
+    const TitleAttributes& titleAttrs() const { return m_titleAttrs; }
     QFont titleFont() const { return m_titleAttrs.font; }
 
-    void setTitle(const QString &title);
-    void setTitleFont(const QFont &font);
-    void setBorderColor(const QColor &color);
-    void setTitleColor(const QColor &color);
-    void setGradientStartColor(const QColor &color);
-    void setGradientEndColor(const QColor &color);
-    void setBackgroundColor(const QColor &color);
+    void setTitle(const QString& title);
+    void setTitleFont(const QFont& font);
+    void setBorderColor(const QColor& color);
+    void setTitleColor(const QColor& color);
+    void setGradientStartColor(const QColor& color);
+    void setGradientEndColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
     void setDrawsFullTitleBar(bool value);
     void setSelected(bool value);
     void setDrawsGradientBackground(bool value);
@@ -72,18 +75,19 @@ public:
     QColor contentTextColor() const;
 
     // Geometry, y-up. The outline of a box with these bounds.
-    static QPainterPath outlinePath(const QRectF &bounds, float borderWidth);
+    static QPainterPath outlinePath(const QRectF& bounds, float borderWidth);
     // The rectangle the outline path is traced in: bounds inset by half the
     // border, enlarged to whole numbers, with the half-pixel origin shift.
-    static QRectF outlineRect(const QRectF &bounds, float borderWidth);
+    static QRectF outlineRect(const QRectF& bounds, float borderWidth);
     // Where the title goes, given the title's measured size.
-    static QRectF titleRect(const QRectF &bounds, float borderWidth, const QSizeF &titleSize);
-    QPainterPath titlePathWithinRect(const QRectF &rect, float radius, const QRectF &titleRect) const;
+    static QRectF titleRect(const QRectF& bounds, float borderWidth, const QSizeF& titleSize);
+    QPainterPath titlePathWithinRect(const QRectF& rect, float radius,
+                                     const QRectF& titleRect) const;
     // The title's measured size with the current title attributes.
     QSizeF titleSize() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Every "needs redisplay" goes through here.
     virtual void markNeedsDisplay();
 

@@ -7,7 +7,7 @@
 
 namespace ventaro {
 
-SmoothAquaView::SmoothAquaView(QWidget *parent) : QWidget(parent)
+SmoothAquaView::SmoothAquaView(QWidget* parent) : QWidget(parent)
 {
     initWidgetResources();
     m_backgroundColor = QBrush(QPixmap(QStringLiteral(":/ventaro/images/fondo.png")));
@@ -20,7 +20,7 @@ QPoint SmoothAquaView::patternPhase() const
     return -mapTo(window(), QPoint(0, 0));
 }
 
-void SmoothAquaView::paintEvent(QPaintEvent *)
+void SmoothAquaView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));

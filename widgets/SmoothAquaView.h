@@ -8,11 +8,12 @@
 
 namespace ventaro {
 
-class SmoothAquaView : public QWidget {
+class SmoothAquaView : public QWidget
+{
     Q_OBJECT
 
 public:
-    explicit SmoothAquaView(QWidget *parent = nullptr);
+    explicit SmoothAquaView(QWidget* parent = nullptr);
     ~SmoothAquaView() override;
 
     QBrush backgroundPattern() const { return m_backgroundColor; }
@@ -20,7 +21,7 @@ public:
     QPoint patternPhase() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QBrush m_backgroundColor;

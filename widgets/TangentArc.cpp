@@ -9,7 +9,7 @@
 
 namespace ventaro {
 
-void addArcToPoint(QPainterPath &path, const QPointF &corner, const QPointF &toward, double radius)
+void addArcToPoint(QPainterPath& path, const QPointF& corner, const QPointF& toward, double radius)
 {
     const QPointF from = path.currentPosition();
     const QPointF u = from - corner;
@@ -37,7 +37,7 @@ void addArcToPoint(QPainterPath &path, const QPointF &corner, const QPointF &tow
     path.lineTo(t1);
     // arcTo measures angles with y flipped: the point at angle a is
     // (cx + r cos a, cy - r sin a), whatever way the coordinates run.
-    auto angleOf = [&centre](const QPointF &p) {
+    auto angleOf = [&centre](const QPointF& p) {
         return std::atan2(-(p.y() - centre.y()), p.x() - centre.x()) * 180.0 / std::numbers::pi;
     };
     const double start = angleOf(t1);

@@ -12,6 +12,6 @@ namespace ventaro {
 // point to where a circle of the radius touches the line current→corner, then
 // the arc of that circle to where it touches the line corner→toward. With a
 // zero radius or collinear points it appends a line to the corner instead.
-void addArcToPoint(QPainterPath &path, const QPointF &corner, const QPointF &toward, double radius);
+void addArcToPoint(QPainterPath& path, const QPointF& corner, const QPointF& toward, double radius);
 
 } // namespace ventaro

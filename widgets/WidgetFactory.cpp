@@ -6,7 +6,7 @@
 
 namespace ventaro {
 
-QWidget *createDrawingWidget(const QString &className, QWidget *parent)
+QWidget* createDrawingWidget(const QString& className, QWidget* parent)
 {
     QString name = className;
     if (name.startsWith(QLatin1String("ventaro::")))
@@ -22,7 +22,8 @@ QWidget *createDrawingWidget(const QString &className, QWidget *parent)
 
 QStringList drawingWidgetClassNames()
 {
-    return {QStringLiteral("RoundedBox"), QStringLiteral("SmoothAquaView"), QStringLiteral("PolishedWindow")};
+    return {QStringLiteral("RoundedBox"), QStringLiteral("SmoothAquaView"),
+            QStringLiteral("PolishedWindow")};
 }
 
 } // namespace ventaro

@@ -12,7 +12,7 @@ namespace ventaro {
 
 // A new widget of that class, parented to parent, or nullptr for a class
 // that is not one of ours.
-QWidget *createDrawingWidget(const QString &className, QWidget *parent);
+QWidget* createDrawingWidget(const QString& className, QWidget* parent);
 QStringList drawingWidgetClassNames();
 
 } // namespace ventaro

@@ -51,9 +51,11 @@ void BM_EmulatorRoundTrip(benchmark::State& state)
 {
     const std::string socket = "ventaro-bench-" + std::to_string(::getpid());
     const std::string model = "MacBookPro8,1";
-    const char* argv[] = {VENTARO_EMULATOR_PATH, "--model", model.c_str(), "--socket", socket.c_str(), nullptr};
+    const char* argv[] = {VENTARO_EMULATOR_PATH, "--model", model.c_str(), "--socket",
+                          socket.c_str(),        nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, VENTARO_EMULATOR_PATH, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    if (posix_spawn(&pid, VENTARO_EMULATOR_PATH, nullptr, nullptr, const_cast<char**>(argv),
+                    environ) != 0) {
         state.SkipWithError("cannot start smc-emulator");
         return;
     }
@@ -73,7 +75,8 @@ BENCHMARK(BM_EmulatorRoundTrip)->UseRealTime();
 
 void BM_AppleSmcFixtureRoundTrip(benchmark::State& state)
 {
-    const fs::path dir = fs::temp_directory_path() / ("ventaro-bench-applesmc-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("ventaro-bench-applesmc-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "key_count") << "1\n";
     std::ofstream(dir / "fan1_input") << "2000\n";

@@ -9,7 +9,7 @@ VENTARO_BUILD_PACKAGES=(
 )
 VENTARO_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     python3-dbusmock dbus libglib2.0-bin gnome-keyring libsecret-tools desktop-file-utils
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     sudo

@@ -46,8 +46,8 @@ TEST(EmulatorMachines, EveryEmbeddedDescriptionParsesAndIsConsistent)
 
 TEST(EmulatorMachines, LeavesOutT2Models)
 {
-    for (const char* model : {"MacBookAir8,1", "MacBookPro15,1", "MacBookPro16,1", "Macmini8,1", "MacPro7,1",
-                              "iMacPro1,1", "iMac20,1"})
+    for (const char* model : {"MacBookAir8,1", "MacBookPro15,1", "MacBookPro16,1", "Macmini8,1",
+                              "MacPro7,1", "iMacPro1,1", "iMac20,1"})
         EXPECT_EQ(findEmbeddedMachine(model), nullptr) << model;
 }
 
@@ -124,21 +124,24 @@ TEST_P(EmulatorMachineParser, RejectsMalformedTextNamingTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Emulator, EmulatorMachineParser,
-    ::testing::Values(BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F4\n", "line 3"},
-                      BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn [fpe2] 2 C0 1F40\n", "line 3"},
-                      BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 0 C0 -\n", "line 3"},
-                      BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0G 1F40\n", "line 3"},
-                      BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F40 extra\n", "line 3"},
-                      BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F40\nkey [F0Mn] [fpe2] 2 C0 1F40\n",
-                                     "line 4"},
-                      BadDescription{"model X1,1\ncpu TC0D\nthermal 50 40\n", "line 3"},
-                      BadDescription{"model X1,1\nfrobnicate\n", "line 2"},
-                      BadDescription{"cpu TC0D\n", "line 1"},
-                      BadDescription{"model X1,1\ncpu TC0DX\n", "line 2"}));
+    ::testing::Values(
+        BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F4\n", "line 3"},
+        BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn [fpe2] 2 C0 1F40\n", "line 3"},
+        BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 0 C0 -\n", "line 3"},
+        BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0G 1F40\n", "line 3"},
+        BadDescription{"model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F40 extra\n", "line 3"},
+        BadDescription{
+            "model X1,1\ncpu TC0D\nkey [F0Mn] [fpe2] 2 C0 1F40\nkey [F0Mn] [fpe2] 2 C0 1F40\n",
+            "line 4"},
+        BadDescription{"model X1,1\ncpu TC0D\nthermal 50 40\n", "line 3"},
+        BadDescription{"model X1,1\nfrobnicate\n", "line 2"},
+        BadDescription{"cpu TC0D\n", "line 1"},
+        BadDescription{"model X1,1\ncpu TC0DX\n", "line 2"}));
 
 TEST(EmulatorMachineParser, ReadsTypesWithUnprintableCharactersAndUnknownValues)
 {
-    const auto machine = parseMachine("model X1,1\ncpu TC0D\nkey [SIP ] 0x75693800 1 D0 01\nkey [ACCL] [ui8 ] 1 50 -\n");
+    const auto machine = parseMachine(
+        "model X1,1\ncpu TC0D\nkey [SIP ] 0x75693800 1 D0 01\nkey [ACCL] [ui8 ] 1 50 -\n");
     ASSERT_TRUE(machine);
     ASSERT_EQ(machine->keys.size(), 2u);
     EXPECT_EQ(machine->keys[0].type, 0x75693800u);

@@ -36,11 +36,15 @@ TEST(EmulatorScenario, StepsHoldUntilTheNextAndRepeatWraps)
 TEST(EmulatorScenario, RejectsMalformedTextNamingTheLine)
 {
     const std::pair<const char*, const char*> bad[] = {
-        {"0:00 load 1.5\n", "line 1"},        {"0:00 load\n", "line 1"},
-        {"1:00 load 1\n0:30 load 0\n", "line 2"}, {"0:00 spin 3\n", "line 1"},
+        {"0:00 load 1.5\n", "line 1"},
+        {"0:00 load\n", "line 1"},
+        {"1:00 load 1\n0:30 load 0\n", "line 2"},
+        {"0:00 spin 3\n", "line 1"},
         {"0:00 load 1\n5:00 repeat\n6:00 load 0\n", "line 3"},
-        {"0 repeat\n", "line 1"},             {"# nothing\n", "line 1"},
-        {"soon load 1\n", "line 1"},          {"0:00 ambient 99\n", "line 1"}};
+        {"0 repeat\n", "line 1"},
+        {"# nothing\n", "line 1"},
+        {"soon load 1\n", "line 1"},
+        {"0:00 ambient 99\n", "line 1"}};
     for (const auto& [text, line] : bad) {
         std::string error;
         EXPECT_FALSE(Scenario::parse(text, &error)) << text;

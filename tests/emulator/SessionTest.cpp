@@ -17,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes frame(proto::Op op, const void* payload, std::size_t length)
 {
-    const proto::FrameHeader header{static_cast<std::uint32_t>(op), static_cast<std::uint32_t>(length)};
+    const proto::FrameHeader header{static_cast<std::uint32_t>(op),
+                                    static_cast<std::uint32_t>(length)};
     Bytes bytes(sizeof header + length);
     std::memcpy(bytes.data(), &header, sizeof header);
     if (length)
@@ -57,7 +58,8 @@ std::vector<Reply> replies(const FrameSession& session)
             break;
         }
         out.push_back({header.op, Bytes(pending.begin() + static_cast<std::ptrdiff_t>(offset),
-                                        pending.begin() + static_cast<std::ptrdiff_t>(offset + header.length))});
+                                        pending.begin() +
+                                            static_cast<std::ptrdiff_t>(offset + header.length))});
         offset += header.length;
     }
     return out;
@@ -69,8 +71,7 @@ protected:
     EmulatorSession()
         : machine_(test::embeddedMachine("MacBookPro8,1")),
           emulator_(machine_, KeyStore(machine_.keys), settings(), [] { return 0.0; })
-    {
-    }
+    {}
     static EmulatorSettings settings()
     {
         EmulatorSettings s;
@@ -129,7 +130,8 @@ TEST_F(EmulatorSession, MalformedFramesGetErrorsAndLaterFramesStillAnswers)
 TEST_F(EmulatorSession, OversizedFrameClosesTheConnection)
 {
     FrameSession session(emulator_, Peer{1000, 1});
-    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Control), proto::kMaxPayload + 1};
+    const proto::FrameHeader header{static_cast<std::uint32_t>(proto::Op::Control),
+                                    proto::kMaxPayload + 1};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&header);
     EXPECT_FALSE(session.receive({bytes, sizeof header}));
     EXPECT_FALSE(session.receive(textFrame(proto::Op::Info, "")));

@@ -32,8 +32,7 @@ class FakeDriver final : public SysfsAccess
 public:
     FakeDriver(const fs::path& dir, std::vector<DriverKey> keys, std::vector<int>* indexWrites)
         : files_(dir.string()), keys_(std::move(keys)), indexWrites_(indexWrites)
-    {
-    }
+    {}
 
     int read(const std::string& name, std::string& contents) override
     {
@@ -125,14 +124,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    void put(const std::string& name, const std::string& contents) { std::ofstream(dir / name) << contents; }
+    void put(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(dir / name) << contents;
+    }
     std::string get(const std::string& name)
     {
         std::ifstream in(dir / name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    kern_return_t call(std::uint8_t command, const char* key, SMCKeyData& reply, std::uint32_t index = 0)
+    kern_return_t call(std::uint8_t command, const char* key, SMCKeyData& reply,
+                       std::uint32_t index = 0)
     {
         SMCKeyData request{};
         request.command = command;
@@ -172,9 +175,11 @@ TEST_F(AppleSmc, FanAndTemperatureKeysReadFromHwmonAttributes)
         const char* type;
         std::vector<std::uint8_t> bytes;
     } cases[] = {
-        {"F0Ac", "fpe2", {0x1f, 0x40}}, {"F0Mn", "fpe2", {0x1c, 0x20}}, {"F0Mx", "fpe2", {0x60, 0xe0}},
-        {"F1Ac", "fpe2", {0x21, 0xc0}}, {"FNum", "ui8 ", {0x02}},       {"FS! ", "ui16", {0x00, 0x02}},
-        {"TC0D", "sp78", {0x3a, 0x40}}, {"TC0P", "sp78", {0xfb, 0x00}}, {"#KEY", "ui32", {0, 0, 0, 6}},
+        {"F0Ac", "fpe2", {0x1f, 0x40}}, {"F0Mn", "fpe2", {0x1c, 0x20}},
+        {"F0Mx", "fpe2", {0x60, 0xe0}}, {"F1Ac", "fpe2", {0x21, 0xc0}},
+        {"FNum", "ui8 ", {0x02}},       {"FS! ", "ui16", {0x00, 0x02}},
+        {"TC0D", "sp78", {0x3a, 0x40}}, {"TC0P", "sp78", {0xfb, 0x00}},
+        {"#KEY", "ui32", {0, 0, 0, 6}},
     };
     for (const auto& c : cases) {
         SMCKeyData reply;
@@ -182,7 +187,8 @@ TEST_F(AppleSmc, FanAndTemperatureKeysReadFromHwmonAttributes)
         EXPECT_EQ(type(reply), c.type) << c.key;
         EXPECT_EQ(reply.dataSize, c.bytes.size()) << c.key;
         ASSERT_EQ(call(SMC_CMD_READ_BYTES, c.key, reply), kIOReturnSuccess) << c.key;
-        EXPECT_EQ(std::vector<std::uint8_t>(reply.bytes, reply.bytes + c.bytes.size()), c.bytes) << c.key;
+        EXPECT_EQ(std::vector<std::uint8_t>(reply.bytes, reply.bytes + c.bytes.size()), c.bytes)
+            << c.key;
     }
     EXPECT_TRUE(indexWrites.empty()) << "hwmon keys never touch the shared index";
 }

@@ -37,12 +37,14 @@ struct FixedPointCase
 TEST(SmcCodec, FanSpeedDropsFractionBitsAndSignsHighBytes)
 {
     const FixedPointCase cases[] = {
-        {{0x1f, 0x40}, 2000.0f}, {{0x1f, 0x43}, 2000.0f}, {{0x05, 0xdc}, 375.0f},
-        {{0x80, 0x00}, -8192.0f}, {{0x00, 0x00}, 0.0f},   {{0xff, 0xfc}, -1.0f},
+        {{0x1f, 0x40}, 2000.0f}, {{0x1f, 0x43}, 2000.0f},
+        {{0x05, 0xdc}, 375.0f},  {{0x80, 0x00}, -8192.0f},
+        {{0x00, 0x00}, 0.0f},    {{0xff, 0xfc}, -1.0f},
         {{0x60, 0xe0}, 6200.0f}, {{}, 0.0f},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_strtof(reinterpret_cast<const char*>(c.bytes.data()), static_cast<int>(c.bytes.size()), 2),
+        EXPECT_EQ(_strtof(reinterpret_cast<const char*>(c.bytes.data()),
+                          static_cast<int>(c.bytes.size()), 2),
                   c.expected)
             << "bytes of size " << c.bytes.size();
     }
@@ -55,7 +57,8 @@ TEST(SmcCodec, TemperatureIsWholeDegreesCelsius)
         {0x3a, 0x80, 58}, {0x3a, 0x00, 58}, {0x2f, 0xc0, 47}, {0x00, 0x40, 0}, {0x64, 0xff, 100},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SMCDecodeTemperature(c), static_cast<float>(c[2])) << int(c[0]) << " " << int(c[1]);
+        EXPECT_EQ(SMCDecodeTemperature(c), static_cast<float>(c[2]))
+            << int(c[0]) << " " << int(c[1]);
     }
     const std::uint8_t belowZero[2] = {0xfb, 0x00}; // -5 °C
     EXPECT_EQ(SMCDecodeTemperature(belowZero), -5.0f);
@@ -96,7 +99,8 @@ TEST(SmcCodec, ValueLines)
         {makeVal("FNum", "ui8 ", {0x02}), "  FNum  [ui8 ]  2 (bytes 02)\n"},
         {makeVal("F0Ac", "fpe2", {0x1f, 0x40}), "  F0Ac  [fpe2]  2000 (bytes 1f 40)\n"},
         {makeVal("ACIC", "ui16", {0x01, 0x2c}), "  ACIC  [ui16]  300 (bytes 01 2c)\n"},
-        {makeVal("#KEY", "ui32", {0x00, 0x00, 0x01, 0xa3}), "  #KEY  [ui32]  419 (bytes 00 00 01 a3)\n"},
+        {makeVal("#KEY", "ui32", {0x00, 0x00, 0x01, 0xa3}),
+         "  #KEY  [ui32]  419 (bytes 00 00 01 a3)\n"},
         {makeVal("TC0D", "sp78", {0x3a, 0x80}), "  TC0D  [sp78]  (bytes 3a 80)\n"},
         {makeVal("FNum", "ui8\0", {0x02}), "  FNum  [ui8 ]  (bytes 02)\n"},
         {makeVal("F0Ac", "fpe2", {}), "  F0Ac  [fpe2]  no data\n"},
@@ -124,15 +128,16 @@ TEST(SmcCodec, HexTextConvertsPairByPair)
         std::size_t pairs;
         std::vector<std::uint8_t> bytes;
     } cases[] = {
-        {"1f40", 2, {0x1f, 0x40}}, {"1F40", 2, {0x1f, 0x40}}, {"1f4", 1, {0x1f}},
-        {"", 0, {}},               {"zz0f", 2, {0x00, 0x0f}}, {"f-", 1, {0x0f}},
+        {"1f40", 2, {0x1f, 0x40}}, {"1F40", 2, {0x1f, 0x40}}, {"1f4", 1, {0x1f}}, {"", 0, {}},
+        {"zz0f", 2, {0x00, 0x0f}}, {"f-", 1, {0x0f}},
     };
     for (const auto& c : cases) {
         SMCVal val;
         std::memset(&val, 0, sizeof(val));
         EXPECT_EQ(SMCParseHex(c.text, val), c.pairs) << c.text;
         ASSERT_EQ(val.dataSize, c.bytes.size()) << c.text;
-        EXPECT_EQ(std::vector<std::uint8_t>(val.bytes, val.bytes + val.dataSize), c.bytes) << c.text;
+        EXPECT_EQ(std::vector<std::uint8_t>(val.bytes, val.bytes + val.dataSize), c.bytes)
+            << c.text;
     }
 
     SMCVal val;

@@ -102,7 +102,8 @@ TEST_F(KeyAccess, WriteOfTheWrongSizeIsRefusedBeforeSending)
     for (const auto& c : cases) {
         fake.state->requests.clear();
         testing::internal::CaptureStdout();
-        EXPECT_EQ(SMCWriteSimple(c.key, c.text, connection), kIOReturnError) << c.key << " " << c.text;
+        EXPECT_EQ(SMCWriteSimple(c.key, c.text, connection), kIOReturnError)
+            << c.key << " " << c.text;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: SMCWriteKey() = e00002bc\n");
         for (const SMCKeyData& request : fake.state->requests) {
             EXPECT_NE(request.command, SMC_CMD_WRITE_BYTES);
@@ -138,7 +139,8 @@ TEST(ServiceLookup, NoServiceSaysSoAndCallsFail)
     testing::internal::CaptureStderr();
     EXPECT_EQ(SMCOpen(&connection), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no SMC found\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ventaro-test-nobody-listens"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ventaro-test-nobody-listens"),
+              std::string::npos);
     unsetenv("VENTARO_SMC");
 
     SMCVal val;

@@ -58,7 +58,8 @@ TEST(SmcToolList, KeysOnlyRootMayListAreExplained)
     ventaro::smc::SMCPrintAll();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "smc: listing the keys needs root here (SMC code e00002c1); try sudo smc -l\n");
+              "smc: listing the keys needs root here (SMC code e00002c1: not privileged); try sudo "
+              "smc -l\n");
     SMCClose(conn);
 }
 

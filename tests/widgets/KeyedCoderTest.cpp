@@ -71,7 +71,8 @@ TEST(KeyedCoder, SequenceAndKeysSurviveBothFormats)
 TEST(KeyedCoder, RejectsWhatIsNotAKeyedArchive)
 {
     const std::string array = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>";
-    EXPECT_THROW(KeyedUnarchiver(std::vector<char>(array.begin(), array.end())), InvalidUnarchiveOperationException);
+    EXPECT_THROW(KeyedUnarchiver(std::vector<char>(array.begin(), array.end())),
+                 InvalidUnarchiveOperationException);
 
     // A value of the wrong type under a key, and a sequence holding a string.
     const std::string wrong = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"

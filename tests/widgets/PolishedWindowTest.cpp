@@ -1,5 +1,5 @@
-#include "MenuController.h"
 #include "PolishedWindow.h"
+#include "MenuController.h"
 #include "SmoothAquaView.h"
 #include "WidgetFactory.h"
 
@@ -40,7 +40,8 @@ PolishedWindow::Tiles testTiles()
     return t;
 }
 
-class CountingWindow : public PolishedWindow {
+class CountingWindow : public PolishedWindow
+{
 public:
     using PolishedWindow::PolishedWindow;
     int immediateRedraws = 0;
@@ -57,14 +58,17 @@ protected:
 
 TEST(PolishedWindow, MinimumSizeIsAtLeast150)
 {
-    struct Case {
+    struct Case
+    {
         QSize asked, expected;
     };
-    const Case cases[] = {
-        {{100, 400}, {150, 400}}, {{200, 120}, {200, 150}}, {{150, 150}, {150, 150}}, {{0, 0}, {150, 150}}};
+    const Case cases[] = {{{100, 400}, {150, 400}},
+                          {{200, 120}, {200, 150}},
+                          {{150, 150}, {150, 150}},
+                          {{0, 0}, {150, 150}}};
     PolishedWindow window;
     EXPECT_EQ(window.minimumSize(), QSize(150, 150));
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         window.setMinSize(c.asked);
         EXPECT_EQ(window.minimumSize(), c.expected) << c.asked.width() << "x" << c.asked.height();
     }
@@ -74,7 +78,8 @@ TEST(PolishedWindow, BackgroundLayout)
 {
     const PolishedWindow::Tiles tiles = testTiles();
 
-    const PolishedWindow::Layout narrow = PolishedWindow::backgroundLayout(QSize(250, 200), tiles, true);
+    const PolishedWindow::Layout narrow =
+        PolishedWindow::backgroundLayout(QSize(250, 200), tiles, true);
     EXPECT_EQ(narrow.stripSize, QSize(300, 24)) << "never narrower than 300";
     EXPECT_EQ(narrow.stripSource, QRect(0, 0, 250 - 10 - 12, 24));
     EXPECT_EQ(narrow.stripTarget, QPoint(10, 176));
@@ -84,7 +89,8 @@ TEST(PolishedWindow, BackgroundLayout)
     EXPECT_EQ(narrow.leftEdge, QRect(0, 0, 2, 200));
     EXPECT_EQ(narrow.rightEdge, QRect(248, 0, 3, 200)) << "one pixel past flush right";
 
-    const PolishedWindow::Layout wide = PolishedWindow::backgroundLayout(QSize(640, 480), tiles, false);
+    const PolishedWindow::Layout wide =
+        PolishedWindow::backgroundLayout(QSize(640, 480), tiles, false);
     EXPECT_EQ(wide.stripSize, QSize(640, 24));
     EXPECT_EQ(wide.stripSource.width(), 640 - 22);
     EXPECT_FALSE(wide.edges);
@@ -96,12 +102,13 @@ TEST(PolishedWindow, ComposedBackground)
     const QSize size(250, 200);
     const QImage normal = PolishedWindow::composeBackground(size, tiles, false, Qt::gray);
     const QImage flat = PolishedWindow::composeBackground(size, tiles, true, Qt::gray);
-    for (const QImage *image : {&normal, &flat}) {
+    for (const QImage* image : {&normal, &flat}) {
         EXPECT_EQ(image->size(), size);
         EXPECT_EQ(image->pixelColor(120, 100), QColor(Qt::blue)) << "body";
         EXPECT_EQ(image->pixelColor(120, 175), QColor(Qt::blue)) << "just above the bottom border";
         EXPECT_EQ(image->pixelColor(120, 199), QColor(Qt::green)) << "bottom border";
-        EXPECT_EQ(image->pixelColor(227, 190), QColor(Qt::green)) << "strip ends at the right corner";
+        EXPECT_EQ(image->pixelColor(227, 190), QColor(Qt::green))
+            << "strip ends at the right corner";
         EXPECT_EQ(image->pixelColor(0, 199), QColor(Qt::red)) << "bottom-left corner";
         EXPECT_EQ(image->pixelColor(249, 199), QColor(Qt::yellow)) << "bottom-right corner";
     }
@@ -109,7 +116,8 @@ TEST(PolishedWindow, ComposedBackground)
     EXPECT_EQ(normal.pixelColor(249, 100), QColor(Qt::blue));
     EXPECT_EQ(flat.pixelColor(1, 100), QColor(Qt::magenta)) << "left edge, stretched";
     EXPECT_EQ(flat.pixelColor(248, 100), QColor(Qt::cyan)) << "right edge, first column";
-    EXPECT_EQ(flat.pixelColor(249, 100), QColor(Qt::white)) << "right edge, second column; the third is outside";
+    EXPECT_EQ(flat.pixelColor(249, 100), QColor(Qt::white))
+        << "right edge, second column; the third is outside";
     EXPECT_EQ(flat.pixelColor(247, 100), QColor(Qt::blue));
 
     // A high-density image has twice the pixels, laid out the same.
@@ -149,9 +157,9 @@ TEST(PolishedWindow, BackgroundFollowsSizeAndVariant)
 TEST(PolishedWindow, ToolbarsLoseTheirBaseline)
 {
     PolishedWindow window;
-    auto *installed = new QToolBar;
+    auto* installed = new QToolBar;
     window.setToolbar(installed);
-    auto *added = window.addToolBar(QStringLiteral("other"));
+    auto* added = window.addToolBar(QStringLiteral("other"));
     window.show();
     QApplication::processEvents();
     EXPECT_FALSE(PolishedWindow::showsBaselineSeparator(installed));
@@ -175,8 +183,8 @@ TEST(SmoothAquaView, NeighboursTileSeamlessly)
 {
     QWidget pair;
     pair.resize(160, 40);
-    auto *left = new ventaro::SmoothAquaView(&pair);
-    auto *right = new ventaro::SmoothAquaView(&pair);
+    auto* left = new ventaro::SmoothAquaView(&pair);
+    auto* right = new ventaro::SmoothAquaView(&pair);
     left->setGeometry(0, 0, 77, 40);
     right->setGeometry(77, 0, 83, 40);
 
@@ -184,7 +192,7 @@ TEST(SmoothAquaView, NeighboursTileSeamlessly)
     single.resize(160, 40);
     (new ventaro::SmoothAquaView(&single))->setGeometry(0, 0, 160, 40);
 
-    auto grab = [](QWidget &w) {
+    auto grab = [](QWidget& w) {
         QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         w.render(&image);
@@ -209,11 +217,12 @@ TEST(MenuController, IsInert)
 
 TEST(WidgetFactory, CreatesOurClassesByName)
 {
-    for (const QString &name : ventaro::drawingWidgetClassNames()) {
-        for (const QString &spelled : {name, QStringLiteral("ventaro::") + name}) {
+    for (const QString& name : ventaro::drawingWidgetClassNames()) {
+        for (const QString& spelled : {name, QStringLiteral("ventaro::") + name}) {
             std::unique_ptr<QWidget> widget(ventaro::createDrawingWidget(spelled, nullptr));
             ASSERT_NE(widget, nullptr) << spelled.toStdString();
-            EXPECT_EQ(QString::fromLatin1(widget->metaObject()->className()), QStringLiteral("ventaro::") + name);
+            EXPECT_EQ(QString::fromLatin1(widget->metaObject()->className()),
+                      QStringLiteral("ventaro::") + name);
         }
     }
     EXPECT_EQ(ventaro::createDrawingWidget(QStringLiteral("QLabel"), nullptr), nullptr);

@@ -13,7 +13,8 @@ using ventaro::RoundedBox;
 namespace {
 
 // Counts the box's requests for redisplay.
-class CountingBox : public RoundedBox {
+class CountingBox : public RoundedBox
+{
 public:
     using RoundedBox::RoundedBox;
     int redisplays = 0;
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-void expectPoint(const QPointF &actual, const QPointF &expected, const char *what)
+void expectPoint(const QPointF& actual, const QPointF& expected, const char* what)
 {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-6) << what;
     EXPECT_NEAR(actual.y(), expected.y(), 1e-6) << what;
@@ -68,18 +69,22 @@ TEST(RoundedBoxGeometry, WorkedExample)
     EXPECT_EQ(title, QRectF(6, 82, 52, 14));
 
     RoundedBox box;
-    const QPainterPath tab = box.titlePathWithinRect(RoundedBox::outlineRect(bounds, 2.0f), 4.0f, title);
+    const QPainterPath tab =
+        box.titlePathWithinRect(RoundedBox::outlineRect(bounds, 2.0f), 4.0f, title);
     EXPECT_EQ(RoundedBox::outlineRect(bounds, 2.0f), QRectF(1.5, 1.5, 198, 98));
-    EXPECT_EQ(tab.boundingRect(), QRectF(1, 79, 61, 20)) << "a short tab from x 1 to 62, y 79 to 99";
+    EXPECT_EQ(tab.boundingRect(), QRectF(1, 79, 61, 20))
+        << "a short tab from x 1 to 62, y 79 to 99";
     expectPoint(tab.elementAt(0), QPointF(1, 79), "square lower left corner");
 
     // A long title is cut to the box's width less the margins.
-    EXPECT_EQ(RoundedBox::titleRect(QRectF(0, 0, 120, 60), 2.0f, QSizeF(500, 14)).width(), 120 - 2 * 6);
+    EXPECT_EQ(RoundedBox::titleRect(QRectF(0, 0, 120, 60), 2.0f, QSizeF(500, 14)).width(),
+              120 - 2 * 6);
 }
 
 TEST(RoundedBoxGeometry, TabOrFullBar)
 {
-    struct Case {
+    struct Case
+    {
         double titleWidth;
         bool forceFull;
         double right;
@@ -91,7 +96,7 @@ TEST(RoundedBoxGeometry, TabOrFullBar)
         {81, false, 100}, // less than 20 narrower: the full bar
         {40, true, 100},  // asked for
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         RoundedBox box;
         box.setDrawsFullTitleBar(c.forceFull);
         const QPainterPath path =
@@ -116,25 +121,31 @@ TEST(RoundedBoxProperties, DefaultsAndRedisplayRules)
     EXPECT_TRUE(box.titleAttrs().font.bold());
     EXPECT_EQ(box.titleAttrs().truncation, Qt::ElideRight);
 
-    struct Case {
-        const char *name;
+    struct Case
+    {
+        const char* name;
         bool gradient;
-        std::function<void(RoundedBox &)> set;
+        std::function<void(RoundedBox&)> set;
         int redisplays;
     };
     const Case cases[] = {
-        {"gradient start, flat background", false, [](RoundedBox &b) { b.setGradientStartColor(Qt::red); }, 0},
-        {"gradient end, flat background", false, [](RoundedBox &b) { b.setGradientEndColor(Qt::red); }, 0},
-        {"background, flat background", false, [](RoundedBox &b) { b.setBackgroundColor(Qt::red); }, 1},
-        {"gradient start, gradient background", true, [](RoundedBox &b) { b.setGradientStartColor(Qt::red); }, 1},
-        {"background, gradient background", true, [](RoundedBox &b) { b.setBackgroundColor(Qt::red); }, 0},
-        {"border", false, [](RoundedBox &b) { b.setBorderColor(Qt::red); }, 1},
-        {"title colour", false, [](RoundedBox &b) { b.setTitleColor(Qt::red); }, 1},
-        {"selected", true, [](RoundedBox &b) { b.setSelected(false); }, 1},
-        {"full bar", true, [](RoundedBox &b) { b.setDrawsFullTitleBar(true); }, 1},
-        {"title", false, [](RoundedBox &b) { b.setTitle(QStringLiteral("Fans")); }, 1},
+        {"gradient start, flat background", false,
+         [](RoundedBox& b) { b.setGradientStartColor(Qt::red); }, 0},
+        {"gradient end, flat background", false,
+         [](RoundedBox& b) { b.setGradientEndColor(Qt::red); }, 0},
+        {"background, flat background", false, [](RoundedBox& b) { b.setBackgroundColor(Qt::red); },
+         1},
+        {"gradient start, gradient background", true,
+         [](RoundedBox& b) { b.setGradientStartColor(Qt::red); }, 1},
+        {"background, gradient background", true,
+         [](RoundedBox& b) { b.setBackgroundColor(Qt::red); }, 0},
+        {"border", false, [](RoundedBox& b) { b.setBorderColor(Qt::red); }, 1},
+        {"title colour", false, [](RoundedBox& b) { b.setTitleColor(Qt::red); }, 1},
+        {"selected", true, [](RoundedBox& b) { b.setSelected(false); }, 1},
+        {"full bar", true, [](RoundedBox& b) { b.setDrawsFullTitleBar(true); }, 1},
+        {"title", false, [](RoundedBox& b) { b.setTitle(QStringLiteral("Fans")); }, 1},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         CountingBox b;
         b.setDrawsGradientBackground(c.gradient);
         b.redisplays = 0;
@@ -168,7 +179,7 @@ TEST(RoundedBoxProperties, ContentTextReadsOnTheBoxWhateverTheTheme)
 
 namespace {
 
-QImage renderBox(RoundedBox &box)
+QImage renderBox(RoundedBox& box)
 {
     box.resize(200, 100);
     QPalette palette = box.palette();
@@ -191,7 +202,8 @@ TEST(RoundedBoxDrawing, OutlineCornersTitleBarAndBackground)
     EXPECT_EQ(selected.pixelColor(199, 99).alpha(), 0);
     EXPECT_EQ(selected.pixel(0, 50), QColor(0, 0, 255).rgba()) << "outline in the selection colour";
     EXPECT_EQ(selected.pixel(199, 50), QColor(0, 0, 255).rgba());
-    EXPECT_EQ(selected.pixel(100, 60), QColor::fromRgbF(0.70f, 0.70f, 0.70f).rgba()) << "flat background";
+    EXPECT_EQ(selected.pixel(100, 60), QColor::fromRgbF(0.70f, 0.70f, 0.70f).rgba())
+        << "flat background";
     // The short tab at the top left, left of the title, with nothing to its right.
     EXPECT_EQ(selected.pixel(3, 6), QColor(0, 0, 255).rgba());
     EXPECT_EQ(selected.pixel(150, 6), QColor::fromRgbF(0.70f, 0.70f, 0.70f).rgba());
@@ -199,7 +211,8 @@ TEST(RoundedBoxDrawing, OutlineCornersTitleBarAndBackground)
     box.setSelected(false);
     box.setDrawsGradientBackground(true);
     const QImage plain = renderBox(box);
-    EXPECT_EQ(plain.pixel(0, 50), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba()) << "outline in the border colour";
+    EXPECT_EQ(plain.pixel(0, 50), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba())
+        << "outline in the border colour";
     EXPECT_EQ(plain.pixel(3, 6), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba());
     // The gradient runs from the start colour at the top to the end colour at the bottom.
     const int top = plain.pixelColor(100, 23).red();
@@ -208,5 +221,6 @@ TEST(RoundedBoxDrawing, OutlineCornersTitleBarAndBackground)
     EXPECT_NEAR(bottom, 0.82 * 255, 4);
 
     box.setDrawsFullTitleBar(true);
-    EXPECT_EQ(renderBox(box).pixel(150, 6), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba()) << "full bar";
+    EXPECT_EQ(renderBox(box).pixel(150, 6), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba())
+        << "full bar";
 }
