@@ -16,11 +16,11 @@
 
 #include "Authorization.h"
 #include "Bundle.h"
-#include "SecretServiceKeyChain.h"
 #include "NumberAdditions.h"
 #include "Outlets.h"
 #include "PrivilegedWriter.h"
 #include "SMC.h"
+#include "SecretServiceKeyChain.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 #include "SudoRunner.h"
@@ -62,7 +62,8 @@ void BM_WriteUntilReadable(benchmark::State& state)
         state.SkipWithError("run as root: the tool then runs without a password");
         return;
     }
-    const QString socket = QStringLiteral("ventaro-bench-write-%1").arg(QCoreApplication::applicationPid());
+    const QString socket =
+        QStringLiteral("ventaro-bench-write-%1").arg(QCoreApplication::applicationPid());
     QProcess emulator;
     emulator.start(QStringLiteral(VENTARO_EMULATOR_PATH),
                    {QStringLiteral("--model"), QStringLiteral("MacBookPro8,1"),

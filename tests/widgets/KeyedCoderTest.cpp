@@ -94,5 +94,6 @@ TEST(KeyedCoder, RefusesArchivesThatWouldExhaustTheParser)
 {
     // The parser recurses once per level: this many levels overflow its stack.
     EXPECT_THROW(KeyedUnarchiver(nestedBinaryArrays(100'000)), InvalidUnarchiveOperationException);
-    EXPECT_THROW(KeyedUnarchiver(std::vector<char>(2 * 1024 * 1024, ' ')), InvalidUnarchiveOperationException);
+    EXPECT_THROW(KeyedUnarchiver(std::vector<char>(2 * 1024 * 1024, ' ')),
+                 InvalidUnarchiveOperationException);
 }
