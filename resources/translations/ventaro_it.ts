@@ -4,12 +4,12 @@
 <context>
     <name>About</name>
     <message>
-        <location filename="../ui/About.ui" line="6"/>
+        <location filename="../ui/About.ui" line="6" />
         <source>About Ventaro</source>
         <translation>Informazioni su Ventaro</translation>
     </message>
     <message>
-        <location filename="../ui/About.ui" line="25"/>
+        <location filename="../ui/About.ui" line="26" />
         <source>Fan control for Intel Macs running Linux</source>
         <translation>Controllo delle ventole per Mac Intel con Linux</translation>
     </message>
@@ -17,27 +17,27 @@
 <context>
     <name>AuthPanel</name>
     <message>
-        <location filename="../ui/AuthPanel.ui" line="6"/>
+        <location filename="../ui/AuthPanel.ui" line="6" />
         <source>Authentication Required</source>
         <translation>Autenticazione richiesta</translation>
     </message>
     <message>
-        <location filename="../ui/AuthPanel.ui" line="13"/>
+        <location filename="../ui/AuthPanel.ui" line="13" />
         <source>Changing the fan speeds needs an administrator. Type the name and password of an administrator account.</source>
         <translation>Per cambiare la velocità delle ventole serve un amministratore. Inserisci nome e password di un account amministratore.</translation>
     </message>
     <message>
-        <location filename="../ui/AuthPanel.ui" line="22"/>
+        <location filename="../ui/AuthPanel.ui" line="22" />
         <source>Name:</source>
         <translation>Nome:</translation>
     </message>
     <message>
-        <location filename="../ui/AuthPanel.ui" line="31"/>
+        <location filename="../ui/AuthPanel.ui" line="31" />
         <source>Password:</source>
         <translation>Password:</translation>
     </message>
     <message>
-        <location filename="../ui/AuthPanel.ui" line="44"/>
+        <location filename="../ui/AuthPanel.ui" line="44" />
         <source>Invalid name or password. Please try again.</source>
         <translation>Nome o password non validi. Riprova.</translation>
     </message>
@@ -45,22 +45,22 @@
 <context>
     <name>Donate</name>
     <message>
-        <location filename="../ui/Donate.ui" line="6"/>
+        <location filename="../ui/Donate.ui" line="6" />
         <source>Support Ventaro</source>
         <translation>Sostieni Ventaro</translation>
     </message>
     <message>
-        <location filename="../ui/Donate.ui" line="12"/>
+        <location filename="../ui/Donate.ui" line="12" />
         <source>Ventaro is free software. If it keeps your Mac cool, please consider a small donation to support its development.</source>
         <translation>Ventaro è software libero. Se tiene fresco il tuo Mac, considera una piccola donazione per sostenerne lo sviluppo.</translation>
     </message>
     <message>
-        <location filename="../ui/Donate.ui" line="26"/>
+        <location filename="../ui/Donate.ui" line="26" />
         <source>Later</source>
         <translation>Più tardi</translation>
     </message>
     <message>
-        <location filename="../ui/Donate.ui" line="32"/>
+        <location filename="../ui/Donate.ui" line="32" />
         <source>Donate…</source>
         <translation>Dona…</translation>
     </message>
@@ -68,197 +68,202 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/MainWindow.ui" line="9"/>
+        <location filename="../ui/MainWindow.ui" line="9" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="23"/>
+        <location filename="../ui/MainWindow.ui" line="23" />
         <source>Fan 1</source>
         <translation>Ventola 1</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="28"/>
-        <location filename="../ui/MainWindow.ui" line="81"/>
+        <location filename="../ui/MainWindow.ui" line="28" />
+        <location filename="../ui/MainWindow.ui" line="81" />
         <source>Current speed:</source>
         <translation>Velocità attuale:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="39"/>
-        <location filename="../ui/MainWindow.ui" line="92"/>
+        <location filename="../ui/MainWindow.ui" line="39" />
+        <location filename="../ui/MainWindow.ui" line="92" />
         <source>Share of maximum:</source>
         <translation>Quota del massimo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="51"/>
-        <location filename="../ui/MainWindow.ui" line="104"/>
+        <location filename="../ui/MainWindow.ui" line="51" />
+        <location filename="../ui/MainWindow.ui" line="104" />
         <source>Minimum speed:</source>
         <translation>Velocità minima:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="59"/>
+        <location filename="../ui/MainWindow.ui" line="59" />
         <source>Lowest speed the first fan may turn at</source>
         <translation>Velocità più bassa della prima ventola</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="64"/>
-        <location filename="../ui/MainWindow.ui" line="117"/>
+        <location filename="../ui/MainWindow.ui" line="64" />
+        <location filename="../ui/MainWindow.ui" line="117" />
         <source> rpm</source>
         <comment>unit after a fan speed</comment>
         <translation> giri/min</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="76"/>
+        <location filename="../ui/MainWindow.ui" line="76" />
         <source>Fan 2</source>
         <translation>Ventola 2</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="112"/>
+        <location filename="../ui/MainWindow.ui" line="112" />
         <source>Lowest speed the second fan may turn at</source>
         <translation>Velocità più bassa della seconda ventola</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="131"/>
+        <location filename="../ui/MainWindow.ui" line="131" />
         <source>CPU temperature</source>
         <translation>Temperatura della CPU</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="154"/>
+        <location filename="../ui/MainWindow.ui" line="154" />
         <source>Same speed for both fans</source>
         <translation>Stessa velocità per entrambe le ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="165"/>
+        <location filename="../ui/MainWindow.ui" line="165" />
         <source>Apply</source>
         <translation>Applica</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="166"/>
-        <source>Set the fans&apos; minimum speeds to the values above</source>
+        <location filename="../ui/MainWindow.ui" line="166" />
+        <source>Set the fans' minimum speeds to the values above</source>
         <translation>Imposta le velocità minime delle ventole ai valori indicati</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="182"/>
+        <location filename="../ui/MainWindow.ui" line="182" />
         <source>Temperature band</source>
         <translation>Intervallo di temperatura</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="187"/>
+        <location filename="../ui/MainWindow.ui" line="188" />
         <source>Idle temperature:</source>
         <translation>Temperatura a riposo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="196"/>
+        <location filename="../ui/MainWindow.ui" line="197" />
         <source>Below this temperature the fans stay at their lowest speed</source>
         <translation>Sotto questa temperatura le ventole restano alla velocità più bassa</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="201"/>
+        <location filename="../ui/MainWindow.ui" line="202" />
         <source>Maximum temperature:</source>
         <translation>Temperatura massima:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="210"/>
+        <location filename="../ui/MainWindow.ui" line="211" />
         <source>At this temperature the fans reach their highest speed</source>
         <translation>A questa temperatura le ventole raggiungono la velocità massima</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="215"/>
+        <location filename="../ui/MainWindow.ui" line="216" />
         <source>Limit fan noise</source>
         <translation>Limita il rumore delle ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="216"/>
+        <location filename="../ui/MainWindow.ui" line="217" />
         <source>Keep the fans below 3500 rpm unless the CPU runs hotter than 75 °C</source>
         <translation>Tiene le ventole sotto i 3500 giri/min se la CPU non supera i 75 °C</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="225"/>
+        <location filename="../ui/MainWindow.ui" line="226" />
         <source>Current state</source>
         <translation>Stato attuale</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="230"/>
+        <location filename="../ui/MainWindow.ui" line="231" />
         <source>Fan 1:</source>
         <translation>Ventola 1:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="240"/>
+        <location filename="../ui/MainWindow.ui" line="241" />
         <source>Fan 2:</source>
         <translation>Ventola 2:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="250"/>
+        <location filename="../ui/MainWindow.ui" line="251" />
         <source>CPU temperature:</source>
         <translation>Temperatura della CPU:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="260"/>
+        <location filename="../ui/MainWindow.ui" line="261" />
         <source>Target speed:</source>
         <translation>Velocità obiettivo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="280"/>
+        <location filename="../ui/MainWindow.ui" line="281" />
         <source>Start</source>
         <translation>Avvia</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="281"/>
+        <location filename="../ui/MainWindow.ui" line="282" />
         <source>Start or stop automatic fan control</source>
         <translation>Avvia o ferma il controllo automatico delle ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="293"/>
+        <location filename="../ui/MainWindow.ui" line="294" />
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="299"/>
+        <location filename="../ui/MainWindow.ui" line="300" />
         <source>&amp;Mode</source>
         <translation>&amp;Modalità</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="304"/>
+        <location filename="../ui/MainWindow.ui" line="305" />
         <source>&amp;Window</source>
         <translation>Fi&amp;nestra</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="308"/>
+        <location filename="../ui/MainWindow.ui" line="310" />
         <source>&amp;Help</source>
         <translation>&amp;Aiuto</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="318"/>
+        <location filename="../ui/MainWindow.ui" line="320" />
         <source>&amp;Preferences…</source>
         <translation>&amp;Preferenze…</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="323"/>
+        <location filename="../ui/MainWindow.ui" line="325" />
         <source>&amp;Quit</source>
         <translation>&amp;Esci</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="328"/>
+        <location filename="../ui/MainWindow.ui" line="330" />
         <source>&amp;Manual</source>
         <translation>&amp;Manuale</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="332"/>
+        <location filename="../ui/MainWindow.ui" line="334" />
         <source>&amp;Automatic</source>
         <translation>&amp;Automatica</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="336"/>
+        <location filename="../ui/MainWindow.ui" line="338" />
         <source>&amp;Monitor</source>
         <translation>M&amp;onitor</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="339"/>
+        <location filename="../ui/MainWindow.ui" line="341" />
+        <source>&amp;History</source>
+        <translation>&amp;Cronologia</translation>
+    </message>
+    <message>
+        <location filename="../ui/MainWindow.ui" line="344" />
         <source>Ventaro &amp;Home Page</source>
         <translation>&amp;Sito di Ventaro</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="342"/>
+        <location filename="../ui/MainWindow.ui" line="347" />
         <source>&amp;About Ventaro</source>
         <translation>&amp;Informazioni su Ventaro</translation>
     </message>
@@ -266,115 +271,143 @@
 <context>
     <name>Preferences</name>
     <message>
-        <location filename="../ui/Preferences.ui" line="9"/>
+        <location filename="../ui/Preferences.ui" line="9" />
         <source>Ventaro Preferences</source>
         <translation>Preferenze di Ventaro</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="17"/>
+        <location filename="../ui/Preferences.ui" line="17" />
         <source>General</source>
         <translation>Generali</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="21"/>
+        <location filename="../ui/Preferences.ui" line="21" />
         <source>Start Ventaro when I log in</source>
-        <translation>Avvia Ventaro all&apos;accesso</translation>
+        <translation>Avvia Ventaro all'accesso</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="27"/>
+        <location filename="../ui/Preferences.ui" line="27" />
         <source>Apply my manual speeds at start</source>
-        <translation>Applica le mie velocità manuali all&apos;avvio</translation>
+        <translation>Applica le mie velocità manuali all'avvio</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="34"/>
+        <location filename="../ui/Preferences.ui" line="34" />
         <source>Start automatic control at start</source>
-        <translation>Avvia il controllo automatico all&apos;avvio</translation>
+        <translation>Avvia il controllo automatico all'avvio</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="41"/>
-        <source>Restore the machine&apos;s own fan speeds when quitting</source>
-        <translation>Ripristina le velocità originali delle ventole all&apos;uscita</translation>
+        <location filename="../ui/Preferences.ui" line="41" />
+        <source>Restore the machine's own fan speeds when quitting</source>
+        <translation>Ripristina le velocità originali delle ventole all'uscita</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="47"/>
+        <location filename="../ui/Preferences.ui" line="47" />
         <source>Keep reading the fans while no window is shown</source>
         <translation>Continua a leggere le ventole anche senza finestre aperte</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="55"/>
+        <location filename="../ui/Preferences.ui" line="55" />
         <source>Temperature unit:</source>
         <translation>Unità di temperatura:</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="61"/>
+        <location filename="../ui/Preferences.ui" line="61" />
         <source>Celsius (°C)</source>
         <translation>Celsius (°C)</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="62"/>
+        <location filename="../ui/Preferences.ui" line="62" />
         <source>Fahrenheit (°F)</source>
         <translation>Fahrenheit (°F)</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="76"/>
+        <location filename="../ui/Preferences.ui" line="76" />
         <source>Notifications &amp;&amp; Security</source>
         <translation>Notifiche &amp;&amp; sicurezza</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="82"/>
+        <location filename="../ui/Preferences.ui" line="82" />
         <source>Warn me when the CPU reaches</source>
         <translation>Avvisami quando la CPU raggiunge</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="103"/>
+        <location filename="../ui/Preferences.ui" line="103" />
+        <source>About Desktop Notifications…</source>
+        <translation>Informazioni sulle notifiche del desktop…</translation>
+    </message>
+    <message>
+        <location filename="../ui/Preferences.ui" line="109" />
         <source>Leave automatic mode without asking</source>
         <translation>Lascia la modalità automatica senza chiedere</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="109"/>
+        <location filename="../ui/Preferences.ui" line="115" />
         <source>Keep the administrator password in my keyring</source>
-        <translation>Conserva la password dell&apos;amministratore nel portachiavi</translation>
+        <translation>Conserva la password dell'amministratore nel portachiavi</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="117"/>
+        <location filename="../ui/Preferences.ui" line="123" />
         <source>Check for updates:</source>
         <translation>Cerca aggiornamenti:</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="123"/>
+        <location filename="../ui/Preferences.ui" line="129" />
         <source>Daily</source>
         <translation>Ogni giorno</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="124"/>
+        <location filename="../ui/Preferences.ui" line="130" />
         <source>Weekly</source>
         <translation>Ogni settimana</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="125"/>
+        <location filename="../ui/Preferences.ui" line="131" />
         <source>Never</source>
         <translation>Mai</translation>
     </message>
     <message>
-        <location filename="../ui/Preferences.ui" line="130"/>
+        <location filename="../ui/Preferences.ui" line="136" />
         <source>Check Now</source>
         <translation>Controlla ora</translation>
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <location filename="../../app/Interface.cpp" line="80" />
+        <source>Cannot open %1: %2</source>
+        <translation>Impossibile aprire %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../app/Interface.cpp" line="87" />
+        <source>Cannot load %1: %2</source>
+        <translation>Impossibile caricare %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../app/Interface.cpp" line="120" />
+        <source>MainWindow.ui does not hold a main window</source>
+        <translation>MainWindow.ui non contiene una finestra principale</translation>
+    </message>
+    <message>
+        <location filename="../../app/Interface.cpp" line="167" />
+        <source>A user-interface file of the bundle is incomplete</source>
+        <translation>Un file dell'interfaccia utente del pacchetto è incompleto</translation>
+    </message>
+</context>
+<context>
     <name>StatusViews</name>
     <message>
-        <location filename="../ui/StatusViews.ui" line="8"/>
+        <location filename="../ui/StatusViews.ui" line="8" />
         <source>Speed of the fans</source>
         <translation>Velocità delle ventole</translation>
     </message>
     <message>
-        <location filename="../ui/StatusViews.ui" line="17"/>
+        <location filename="../ui/StatusViews.ui" line="17" />
         <source>Fan 1</source>
         <translation>Ventola 1</translation>
     </message>
     <message>
-        <location filename="../ui/StatusViews.ui" line="28"/>
+        <location filename="../ui/StatusViews.ui" line="30" />
         <source>Fan 2</source>
         <translation>Ventola 2</translation>
     </message>
@@ -382,27 +415,27 @@
 <context>
     <name>Warning</name>
     <message>
-        <location filename="../ui/Warning.ui" line="6"/>
+        <location filename="../ui/Warning.ui" line="6" />
         <source>Automatic Control Is Running</source>
         <translation>Il controllo automatico è attivo</translation>
     </message>
     <message>
-        <location filename="../ui/Warning.ui" line="12"/>
+        <location filename="../ui/Warning.ui" line="12" />
         <source>Automatic control is still running. Stop it and switch to manual mode?</source>
         <translation>Il controllo automatico è ancora attivo. Fermarlo e passare alla modalità manuale?</translation>
     </message>
     <message>
-        <location filename="../ui/Warning.ui" line="19"/>
+        <location filename="../ui/Warning.ui" line="19" />
         <source>Do not ask again</source>
         <translation>Non chiedere più</translation>
     </message>
     <message>
-        <location filename="../ui/Warning.ui" line="32"/>
+        <location filename="../ui/Warning.ui" line="32" />
         <source>Keep Automatic</source>
         <translation>Resta in automatico</translation>
     </message>
     <message>
-        <location filename="../ui/Warning.ui" line="37"/>
+        <location filename="../ui/Warning.ui" line="37" />
         <source>Stop and Switch</source>
         <translation>Ferma e passa</translation>
     </message>
@@ -410,97 +443,500 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../../app/main.cpp" line="39"/>
+        <location filename="../../app/main.cpp" line="77" />
         <source>Ventaro cannot start because its installation is incomplete.
 
 %1</source>
-        <translation>Ventaro non può avviarsi perché l&apos;installazione è incompleta.
+        <translation>Ventaro non può avviarsi perché l'installazione è incompleta.
 
 %1</translation>
     </message>
 </context>
 <context>
+    <name>ventaro</name>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="35" />
+        <source>Watches and sets the fan speeds. With an option below, talks to the running Ventaro instead of starting one.</source>
+        <translation>Controlla e imposta la velocità delle ventole. Con una delle opzioni seguenti dialoga con il Ventaro in esecuzione invece di avviarne uno.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="39" />
+        <source>Prints the readings and the mode of the running Ventaro.</source>
+        <translation>Mostra le letture e la modalità del Ventaro in esecuzione.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="40" />
+        <source>Selects automatic or manual mode.</source>
+        <translation>Seleziona la modalità automatica o manuale.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="42" />
+        <source>Starts automatic control (selecting automatic mode).</source>
+        <translation>Avvia il controllo automatico (selezionando la modalità automatica).</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="43" />
+        <source>Stops automatic control.</source>
+        <translation>Ferma il controllo automatico.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="44" />
+        <source>Sets both fans' minimum speed.</source>
+        <translation>Imposta la velocità minima di entrambe le ventole.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="59" />
+        <location filename="../../app/CommandLine.cpp" line="69" />
+        <source>unknown</source>
+        <translation>sconosciuta</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="65" />
+        <source>Mode: %1</source>
+        <translation>Modalità: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="66" />
+        <source> (automatic control running)</source>
+        <translation> (controllo automatico in funzione)</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="68" />
+        <source>CPU temperature: %1</source>
+        <translation>Temperatura CPU: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="77" />
+        <source>Fan %1: %2</source>
+        <translation>Ventola %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="79" />
+        <source>Target: %1</source>
+        <translation>Obiettivo: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::AutomaticControl</name>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="68" />
+        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <source>State: OFF</source>
+        <translation>Stato: SPENTO</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="69" />
+        <location filename="../../app/AutomaticControl.cpp" line="151" />
+        <location filename="../../app/AutomaticControl.cpp" line="154" />
+        <source>Start</source>
+        <translation>Avvia</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="70" />
+        <location filename="../../app/AutomaticControl.cpp" line="160" />
+        <source>Mode: Manual</source>
+        <translation>Modalità: Manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="151" />
+        <location filename="../../app/AutomaticControl.cpp" line="154" />
+        <source>Stop</source>
+        <translation>Ferma</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <source>State: ON</source>
+        <translation>Stato: ATTIVO</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="160" />
+        <source>Mode: Automatic</source>
+        <translation>Modalità: Automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="163" />
+        <source>AUTO</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="163" />
+        <source>MANUAL</source>
+        <translation>MANUALE</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="172" />
+        <source>Automatic Mode ON</source>
+        <translation>Modalità automatica ATTIVA</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="172" />
+        <source>Start Automatic Mode</source>
+        <translation>Avvio della modalità automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="175" />
+        <source>Automatic Mode OFF</source>
+        <translation>Modalità automatica DISATTIVA</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="175" />
+        <source>Stop Automatic Mode</source>
+        <translation>Arresto della modalità automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="190" />
+        <source>STOP</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="200" />
+        <source>Ventaro - Automatic Mode</source>
+        <translation>Ventaro - Modalità automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/AutomaticControl.cpp" line="208" />
+        <source>Ventaro - Manual Mode</source>
+        <translation>Ventaro - Modalità manuale</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::CommandLine</name>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="114" />
+        <source>--start and --stop cannot be given together.</source>
+        <translation>--start e --stop non possono essere usati insieme.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="120" />
+        <source>Unknown mode "%1": use auto or manual.</source>
+        <translation>Modalità "%1" sconosciuta: usa auto o manual.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="128" />
+        <source>--set-speed needs a speed in rpm, a positive whole number, not "%1".</source>
+        <translation>--set-speed richiede una velocità in giri/min, un numero intero positivo, non "%1".</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="135" />
+        <source>Unexpected argument "%1".</source>
+        <translation>Argomento inatteso "%1".</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="148" />
+        <source>No session bus: cannot reach a running Ventaro.</source>
+        <translation>Nessun bus di sessione: impossibile raggiungere un Ventaro in esecuzione.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="152" />
+        <source>Ventaro is not running.</source>
+        <translation>Ventaro non è in esecuzione.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="171" />
+        <source>Ventaro refused: %1</source>
+        <translation>Ventaro ha rifiutato: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="184" />
+        <source>Ventaro did not tell its status: %1</source>
+        <translation>Ventaro non ha comunicato il suo stato: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="210" />
+        <source>Try "ventaro --help".</source>
+        <translation>Prova "ventaro --help".</translation>
+    </message>
+</context>
+<context>
     <name>ventaro::Displays</name>
     <message>
-        <location filename="../../app/Displays.cpp" line="66"/>
+        <location filename="../../app/Displays.cpp" line="66" />
         <source>%1 rpm</source>
         <translation>%1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="90"/>
+        <location filename="../../app/Displays.cpp" line="90" />
         <source>— rpm</source>
         <comment>a fan speed the SMC did not give</comment>
         <translation>— giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="105"/>
+        <location filename="../../app/Displays.cpp" line="105" />
         <source>— %1</source>
         <comment>a temperature the SMC did not give; %1 is the unit</comment>
         <translation>— %1</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="121"/>
+        <location filename="../../app/Displays.cpp" line="121" />
         <source>CPU temperature unknown</source>
         <translation>Temperatura della CPU sconosciuta</translation>
     </message>
 </context>
 <context>
+    <name>ventaro::HistoryWindow</name>
+    <message>
+        <location filename="../../app/HistoryWindow.cpp" line="23" />
+        <source>History</source>
+        <translation>Cronologia</translation>
+    </message>
+    <message>
+        <location filename="../../app/HistoryWindow.cpp" line="27" />
+        <source>Last 10 Minutes</source>
+        <translation>Ultimi 10 minuti</translation>
+    </message>
+    <message>
+        <location filename="../../app/HistoryWindow.cpp" line="28" />
+        <source>Last Hour</source>
+        <translation>Ultima ora</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::SoftwareUpdates</name>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="58" />
+        <source>Ventaro %1 is available</source>
+        <translation>È disponibile Ventaro %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="60" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="68" />
+        <source>You have version %1.</source>
+        <translation>La tua versione è la %1.</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="63" />
+        <source>Open Download Page</source>
+        <translation>Apri la pagina di download</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="66" />
+        <source>Read Release Notes</source>
+        <translation>Leggi le note di rilascio</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="67" />
+        <source>Later</source>
+        <translation>Più tardi</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="95" />
+        <source>Ventaro is up to date</source>
+        <translation>Ventaro è aggiornato</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
+        <source>Version %1 is the newest available.</source>
+        <translation>La versione %1 è la più recente disponibile.</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="104" />
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="104" />
+        <source>Ventaro could not check for updates</source>
+        <translation>Ventaro non è riuscito a cercare aggiornamenti</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::StatusItems</name>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="64" />
+        <location filename="../../app/StatusItems.cpp" line="65" />
+        <source>Settings</source>
+        <translation>Impostazioni</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="69" />
+        <source>Manual Mode</source>
+        <translation>Modalità manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="70" />
+        <source>Automatic Mode</source>
+        <translation>Modalità automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="74" />
+        <location filename="../../app/StatusItems.cpp" line="160" />
+        <source>Show Fan Rpm</source>
+        <translation>Mostra giri ventole</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="76" />
+        <location filename="../../app/StatusItems.cpp" line="178" />
+        <source>Show Temperature</source>
+        <translation>Mostra temperatura</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="78" />
+        <location filename="../../app/StatusItems.cpp" line="187" />
+        <source>Show Mode</source>
+        <translation>Mostra modalità</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="80" />
+        <source>Show Ventaro</source>
+        <translation>Mostra Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="81" />
+        <source>Preferences…</source>
+        <translation>Preferenze…</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="82" />
+        <source>About Ventaro</source>
+        <translation>Informazioni su Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="84" />
+        <source>Quit Ventaro</source>
+        <translation>Esci da Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="86" />
+        <source>Apply Manual Speeds</source>
+        <translation>Applica velocità manuali</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="121" />
+        <location filename="../../app/StatusItems.cpp" line="192" />
+        <source>Hide Mode</source>
+        <translation>Nascondi modalità</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="132" />
+        <source>Mode: Manual</source>
+        <translation>Modalità: Manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="135" />
+        <source>Set to %1 RPM</source>
+        <translation>Imposta a %1 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="141" />
+        <source>Mode: Automatic</source>
+        <translation>Modalità: Automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="153" />
+        <source>Hide Fan Rpm</source>
+        <translation>Nascondi giri ventole</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="171" />
+        <source>Hide Temperature</source>
+        <translation>Nascondi temperatura</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="200" />
+        <source>AUTO</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="200" />
+        <source>MANUAL</source>
+        <translation>MANUALE</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="249" />
+        <source>CPU temperature: %1</source>
+        <translation>Temperatura CPU: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="258" />
+        <source>Fan %1: %2</source>
+        <translation>Ventola %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="318" />
+        <source>No system tray: the status menu cannot be shown. Ventaro keeps running when this window is closed; start it again to bring the window back.</source>
+        <translation>Nessuna area di notifica: il menu di stato non può essere mostrato. Ventaro resta in esecuzione quando questa finestra viene chiusa; avvialo di nuovo per riaprirla.</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::Toolbar</name>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="65" />
+        <source>Manual</source>
+        <translation>Manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="65" />
+        <source>Swith to manual mode</source>
+        <translation>Passa alla modalità manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="69" />
+        <source>Automatic</source>
+        <translation>Automatico</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="69" />
+        <source>Swith to automatic mode</source>
+        <translation>Passa alla modalità automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="73" />
+        <source>Preferences</source>
+        <translation>Preferenze</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="73" />
+        <source>Open Preferences Panel</source>
+        <translation>Apri il pannello delle preferenze</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="79" />
+        <source>Monitor</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <location filename="../../app/Toolbar.cpp" line="80" />
+        <source>Show the Fans Speed</source>
+        <translation>Mostra la velocità delle ventole</translation>
+    </message>
+</context>
+<context>
     <name>ventaro::Ventaro</name>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="53"/>
-        <source>%1 rpm</source>
-        <translation>%1 giri/min</translation>
-    </message>
-    <message>
-        <location filename="../../app/Ventaro.cpp" line="85"/>
-        <source>Cannot open %1: %2</source>
-        <translation>Impossibile aprire %1: %2</translation>
-    </message>
-    <message>
-        <location filename="../../app/Ventaro.cpp" line="92"/>
-        <source>Cannot load %1: %2</source>
-        <translation>Impossibile caricare %1: %2</translation>
-    </message>
-    <message>
-        <location filename="../../app/Ventaro.cpp" line="123"/>
-        <source>MainWindow.ui does not hold a main window</source>
-        <translation>MainWindow.ui non contiene una finestra principale</translation>
-    </message>
-    <message>
-        <location filename="../../app/Ventaro.cpp" line="176"/>
-        <source>A user-interface file of the bundle is incomplete</source>
-        <translation>Un file dell&apos;interfaccia utente del pacchetto è incompleto</translation>
-    </message>
-    <message>
-        <location filename="../../app/VentaroStartup.cpp" line="42"/>
+        <location filename="../../app/Ventaro.cpp" line="178" />
         <source>You are running Ventaro on an unsupported machine!</source>
         <translation>Stai usando Ventaro su una macchina non supportata!</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="43"/>
+        <location filename="../../app/Ventaro.cpp" line="179" />
         <source>I will quit!</source>
         <translation>Esco!</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="58"/>
+        <location filename="../../app/Ventaro.cpp" line="194" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="88"/>
-        <source>None</source>
-        <translation>Nessuna</translation>
+        <location filename="../../app/Ventaro.cpp" line="230" />
+        <source>Launch at Startup!</source>
+        <translation>Avvio al login!</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="200"/>
-        <location filename="../../app/VentaroStartup.cpp" line="204"/>
-        <source>Start</source>
-        <translation>Avvia</translation>
+        <location filename="../../app/Ventaro.cpp" line="231" />
+        <source>This is the first launch of Ventaro, would you that it will lounch at start time?</source>
+        <translation>Questo è il primo avvio di Ventaro: vuoi che si avvii all'accesso?</translation>
     </message>
     <message>
-        <location filename="../../app/VentaroStartup.cpp" line="202"/>
-        <source>State: OFF</source>
-        <translation>Stato: SPENTO</translation>
+        <location filename="../../app/Ventaro.cpp" line="232" />
+        <source>Yes</source>
+        <translation>Sì</translation>
     </message>
-</context>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="232" />
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    </context>
 </TS>
