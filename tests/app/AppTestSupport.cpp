@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 #include "PropertyList.h"
 #include "Settings.h"
@@ -94,6 +95,26 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();
+}
+
+void AppFixture::authorize()
+{
+    app->authWindow();
+    app->ui().authpanel_user->setText(QStringLiteral("me"));
+    app->ui().authpanel_pw->setText(QStringLiteral("secret"));
+    app->authpanel_ok();
+    runner.runs.clear();
+}
+
+QStringList AppFixture::writes() const
+{
+    QStringList written;
+    for (const auto& run : runner.runs) {
+        const QStringList& a = run.arguments;
+        written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
+                       a.value(a.indexOf(QStringLiteral("-w")) + 1);
+    }
+    return written;
 }
 
 void AppFixture::stop()

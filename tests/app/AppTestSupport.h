@@ -77,6 +77,11 @@ protected:
     // settings file first. Set `smc` before to choose the SMC's contents; with
     // `smc` null no SMC is found.
     void start(const QString& model, const QVariantMap& stored = {});
+    // Confirms the authorization panel with an account and password the runner
+    // accepts, and forgets the writes made so far.
+    void authorize();
+    // The writes the runner was asked to make, in order, as "KEY=VALUE".
+    QStringList writes() const;
     // Ends the controller, keeping the settings file.
     void stop();
     // The settings as a new store reads them from disk.

@@ -109,26 +109,6 @@ protected:
         return qdbus_cast<QList<int>>(values.value(QStringLiteral("FanSpeeds")));
     }
 
-    void authorize()
-    {
-        app->authWindow();
-        app->ui().authpanel_user->setText(QStringLiteral("me"));
-        app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-        app->authpanel_ok();
-        runner.runs.clear();
-    }
-
-    QStringList writes() const
-    {
-        QStringList written;
-        for (const auto& run : runner.runs) {
-            const QStringList& a = run.arguments;
-            written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
-                           a.value(a.indexOf(QStringLiteral("-w")) + 1);
-        }
-        return written;
-    }
-
     QDBusConnection client =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
     std::unique_ptr<SingleInstance> guard;

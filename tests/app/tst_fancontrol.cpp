@@ -75,32 +75,12 @@ protected:
         smc->keys["TC0D"] = temperature(40, 0);
     }
 
-    // The keys and values the runner was asked to write, in order.
-    QStringList writes() const
-    {
-        QStringList written;
-        for (const auto& run : runner.runs) {
-            const QStringList& a = run.arguments;
-            const auto k = a.indexOf(QStringLiteral("-k"));
-            written << a.value(k + 1) + QLatin1Char('=') +
-                           a.value(a.indexOf(QStringLiteral("-w")) + 1);
-        }
-        return written;
-    }
-
     // Enters `password` in the panel and confirms it.
     void confirmPanel(const QString& account, const QByteArray& password)
     {
         app->ui().authpanel_user->setText(account);
         app->ui().authpanel_pw->setText(QString::fromUtf8(password));
         app->authpanel_ok();
-    }
-
-    void authorize()
-    {
-        app->authWindow();
-        confirmPanel(QStringLiteral("me"), "secret");
-        runner.runs.clear();
     }
 };
 

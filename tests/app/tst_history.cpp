@@ -35,14 +35,6 @@ protected:
     }
 
     const History& history() const { return app->historyRecorder()->history(); }
-
-    void authorize()
-    {
-        app->authWindow();
-        app->ui().authpanel_user->setText(QStringLiteral("me"));
-        app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-        app->authpanel_ok();
-    }
 };
 
 TEST_F(AppHistory, EveryPassAppendsItsReadings)

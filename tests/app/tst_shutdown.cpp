@@ -29,23 +29,6 @@ protected:
         smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
         smc->keys["TC0D"] = temperature(40, 0);
     }
-
-    void authorize()
-    {
-        app->authWindow();
-        app->ui().authpanel_user->setText(QStringLiteral("me"));
-        app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-        app->authpanel_ok();
-        runner.runs.clear();
-    }
-
-    QStringList written() const
-    {
-        QStringList keys;
-        for (const auto& run : runner.runs)
-            keys << run.arguments.value(1) + QLatin1Char('=') + run.arguments.value(3);
-        return keys;
-    }
 };
 
 TEST_F(AppShutdown, EveryWayOutRestoresTheFansOnlyWhenAsked)
@@ -76,7 +59,7 @@ TEST_F(AppShutdown, EveryWayOutRestoresTheFansOnlyWhenAsked)
         EXPECT_EQ(terminationRequests, 1);
         EXPECT_TRUE(app->isTerminating());
         app->applicationWillTerminate();
-        EXPECT_EQ(written(), c.writes) << c.resetD << c.quitAction;
+        EXPECT_EQ(writes(), c.writes) << c.resetD << c.quitAction;
     }
 }
 

@@ -20,15 +20,6 @@ protected:
         runner.immediate = true;
     }
 
-    void authorize()
-    {
-        app->authWindow();
-        app->ui().authpanel_user->setText(QStringLiteral("me"));
-        app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-        app->authpanel_ok();
-        runner.runs.clear();
-    }
-
     int timersOf(QObject* owner) const
     {
         return static_cast<int>(owner->findChildren<QTimer*>().size());
