@@ -1,10 +1,12 @@
 #include "WindowActions.h"
 
 #include <QApplication>
+
 #include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "Outlets.h"
 
@@ -65,17 +67,33 @@ bool WindowActions::applicationShouldHandleReopen(bool hasVisibleWindows)
     return false;
 }
 
+bool WindowActions::hasVisibleWindows()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        const Qt::WindowType type = window->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+               window->isVisible() && !window->isMinimized();
+    });
+}
+
 bool WindowActions::isApplicationHidden()
 {
+    // Hidden means minimised: a tray application whose windows are closed is
+    // still at work, and keeps monitoring.
+    bool minimised = false;
     const auto windows = QApplication::topLevelWidgets();
     for (const QWidget* window : windows) {
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
             continue;
-        if (window->isVisible() && !window->isMinimized())
+        if (!window->isVisible())
+            continue;
+        if (!window->isMinimized())
             return false;
+        minimised = true;
     }
-    return true;
+    return minimised;
 }
 
 } // namespace ventaro

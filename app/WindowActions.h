@@ -26,8 +26,12 @@ public:
     // further is to be done.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
-    // No window of the application is on screen (all closed or minimised).
+    // Every window of the application that is open is minimised (and at least
+    // one is). Closed windows do not count: closing them leaves the
+    // application working in the tray.
     static bool isApplicationHidden();
+    // A window of the application is on screen, not minimised.
+    static bool hasVisibleWindows();
 
 private:
     const Outlets& m_outlets;

@@ -20,6 +20,7 @@
 #include "TerminationSignals.h"
 #include "Ventaro.h"
 #include "WidgetResources.h"
+#include "WindowActions.h"
 
 int main(int argc, char* argv[])
 {
@@ -88,7 +89,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(
         &instance, &ventaro::SingleInstance::reopenRequested, &controller, [&controller] {
-            controller.applicationShouldHandleReopen(!ventaro::Ventaro::isApplicationHidden());
+            controller.applicationShouldHandleReopen(ventaro::WindowActions::hasVisibleWindows());
         });
     ventaro::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested,

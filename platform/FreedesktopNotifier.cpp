@@ -48,11 +48,12 @@ void FreedesktopNotifier::registerApplication(const QVariantMap& registration)
     m_registered = true;
 }
 
-uchar FreedesktopNotifier::urgencyForPriority(int priority)
+uchar FreedesktopNotifier::urgencyForPriority(int priority, bool sticky)
 {
     if (priority <= -1)
         return 0;
-    if (priority >= 2)
+    // Servers never let a critical notice expire: only a sticky one may be.
+    if (priority >= 2 && sticky)
         return 2;
     return 1;
 }
@@ -72,7 +73,7 @@ void FreedesktopNotifier::notify(const QString& title, const QString& descriptio
     }
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue<uchar>(urgencyForPriority(priority)));
+                 QVariant::fromValue<uchar>(urgencyForPriority(priority, sticky)));
     hints.insert(QString::fromLatin1(kNameHint), notificationName);
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
@@ -80,13 +81,15 @@ void FreedesktopNotifier::notify(const QString& title, const QString& descriptio
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
-    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-    call << m_applicationName << uint{0} << QString() << title << description << QStringList()
-         << hints << (sticky ? 0 : -1);
+    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout).
+    // A notice with the title of one still on screen replaces it, so a warning
+    // repeated while the CPU stays hot never piles up.
+    call << m_applicationName << m_shown.value(title) << QString() << title << description
+         << QStringList() << hints << (sticky ? 0 : -1);
 
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
+            [this, title](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<uint> reply = *finished;
                 if (reply.isError()) {
@@ -96,6 +99,7 @@ void FreedesktopNotifier::notify(const QString& title, const QString& descriptio
                     emit failed(error.name());
                     return;
                 }
+                m_shown.insert(title, reply.value());
                 emit delivered(reply.value());
             });
 }

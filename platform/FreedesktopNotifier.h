@@ -43,7 +43,7 @@ public:
     void setDesktopEntry(const QString& desktopEntry) { m_desktopEntry = desktopEntry; }
 
     // The urgency byte sent for a priority.
-    static uchar urgencyForPriority(int priority);
+    static uchar urgencyForPriority(int priority, bool sticky);
 
 signals:
     // The server accepted a notice and gave it `id`.
@@ -58,6 +58,8 @@ private:
     QStringList m_defaultNames;
     bool m_registered = false;
     QString m_desktopEntry = QStringLiteral("ventaro");
+    // The id of the last notice shown under each title.
+    QHash<QString, uint> m_shown;
 };
 
 } // namespace ventaro

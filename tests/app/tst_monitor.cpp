@@ -269,7 +269,7 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
           {{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 40}});
     const int counted = app->temperatureWarning()->t_notice();
 
-    app->ui().mainwindow->close();
+    app->ui().mainwindow->showMinimized();
     ASSERT_TRUE(Ventaro::isApplicationHidden());
     smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
     setHot(70);
@@ -278,16 +278,18 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
     EXPECT_EQ(temperatureIn(0).toDouble(), 50.0);
     EXPECT_EQ(app->temperatureWarning()->t_notice(), counted);
 
-    // Minimised counts as hidden too.
-    app->ui().mainwindow->showMinimized();
+    // A closed window is not hiding: the application works on in the tray.
+    app->ui().mainwindow->close();
     app->readFanData();
-    EXPECT_EQ(field("fanrpm1"), 2000.0);
+    EXPECT_EQ(field("fanrpm1"), 3000.0);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 1);
+    app->ui().mainwindow->showMinimized();
 
     settings().setObject(QStringLiteral("CheckMode"), 1);
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 3000.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 70.0);
-    EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 1);
+    EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 2);
 
     settings().setObject(QStringLiteral("CheckMode"), 0);
     app->ui().mainwindow->showNormal();

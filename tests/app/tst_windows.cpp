@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "WindowActions.h"
 
 #include <csignal>
 
@@ -76,15 +77,20 @@ TEST_F(AppWindows, ReopenShowsTheMainWindowOnlyWhenNothingIsVisible)
     EXPECT_TRUE(app->ui().mainwindow->isVisible());
 }
 
-TEST_F(AppWindows, HiddenMeansNoWindowOnScreen)
+TEST_F(AppWindows, HiddenMeansEveryOpenWindowMinimised)
 {
     EXPECT_FALSE(Ventaro::isApplicationHidden());
+    // Closed is not hidden: a tray application works on with its windows closed.
     app->ui().mainwindow->close();
-    EXPECT_TRUE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::hasVisibleWindows());
     app->openPrefWindow();
     EXPECT_FALSE(Ventaro::isApplicationHidden());
     app->ui().prefwindow->showMinimized();
     EXPECT_TRUE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::hasVisibleWindows());
+    app->openMonitor();
+    EXPECT_FALSE(Ventaro::isApplicationHidden());
 }
 
 TEST_F(AppWindows, SwitchingTheContentViewKeepsBothViews)

@@ -80,11 +80,13 @@ private slots:
 
     void urgencyFollowsPriority()
     {
-        QCOMPARE(FreedesktopNotifier::urgencyForPriority(-2), uchar{0});
-        QCOMPARE(FreedesktopNotifier::urgencyForPriority(-1), uchar{0});
-        QCOMPARE(FreedesktopNotifier::urgencyForPriority(0), uchar{1});
-        QCOMPARE(FreedesktopNotifier::urgencyForPriority(1), uchar{1});
-        QCOMPARE(FreedesktopNotifier::urgencyForPriority(2), uchar{2});
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(-2, false), uchar{0});
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(-1, true), uchar{0});
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(0, false), uchar{1});
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(1, true), uchar{1});
+        // Critical notices never expire: only a sticky one is sent as critical.
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(2, true), uchar{2});
+        QCOMPARE(FreedesktopNotifier::urgencyForPriority(2, false), uchar{1});
     }
 
     void installedButNotRunning_failureIsLogged()
@@ -121,7 +123,8 @@ private slots:
         QTest::addColumn<bool>("sticky");
         QTest::addColumn<int>("urgency");
         QTest::addColumn<int>("timeout");
-        QTest::addRow("warning") << 2 << false << 2 << -1;
+        QTest::addRow("warning") << 2 << false << 1 << -1;
+        QTest::addRow("sticky emergency") << 2 << true << 2 << 0;
         QTest::addRow("mode notice") << 0 << false << 1 << -1;
         QTest::addRow("low, sticky") << -1 << true << 0 << 0;
     }
@@ -153,6 +156,25 @@ private slots:
         QCOMPARE(hints.value("urgency").toInt(), urgency);
         QCOMPARE(hints.value(FreedesktopNotifier::kNameHint).toString(), QStringLiteral("Manual"));
         QCOMPARE(hints.value("desktop-entry").toString(), QStringLiteral("ventaro"));
+    }
+
+    void repeatedWarningReplacesTheOneShown()
+    {
+        QDBusConnection::sessionBus().call(mockCall("ClearCalls"));
+        FreedesktopNotifier notifier;
+        notifier.registerApplication(kRegistration);
+        QSignalSpy delivered(&notifier, &FreedesktopNotifier::delivered);
+        notifier.notify("Warning Temerature", "High value of temperature", "Manual", 2, false);
+        QVERIFY(delivered.wait(10000));
+        const uint first = delivered.first().at(0).toUInt();
+        notifier.notify("Automatic Mode ON", "Start Automatic Mode", "Manual", 0, false);
+        QVERIFY(delivered.wait(10000));
+        notifier.notify("Warning Temerature", "High value of temperature", "Manual", 2, false);
+        QVERIFY(delivered.wait(10000));
+        const QList<QVariantList> calls = notifyCalls();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls.at(1).at(1).toUInt(), 0u); // another title: a notice of its own
+        QCOMPARE(calls.at(2).at(1).toUInt(), first);
     }
 
     void onlyRegisteredDefaultNamesAreShown()
