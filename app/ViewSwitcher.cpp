@@ -22,18 +22,24 @@ void ViewSwitcher::setDynamicView(QWidget* view)
     if (!view)
         return;
     QWidget* current = m_mainwindow->centralWidget();
-    const int change = current ? heightChange(view->sizeHint().height(), current->height()) : 0;
+    if (!current) {
+        // The first view: the window takes the height it needs.
+        m_mainwindow->setCentralWidget(view);
+        view->show();
+        m_mainwindow->resize(m_mainwindow->width(), m_mainwindow->sizeHint().height());
+        qCDebug(lcWindows) << "main window shows" << view->objectName();
+        return;
+    }
+    const int change = heightChange(view->sizeHint().height(), current->height());
     if (current != view) {
-        if (current) {
-            m_mainwindow->takeCentralWidget();
-            current->hide();
-            current->setParent(m_shelf);
-        }
+        m_mainwindow->takeCentralWidget();
+        current->hide();
+        current->setParent(m_shelf);
         view->hide();
         m_mainwindow->setCentralWidget(view);
     }
     QRect frame = m_mainwindow->geometry();
-    frame.setHeight(current ? frame.height() + change : m_mainwindow->sizeHint().height());
+    frame.setHeight(frame.height() + change);
     if (m_mainwindow->isVisible() && frame != m_mainwindow->geometry()) {
         auto* animation = new QPropertyAnimation(m_mainwindow, "geometry", m_mainwindow);
         animation->setDuration(kAnimationMs);

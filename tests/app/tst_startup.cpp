@@ -181,6 +181,8 @@ TEST_F(AppStartup, MainWindowShowsTheManualViewAndTheBundleInformation)
     EXPECT_TRUE(app->ui().mainwindow->isVisible());
     EXPECT_EQ(app->ui().mainwindow->windowTitle(), QStringLiteral("Ventaro - Manual Mode"));
     EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().manualV);
+    // Tall enough for the whole view.
+    EXPECT_GE(app->ui().manualV->height(), app->ui().manualV->sizeHint().height());
     EXPECT_FALSE(app->ui().automaticV->isVisible());
     EXPECT_FALSE(app->ui().levelIndicator->isEnabled());
 
