@@ -106,7 +106,10 @@ QAction* StatusItems::addItem(QMenu* menu, const QString& title, void (Ventaro::
 
 QSystemTrayIcon* StatusItems::createItem()
 {
-    auto* item = new QSystemTrayIcon(this);
+    // The application's icon until the item's own is drawn: a tray item
+    // without an icon cannot be shown.
+    auto* item = new QSystemTrayIcon(
+        QIcon(m_bundle.resourcesDir() + QStringLiteral("/images/icon16.png")), this);
     item->show();
     return item;
 }
