@@ -22,8 +22,6 @@ namespace ventaro {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTray, "ventaro.tray", QtInfoMsg)
-
 QLabel* viewLabel(QWidget* view, const char* name)
 {
     return view ? view->findChild<QLabel*>(QLatin1String(name)) : nullptr;
