@@ -10,8 +10,8 @@ VENTARO_BUILD_PACKAGES=(
 VENTARO_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    python3-dbusmock dbus libglib2.0-bin gnome-keyring libsecret-tools desktop-file-utils
-    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+    python3-dbusmock python3-gi dbus libglib2.0-bin gnome-keyring libsecret-tools desktop-file-utils
+    xvfb xauth x11-utils xdotool imagemagick trayer fonts-dejavu-core
     sudo
 )
 VENTARO_DEMO_PACKAGES=(xvfb xauth x11-utils imagemagick trayer fonts-dejavu-core)
