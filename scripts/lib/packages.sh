@@ -5,7 +5,7 @@ VENTARO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
-    qtkeychain-qt6-dev libsecret-1-0 libsecret-1-dev libplist++-dev libplist-dev
+    libsecret-1-0 libsecret-1-dev libplist++-dev libplist-dev
 )
 VENTARO_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
