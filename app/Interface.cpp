@@ -94,8 +94,7 @@ Interface::~Interface()
         delete it->data();
 }
 
-QWidget* Interface::loadForm(UiLoader& loader, const QString& resourcesDir,
-                            const QString& fileName)
+QWidget* Interface::loadForm(UiLoader& loader, const QString& resourcesDir, const QString& fileName)
 {
     const QString path = resourcesDir + QStringLiteral("/ui/") + fileName;
     QFile file(path);

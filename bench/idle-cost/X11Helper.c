@@ -66,10 +66,11 @@ static int launch(char** argv)
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     /* Listening before the program starts, so that no map can be missed. */
-    xcb_void_cookie_t ck = xcb_change_window_attributes_checked(c, screen->root,
-                                                               XCB_CW_EVENT_MASK, &mask);
+    xcb_void_cookie_t ck =
+        xcb_change_window_attributes_checked(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_generic_error_t* err = xcb_request_check(c, ck);
     if (err) {
+        free(err);
         fprintf(stderr, "idle-cost-x11: cannot watch the root window\n");
         return 2;
     }
