@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <memory>
+
 #include "Bundle.h"
 #include "Logging.h"
 #include "UiLoader.h"
@@ -34,6 +36,26 @@ template <typename T> T* outlet(QWidget* form, const char* name)
         qCWarning(lcStartup) << "user-interface file lacks" << name;
     return found;
 }
+
+// The forms use Qt's widgets and our own, never a plugin of Qt Designer; but
+// a QUiLoader loads every Designer plugin on the library paths as it is
+// constructed (the Quick widget's alone maps QML and Qt Quick: megabytes and
+// milliseconds at every start, and foreign code in a process that handles the
+// administrator password). Constructed while this lives, it finds none.
+class LibraryPathsHidden
+{
+public:
+    LibraryPathsHidden() : m_paths(QCoreApplication::libraryPaths())
+    {
+        QCoreApplication::setLibraryPaths({});
+    }
+    ~LibraryPathsHidden() { QCoreApplication::setLibraryPaths(m_paths); }
+    LibraryPathsHidden(const LibraryPathsHidden&) = delete;
+    LibraryPathsHidden& operator=(const LibraryPathsHidden&) = delete;
+
+private:
+    QStringList m_paths;
+};
 
 bool isComplete(const Outlets& o)
 {
@@ -72,7 +94,7 @@ Interface::~Interface()
         delete it->data();
 }
 
-QWidget* Interface::loadForm(const QString& resourcesDir, const QString& fileName)
+QWidget* Interface::loadForm(UiLoader& loader, const QString& resourcesDir, const QString& fileName)
 {
     const QString path = resourcesDir + QStringLiteral("/ui/") + fileName;
     QFile file(path);
@@ -81,7 +103,6 @@ QWidget* Interface::loadForm(const QString& resourcesDir, const QString& fileNam
         qCCritical(lcStartup).noquote() << m_error;
         return nullptr;
     }
-    UiLoader loader;
     QWidget* form = loader.load(&file);
     if (!form) {
         m_error = QObject::tr("Cannot load %1: %2").arg(path, loader.errorString());
@@ -108,8 +129,13 @@ bool Interface::load(const Bundle& bundle)
         {&auth, "AuthPanel.ui"},     {&warningSheet, "Warning.ui"},
         {&warningBar, "Warning.ui"}, {&statusViews, "StatusViews.ui"},
     };
+    std::unique_ptr<UiLoader> loader;
+    {
+        const LibraryPathsHidden hidden;
+        loader = std::make_unique<UiLoader>();
+    }
     for (const auto& [form, fileName] : forms) {
-        *form = loadForm(bundle.resourcesDir(), QString::fromLatin1(fileName));
+        *form = loadForm(*loader, bundle.resourcesDir(), QString::fromLatin1(fileName));
         if (!*form)
             return false;
     }

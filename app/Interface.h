@@ -13,6 +13,7 @@
 namespace ventaro {
 
 class Bundle;
+class UiLoader;
 
 class Interface
 {
@@ -33,7 +34,7 @@ public:
 
 private:
     bool load(const Bundle& bundle);
-    QWidget* loadForm(const QString& resourcesDir, const QString& fileName);
+    QWidget* loadForm(UiLoader& loader, const QString& resourcesDir, const QString& fileName);
     void arrangeWindows(const Bundle& bundle);
 
     Outlets m_outlets;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "AutomaticControl.h"
 #include "Bundle.h"
 #include "FanMonitor.h"
+#include "Interface.h"
 #include "LoginItems.h"
 #include "Record.h"
 #include "Settings.h"
@@ -403,6 +405,24 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));
+}
+
+// Qt Designer's plugins are for Designer: the Quick widget's alone maps QML and
+// Qt Quick into the process, megabytes and milliseconds at every start.
+TEST(AppBundle, FormsLoadWithoutDesignerPlugins)
+{
+    const QDir designer(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                        QStringLiteral("/designer"));
+    if (designer.entryList(QDir::Files).isEmpty())
+        GTEST_SKIP() << "no designer plugin installed here to be kept out";
+    const Bundle built(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
+    const Interface forms(built);
+    ASSERT_TRUE(forms.isLoaded()) << forms.error().toStdString();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/designer/")) << "a designer plugin was loaded";
+    EXPECT_FALSE(mapped.contains("libQt6Quick")) << "Qt Quick was loaded";
 }
 
 } // namespace
