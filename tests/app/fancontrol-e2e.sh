@@ -6,6 +6,7 @@
 #
 #   fancontrol-e2e.sh TEST_BINARY BUNDLE_DIR SMC_EMULATOR
 set -euo pipefail
+source "$(dirname "$0")/../support/emulator.sh"
 test_binary=$1
 bundle=$2
 emulator=$3
@@ -46,10 +47,7 @@ mv "$rule.tmp" "$rule"
 
 "$emulator" --model MacBookPro8,1 --socket "$socket" &
 emulator_pid=$!
-for _ in $(seq 100); do
-    grep -q "@$socket\$" /proc/net/unix && break
-    sleep 0.05
-done
+wait_for_socket "$socket"
 
 setpriv --reuid="$user" --regid="$user" --init-groups \
     env -i PATH=/usr/bin:/bin HOME="$dir/home" XDG_RUNTIME_DIR="$dir/home/runtime" \

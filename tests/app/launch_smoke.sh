@@ -5,6 +5,7 @@
 #
 #   launch_smoke.sh SMC_EMULATOR VENTARO
 set -euo pipefail
+source "$(dirname "$0")/../support/emulator.sh"
 emulator=$1
 app=$2
 socket="ventaro-smoke-$$"
@@ -27,10 +28,7 @@ fail() {
 
 "$emulator" --model MacBookPro11,1 --socket "$socket" --load 0.8 &
 emulator_pid=$!
-for _ in $(seq 100); do
-    grep -q "@$socket\$" /proc/net/unix && break
-    sleep 0.05
-done
+wait_for_socket "$socket"
 
 rm -f "$XDG_CONFIG_HOME/ventaro/settings.plist"
 QT_LOGGING_RULES="ventaro.*.debug=true" VENTARO_SMC="emulator:$socket" "$app" >"$log" 2>&1 &

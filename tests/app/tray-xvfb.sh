@@ -6,6 +6,7 @@
 #
 #   tray-xvfb.sh SMC_EMULATOR VENTARO SHOT
 set -euo pipefail
+source "$(dirname "$0")/../support/emulator.sh"
 emulator=$1
 app=$2
 shot=$3
@@ -42,10 +43,7 @@ export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 
 "$emulator" --model MacBookPro11,1 --socket "$socket" --load 0.8 &
 pids+=($!)
-for _ in $(seq 100); do
-    grep -q "@$socket\$" /proc/net/unix && break
-    sleep 0.05
-done
+wait_for_socket "$socket"
 
 mkdir -p "$XDG_CONFIG_HOME/ventaro"
 cat >"$XDG_CONFIG_HOME/ventaro/settings.plist" <<'PLIST'
