@@ -86,6 +86,11 @@ void UpdateChecker::reschedule()
 {
     m_scheduleTimer->stop();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The application does not check at start-up: a first run counts as the
+    // last check, so the first scheduled one comes an interval later.
+    const QString lastCheckKey = QString::fromLatin1(kLastCheckKey);
+    if (m_intervalSeconds > 0 && !m_settings.dateForKey(lastCheckKey).isValid())
+        m_settings.setObject(lastCheckKey, now);
     m_nextCheck = m_feedUrl.isEmpty()
                       ? QDateTime()
                       : nextCheckTime(m_settings.dateForKey(QString::fromLatin1(kLastCheckKey)),

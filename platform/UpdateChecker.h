@@ -11,7 +11,8 @@
 //
 // Schedule: the time of the last finished check (whatever its outcome) is kept in
 // the setting "SULastCheckTime"; the next scheduled check is one interval after it,
-// at once if that time has passed or if there never was a check. Interval 0 (or
+// at once if that time has passed. Nothing is checked at start-up: when there never
+// was a check, the first schedule records its own time as the last one. Interval 0 (or
 // no feed address) schedules nothing. A check on demand is possible at any time and
 // also moves the schedule. The timer never waits longer than an hour before it
 // compares with the wall clock again, so time spent asleep counts.

@@ -325,6 +325,16 @@ private slots:
         QVERIFY(qAbs(lastCheck().secsTo(QDateTime::currentDateTimeUtc())) < 60);
     }
 
+    void firstRunChecksOneIntervalLaterNotAtStartUp()
+    {
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0");
+        checker.scheduleCheckWithInterval(86400);
+        QVERIFY(lastCheck().isValid());
+        QCOMPARE(checker.nextScheduledCheck(), lastCheck().addSecs(86400));
+        QTest::qWait(200);
+        QCOMPARE(m_server->requests(), 0);
+    }
+
     void intervalComesFromTheSettingsElseTheBundle()
     {
         const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
