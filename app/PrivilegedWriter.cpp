@@ -9,16 +9,16 @@
 namespace ventaro {
 
 PrivilegedWriter::PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization,
-                                   QString toolPath, QString serviceSpec, QObject* parent)
+                                   QString toolPath, QString serviceChoice, QObject* parent)
     : QObject(parent), m_runner(runner), m_authorization(authorization),
-      m_toolPath(std::move(toolPath)), m_serviceSpec(std::move(serviceSpec))
+      m_toolPath(std::move(toolPath)), m_serviceChoice(std::move(serviceChoice))
 {}
 
 QStringList PrivilegedWriter::arguments(const QString& key, const QString& value) const
 {
     QStringList args;
-    if (!m_serviceSpec.isEmpty())
-        args << QStringLiteral("-d") << m_serviceSpec;
+    if (!m_serviceChoice.isEmpty())
+        args << QStringLiteral("-d") << m_serviceChoice;
     args << QStringLiteral("-k") << key << QStringLiteral("-w") << value;
     return args;
 }

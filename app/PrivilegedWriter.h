@@ -18,10 +18,10 @@ class PrivilegedWriter : public QObject
 
 public:
     // `toolPath` is the smc tool of the bundle (empty when the bundle lacks it);
-    // `serviceSpec` names the SMC the application reads when it is not the one
+    // `serviceChoice` names the SMC the application reads when it is not the one
     // found automatically (empty otherwise), so that the tool writes that one.
     PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization, QString toolPath,
-                     QString serviceSpec, QObject* parent = nullptr);
+                     QString serviceChoice, QObject* parent = nullptr);
 
     // Writes `value` (hexadecimal text) to `key`, or drops the write when no
     // authorization is held (the authorization panel is shown then).
@@ -38,7 +38,7 @@ private:
     PrivilegedRunner& m_runner;
     Authorization& m_authorization;
     QString m_toolPath;
-    QString m_serviceSpec;
+    QString m_serviceChoice;
 };
 
 } // namespace ventaro

@@ -276,7 +276,7 @@ void Ventaro::createSubsystems()
         !m_env.runner->needsPassword(), this);
     m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
                                     m_env.bundle->pathForResource(QStringLiteral("smc")),
-                                    QString::fromStdString(smc::SMCServiceSpec()), this);
+                                    QString::fromStdString(smc::SMCServiceChoice()), this);
     m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
                                  m_temperatureController, this);
     m_automatic =

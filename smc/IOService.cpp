@@ -58,22 +58,22 @@ bool emulatorListening(const std::string& name)
 // The service `text` names, if it is there.
 bool findNamedService(const std::string& text, Service& service)
 {
-    ServiceSpec spec;
-    if (!parseServiceSpec(text, spec)) {
+    ServiceChoice choice;
+    if (!parseServiceChoice(text, choice)) {
         std::fprintf(stderr,
                      "VENTARO_SMC: unknown SMC \"%s\" (use applesmc[:DIR] or emulator[:NAME])\n",
                      text.c_str());
         return false;
     }
-    if (spec.kind == ServiceSpec::AppleSmc) {
-        service = {Service::AppleSmc, spec.location};
+    if (choice.kind == ServiceChoice::AppleSmc) {
+        service = {Service::AppleSmc, choice.location};
         if (appleSmcPresent(service.location)) {
             return true;
         }
         std::fprintf(stderr, "VENTARO_SMC: no applesmc device in %s\n", service.location.c_str());
         return false;
     }
-    service = {Service::Emulator, spec.location};
+    service = {Service::Emulator, choice.location};
     if (emulatorListening(service.location)) {
         return true;
     }
@@ -93,7 +93,7 @@ bool findService(Service& service)
             return true;
         }
     }
-    if (const std::string chosen = SMCServiceSpec(); !chosen.empty()) {
+    if (const std::string chosen = SMCServiceChoice(); !chosen.empty()) {
         return findNamedService(chosen, service);
     }
     if (appleSmcPresent(kAppleSmcDefaultDir)) {
@@ -143,19 +143,19 @@ std::shared_ptr<SmcBackend> backendFor(io_connect_t connection)
 
 } // namespace
 
-bool parseServiceSpec(const std::string& text, ServiceSpec& spec)
+bool parseServiceChoice(const std::string& text, ServiceChoice& choice)
 {
     const std::size_t colon = text.find(':');
     const std::string kind = text.substr(0, colon);
     const std::string location =
         colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (kind == "applesmc") {
-        spec = {ServiceSpec::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
+        choice = {ServiceChoice::AppleSmc, location.empty() ? kAppleSmcDefaultDir : location};
         return true;
     }
     if (kind == "emulator") {
-        spec = {ServiceSpec::Emulator,
-                location.empty() ? emulator_protocol::kDefaultSocketName : location};
+        choice = {ServiceChoice::Emulator,
+                  location.empty() ? emulator_protocol::kDefaultSocketName : location};
         return true;
     }
     return false;
@@ -167,7 +167,7 @@ void selectService(const std::string& text)
     registry().selection = text;
 }
 
-std::string SMCServiceSpec()
+std::string SMCServiceChoice()
 {
     {
         std::lock_guard lock(registry().mutex);

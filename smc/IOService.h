@@ -85,22 +85,22 @@ kern_return_t SMCServiceSetTimeout(io_connect_t connection, int milliseconds);
 namespace ventaro::smc {
 
 // An SMC named as VENTARO_SMC names it.
-struct ServiceSpec
+struct ServiceChoice
 {
     enum Kind { AppleSmc, Emulator } kind = AppleSmc;
     std::string location; // the device directory or the socket name, defaults filled in
 };
 
 // Parses "applesmc[:DIR]" or "emulator[:NAME]"; false for any other text.
-bool parseServiceSpec(const std::string& text, ServiceSpec& spec);
+bool parseServiceChoice(const std::string& text, ServiceChoice& choice);
 
-// Makes `text` (as parseServiceSpec takes it) this process's choice of SMC from the
+// Makes `text` (as parseServiceChoice takes it) this process's choice of SMC from the
 // next match on, in place of VENTARO_SMC; an empty text returns to VENTARO_SMC.
 void selectService(const std::string& text);
 
 // The SMC chosen in force: selectService's text, else VENTARO_SMC's; empty when the
 // SMC is found automatically. A program that runs the smc tool through sudo, which
-// drops VENTARO_SMC, passes a non-empty answer on as "-d SPEC".
-std::string SMCServiceSpec();
+// drops VENTARO_SMC, passes a non-empty answer on as "-d SMC".
+std::string SMCServiceChoice();
 
 } // namespace ventaro::smc

@@ -40,18 +40,18 @@ float readFanSpeed(int fan, const char* suffix)
 }
 
 // Checks the -d option's text; prints why it is refused.
-bool serviceSpecAccepted(const std::string& spec)
+bool serviceChoiceAccepted(const std::string& choice)
 {
-    ServiceSpec parsed;
-    if (!parseServiceSpec(spec, parsed)) {
+    ServiceChoice parsed;
+    if (!parseServiceChoice(choice, parsed)) {
         std::printf("Error: SMC \"%s\" is not valid (use applesmc[:DIR] or emulator[:NAME])\n",
-                    spec.c_str());
+                    choice.c_str());
         return false;
     }
-    if (::geteuid() == 0 && !serviceSpecSafeForRoot(spec)) {
+    if (::geteuid() == 0 && !serviceChoiceSafeForRoot(choice)) {
         std::printf("Error: as root the SMC must be an emulator or an applesmc device under "
                     "/sys/devices/platform, not \"%s\"\n",
-                    spec.c_str());
+                    choice.c_str());
         return false;
     }
     return true;
@@ -59,13 +59,13 @@ bool serviceSpecAccepted(const std::string& spec)
 
 } // namespace
 
-bool serviceSpecSafeForRoot(const std::string& spec)
+bool serviceChoiceSafeForRoot(const std::string& choice)
 {
-    ServiceSpec parsed;
-    if (!parseServiceSpec(spec, parsed)) {
+    ServiceChoice parsed;
+    if (!parseServiceChoice(choice, parsed)) {
         return false;
     }
-    if (parsed.kind == ServiceSpec::Emulator) {
+    if (parsed.kind == ServiceChoice::Emulator) {
         return true;
     }
     // A device that is not there cannot be redirected either; it is judged by its name.
@@ -156,7 +156,7 @@ int smcToolMain(int argc, char* argv[])
     while ((c = getopt(argc, argv, "+d:fhk:lrw:v")) != -1) {
         switch (c) {
         case 'd':
-            if (!serviceSpecAccepted(optarg)) {
+            if (!serviceChoiceAccepted(optarg)) {
                 return 1;
             }
             service = optarg;

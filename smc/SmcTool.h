@@ -12,10 +12,10 @@ inline constexpr const char* kToolVersion = "0.01";
 // Runs the tool with a command line; returns its exit status.
 int smcToolMain(int argc, char* argv[]);
 
-// Whether root may follow `spec` (the -d option's text): an emulator, whose owner
+// Whether root may follow `choice` (the -d option's text): an emulator, whose owner
 // the client checks, or an applesmc device under /sys/devices/platform (the path
 // canonicalised). Any other directory could link root's writes anywhere.
-bool serviceSpecSafeForRoot(const std::string& spec);
+bool serviceChoiceSafeForRoot(const std::string& choice);
 
 // The key list: every key with its value line. Returns 0.
 kern_return_t SMCPrintAll();

@@ -78,7 +78,7 @@ TEST(SmcToolDeviceOption, RootFollowsOnlyTheDeviceOrAnEmulator)
 
     const struct
     {
-        std::string spec;
+        std::string choice;
         bool safe;
     } cases[] = {
         {"emulator", true},
@@ -94,23 +94,23 @@ TEST(SmcToolDeviceOption, RootFollowsOnlyTheDeviceOrAnEmulator)
         {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ventaro::smc::serviceSpecSafeForRoot(c.spec), c.safe) << c.spec;
+        EXPECT_EQ(ventaro::smc::serviceChoiceSafeForRoot(c.choice), c.safe) << c.choice;
     }
     std::filesystem::remove_all(dir);
 }
 
-TEST(SmcServiceSpec, ProcessChoiceOverridesTheEnvironment)
+TEST(SmcServiceChoice, ProcessChoiceOverridesTheEnvironment)
 {
     using ventaro::smc::selectService;
-    using ventaro::smc::SMCServiceSpec;
+    using ventaro::smc::SMCServiceChoice;
     ::unsetenv("VENTARO_SMC");
-    EXPECT_EQ(SMCServiceSpec(), "") << "automatic";
+    EXPECT_EQ(SMCServiceChoice(), "") << "automatic";
     ::setenv("VENTARO_SMC", "emulator:from-env", 1);
-    EXPECT_EQ(SMCServiceSpec(), "emulator:from-env");
+    EXPECT_EQ(SMCServiceChoice(), "emulator:from-env");
     selectService("applesmc:/sys/devices/platform/applesmc.768");
-    EXPECT_EQ(SMCServiceSpec(), "applesmc:/sys/devices/platform/applesmc.768");
+    EXPECT_EQ(SMCServiceChoice(), "applesmc:/sys/devices/platform/applesmc.768");
     selectService("");
-    EXPECT_EQ(SMCServiceSpec(), "emulator:from-env");
+    EXPECT_EQ(SMCServiceChoice(), "emulator:from-env");
     ::unsetenv("VENTARO_SMC");
 }
 
