@@ -1,7 +1,8 @@
 // The web pages the application opens in the user's browser. The donation page
 // and the home page come from Info.plist ("VentaroDonationURL",
 // "VentaroHomepageURL"), so that whoever ships the bundle can point them
-// elsewhere; the notification service's page is the freedesktop.org standard for desktop notices.
+// elsewhere; the notification service's page is the freedesktop.org standard
+// for desktop notices.
 #pragma once
 
 #include <QUrl>
