@@ -111,4 +111,18 @@ private:
     std::unique_ptr<Settings> m_settings;
 };
 
+// Both fans at 2000 rpm and the CPU at 40 °C; the runner answers at once.
+class SteadyMachineFixture : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        runner.immediate = true;
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
+        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
+        smc->keys["TC0D"] = temperature(40, 0);
+    }
+};
+
 } // namespace ventaro::test

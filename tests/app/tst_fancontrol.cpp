@@ -63,18 +63,9 @@ TEST(AppViewSwitching, HeightChangeIsTruncatedTowardZero)
     EXPECT_EQ(ViewSwitcher::heightChange(100.0, 100.0), 0);
 }
 
-class AppFanControl : public AppFixture
+class AppFanControl : public SteadyMachineFixture
 {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        runner.immediate = true;
-        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
-        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
-        smc->keys["TC0D"] = temperature(40, 0);
-    }
-
     // Enters `password` in the panel and confirms it.
     void confirmPanel(const QString& account, const QByteArray& password)
     {

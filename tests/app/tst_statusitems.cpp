@@ -19,18 +19,9 @@
 namespace ventaro::test {
 namespace {
 
-class AppStatusItems : public AppFixture
+class AppStatusItems : public SteadyMachineFixture
 {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        runner.immediate = true;
-        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
-        smc->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
-        smc->keys["TC0D"] = temperature(40, 0);
-    }
-
     StatusItems& items() const { return *app->statusItems(); }
 
     QAction* menuItem(const QMenu* menu, const QString& text) const
