@@ -92,6 +92,18 @@ void EmulatorClient::disconnect()
         ::close(fd_);
         fd_ = -1;
     }
+    // The next connection may reach another emulator, of another machine.
+    keyInfo_.clear();
+}
+
+std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKeyData& request)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = keyInfo_.find(request.key);
+    if (request.command != SMC_CMD_READ_KEYINFO || found == keyInfo_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
@@ -173,6 +185,10 @@ bool EmulatorClient::receiveReply(std::uint32_t& replyOp, std::string& replyPayl
 
 kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
 {
+    if (const auto known = cachedKeyInfo(request)) {
+        reply = known->reply;
+        return known->result;
+    }
     proto::CallRequest frame{};
     frame.selector = KERNEL_INDEX_SMC;
     frame.block = request;
@@ -190,6 +206,11 @@ kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
     proto::CallReply answer{};
     std::memcpy(&answer, payload.data(), sizeof(answer));
     reply = answer.block;
+    if (request.command == SMC_CMD_READ_KEYINFO &&
+        (answer.result == kIOReturnSuccess || answer.result == kIOReturnNotFound)) {
+        std::lock_guard lock(mutex_);
+        keyInfo_[request.key] = {answer.result, reply};
+    }
     return answer.result;
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 
 #include "SmcBackend.h"
 
@@ -18,6 +20,11 @@ bool peerTrusted(int fd, uid_t& owner);
 // timeouts bound every wait. A call that fails or times out closes the
 // connection and the next call opens a new one, so a late reply of a stalled
 // emulator is never read as the answer to a later request.
+//
+// A key's size and type, and which keys exist, never change while an emulator
+// runs, so a key's information is asked once per connection: a monitor that
+// reads the same keys every few seconds makes one round trip per key instead
+// of two, and none for a key the machine lacks.
 class EmulatorClient final : public SmcBackend
 {
 public:
@@ -42,11 +49,18 @@ private:
                            std::uint32_t& replyOp, std::string& replyPayload);
     bool receiveReply(std::uint32_t& replyOp, std::string& replyPayload);
     void disconnect();
+    struct KeyInfo
+    {
+        kern_return_t result;
+        SMCKeyData reply;
+    };
+    std::optional<KeyInfo> cachedKeyInfo(const SMCKeyData& request);
 
     std::string socketName_;
     std::mutex mutex_; // one exchange at a time on the stream
     int fd_ = -1;
     int timeoutMs_ = kDefaultTimeoutMs;
+    std::unordered_map<std::uint32_t, KeyInfo> keyInfo_; // of this connection
 };
 
 } // namespace ventaro::smc

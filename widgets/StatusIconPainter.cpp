@@ -1,6 +1,7 @@
 #include "StatusIconPainter.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,6 +55,84 @@ void drawIcon(QPainter& painter, const QIcon& icon, const QRect& target)
     if (!source.isNull())
         painter.drawPixmap(target, source);
 }
+
+// Draws a square image of `side` device pixels on demand and keeps it: the
+// fit is computed in device pixels, so a 24-pixel icon at ratio 2 is the
+// 48-pixel image. A host that paints the icon asks for the one size of its
+// slot; one that wants a list (the StatusNotifier hosts) asks for the
+// available sizes.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    using Draw = std::function<QPixmap(int side)>;
+
+    DrawnIconEngine(Draw draw, std::shared_ptr<int> renders)
+        : m_draw(std::move(draw)), m_renders(std::move(renders))
+    {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return image(std::min(size.width(), size.height()));
+    }
+
+    // Qt hands the size in device pixels already.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        QPixmap drawn = image(std::min(size.width(), size.height()));
+        drawn.setDevicePixelRatio(std::max<qreal>(scale, 1.0));
+        return drawn;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap drawn = image(static_cast<int>(std::lround(side * dpr)));
+        drawn.setDevicePixelRatio(dpr);
+        QRect target(0, 0, side, side);
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, drawn);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const qreal dpr : StatusIconPainter::kDevicePixelRatios) {
+            for (const int height : StatusIconPainter::kPanelHeights) {
+                const int side = static_cast<int>(std::lround(height * dpr));
+                sizes.append(QSize(side, side));
+            }
+        }
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("ventaro-drawn"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+
+private:
+    QPixmap image(int side)
+    {
+        if (side <= 0)
+            return {};
+        for (const QPixmap& drawn : std::as_const(m_drawn)) {
+            if (drawn.width() == side)
+                return drawn;
+        }
+        m_drawn.append(m_draw(side));
+        ++*m_renders;
+        return m_drawn.last();
+    }
+
+    Draw m_draw;
+    std::shared_ptr<int> m_renders;
+    QList<QPixmap> m_drawn;
+};
 
 } // namespace
 
@@ -144,29 +223,29 @@ QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const QString& modeT
     return pixmap;
 }
 
-template <typename Draw> QIcon StatusIconPainter::iconFrom(Draw draw)
+QIcon StatusIconPainter::iconFrom(std::function<QPixmap(int side)> draw) const
 {
-    QIcon icon;
-    for (int height : kPanelHeights) {
-        for (qreal dpr : kDevicePixelRatios)
-            icon.addPixmap(draw(height, dpr));
-    }
-    return icon;
+    return QIcon(new DrawnIconEngine(std::move(draw), m_iconRenders));
 }
 
 QIcon StatusIconPainter::valueIcon(const QString& value, const QString& unit) const
 {
-    return iconFrom([&](int h, qreal dpr) { return valuePixmap(value, unit, h, dpr); });
+    return iconFrom([painter = *this, value, unit](int side) {
+        return painter.valuePixmap(value, unit, side, 1.0);
+    });
 }
 
 QIcon StatusIconPainter::linesIcon(const QStringList& lines) const
 {
-    return iconFrom([&](int h, qreal dpr) { return linesPixmap(lines, h, dpr); });
+    return iconFrom(
+        [painter = *this, lines](int side) { return painter.linesPixmap(lines, side, 1.0); });
 }
 
 QIcon StatusIconPainter::modeIcon(const QIcon& appIcon, const QString& modeText) const
 {
-    return iconFrom([&](int h, qreal dpr) { return modePixmap(appIcon, modeText, h, dpr); });
+    return iconFrom([painter = *this, appIcon, modeText](int side) {
+        return painter.modePixmap(appIcon, modeText, side, 1.0);
+    });
 }
 
 } // namespace ventaro

@@ -10,8 +10,11 @@
 // over "rpm", "47" over "°C"); the mode text lies on a plate across the lower
 // part of the application icon.
 //
-// Icons carry one pixmap per panel height in use, at device-pixel ratios 1
-// and 2, so the host picks a sharp one instead of scaling.
+// An icon draws its image when a tray host asks for it, at the size asked
+// (one of the panel heights in use, at device-pixel ratios 1 and 2, for a
+// host that picks from a list), and keeps what it drew. The readings change
+// every few seconds: drawing every size up front, or while no tray shows the
+// item at all, would cost more than the rest of the application's idle time.
 #pragma once
 
 #include <QColor>
@@ -20,6 +23,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace ventaro {
 
@@ -45,6 +50,9 @@ public:
     QPixmap valuePixmap(const QString& value, const QString& unit, int height, qreal dpr) const;
     QIcon valueIcon(const QString& value, const QString& unit) const;
 
+    // How many images this painter's icons have drawn so far.
+    int iconRenders() const { return *m_iconRenders; }
+
     // Lines of equal height; for two fans' speeds at once.
     QPixmap linesPixmap(const QStringList& lines, int height, qreal dpr) const;
     QIcon linesIcon(const QStringList& lines) const;
@@ -62,12 +70,14 @@ private:
         qreal share; // of the height
     };
     QPixmap render(const QList<Line>& lines, int height, qreal dpr) const;
-    template <typename Draw> static QIcon iconFrom(Draw draw);
+    QIcon iconFrom(std::function<QPixmap(int side)> draw) const;
     void drawLine(QPainter& painter, const Line& line, const QRectF& box) const;
 
     QColor m_text;
     QColor m_outline;
     bool m_drawsOutline;
+    // Shared with the icons, which outlive a copy of the painter.
+    std::shared_ptr<int> m_iconRenders = std::make_shared<int>(0);
 };
 
 } // namespace ventaro

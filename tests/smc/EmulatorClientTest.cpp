@@ -131,6 +131,34 @@ TEST(EmulatorClient, StoppedEmulatorTimesOutAndItsLateAnswerIsNotTakenForTheNext
     SMCClose(connection);
 }
 
+TEST(EmulatorClient, KeyInformationIsAskedOncePerConnection)
+{
+    RunningEmulator emulator("MacBookPro8,1", ::getuid());
+    const io_connect_t connection = openEmulator(emulator.socket());
+    ASSERT_NE(connection, 0u);
+    ASSERT_EQ(SMCServiceSetTimeout(connection, 200), kIOReturnSuccess);
+    SMCVal val;
+    ASSERT_EQ(SMCReadKey2("F0Mx", &val, connection), kIOReturnSuccess);
+    ASSERT_EQ(SMCReadKey2("F1Ac", &val, connection), kIOReturnNotFound); // one fan
+
+    SMCKeyData request{};
+    request.key = SMCPackKey("F0Mx");
+    request.command = SMC_CMD_READ_KEYINFO;
+    SMCKeyData reply{};
+    emulator.pause();
+    ASSERT_EQ(SMCCall2(KERNEL_INDEX_SMC, &request, &reply, connection), kIOReturnSuccess)
+        << "answered without the emulator";
+    EXPECT_EQ(reply.dataSize, 2u);
+    EXPECT_EQ(reply.dataType, SMCPackKey("fpe2"));
+    EXPECT_EQ(SMCReadKey2("F1Ac", &val, connection), kIOReturnNotFound);
+
+    // A call that times out ends the connection, and what was learnt on it.
+    EXPECT_EQ(SMCReadKey2("FNum", &val, connection), kIOReturnNotResponding);
+    EXPECT_EQ(SMCCall2(KERNEL_INDEX_SMC, &request, &reply, connection), kIOReturnNotResponding);
+    emulator.resume();
+    SMCClose(connection);
+}
+
 TEST(EmulatorClient, EmulatorOfAnotherUserIsNotTrusted)
 {
     if (::getuid() != 0) {

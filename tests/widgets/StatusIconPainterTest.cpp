@@ -133,6 +133,30 @@ TEST(StatusIconPainter, IconsHoldEverySizeAtBothRatios)
     }
 }
 
+TEST(StatusIconPainter, AnIconDrawsOnlyTheSizeAskedForAndOnlyOnce)
+{
+    const StatusIconPainter painter(Qt::white);
+    const QIcon icon = painter.valueIcon(QStringLiteral("2000"), QStringLiteral("rpm"));
+    EXPECT_EQ(painter.iconRenders(), 0) << "nothing is drawn before a host asks";
+
+    QImage slot(26, 26, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 2; ++i) { // a tray host painting its slot, then an expose
+        slot.fill(Qt::transparent);
+        QPainter host(&slot);
+        icon.paint(&host, slot.rect());
+    }
+    EXPECT_EQ(painter.iconRenders(), 1);
+    EXPECT_EQ(slot, painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 26, 1.0)
+                        .toImage()
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
+    EXPECT_EQ(painter.iconRenders(), 2);
+    EXPECT_EQ(
+        sharp.toImage(),
+        painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 24, 2.0).toImage());
+}
+
 TEST(StatusIconPainter, ModeTextLiesOnAPlateOverTheLowerPartOfTheIcon)
 {
     const QColor blue(0, 0, 255);
