@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -143,34 +144,61 @@ StatusIconPainter::StatusIconPainter(const QColor& textColor)
     m_outline = m_text.lightness() >= 128 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200);
 }
 
-void StatusIconPainter::drawLine(QPainter& painter, const Line& line, const QRectF& box) const
+// The outline is the text's shape widened all round by half the width of the
+// pen that would stroke it. A stroke of that width has so many spans that the
+// raster engine hands it to its thread pool, which at a tray icon's size costs
+// more in waking threads than the drawing itself; eight copies of the shape,
+// moved by the radius, cover the same band to within a fifth of a pixel. They
+// are drawn opaque on a layer of their own, laid under the text at the
+// outline's opacity, so that their overlaps do not show.
+void StatusIconPainter::drawOutline(QPainter& painter, int side, const QList<Shape>& shapes) const
 {
-    const QPainterPath path = fittedText(line.text, box);
-    if (m_drawsOutline) {
-        const qreal width = std::max<qreal>(1.5, box.height() * 0.16);
-        painter.strokePath(path,
-                           QPen(m_outline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter outline(&layer);
+        outline.setRenderHint(QPainter::Antialiasing);
+        QColor opaque = m_outline;
+        opaque.setAlpha(255);
+        for (const Shape& shape : shapes) {
+            for (int step = 0; step < 8; ++step) {
+                const qreal angle = step * M_PI / 4;
+                outline.fillPath(shape.path.translated(shape.outlineRadius * std::cos(angle),
+                                                       shape.outlineRadius * std::sin(angle)),
+                                 opaque);
+            }
+        }
     }
-    painter.fillPath(path, m_text);
+    painter.save();
+    painter.setOpacity(m_outline.alphaF());
+    painter.drawImage(0, 0, layer);
+    painter.restore();
 }
 
 QPixmap StatusIconPainter::render(const QList<Line>& lines, int height, qreal dpr) const
 {
     const int side = static_cast<int>(std::lround(height * dpr));
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
     // Device pixels throughout: the fit is computed for the pixels drawn.
     const qreal margin = std::max<qreal>(1.0, side * 0.04);
     const qreal gap = side * 0.08;
     const qreal usable = side - 2 * margin - gap * qreal(lines.size() - 1);
+    QList<Shape> shapes;
     qreal y = margin;
     for (const Line& line : lines) {
         const qreal h = usable * line.share;
-        drawLine(painter, line, QRectF(margin, y, side - 2 * margin, h));
+        shapes.append({fittedText(line.text, QRectF(margin, y, side - 2 * margin, h)),
+                       std::max<qreal>(1.5, h * 0.16) / 2});
         y += h + gap;
     }
+
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_drawsOutline)
+        drawOutline(painter, side, shapes);
+    for (const Shape& shape : shapes)
+        painter.fillPath(shape.path, m_text);
     painter.end();
     pixmap.setDevicePixelRatio(dpr);
     return pixmap;

@@ -19,6 +19,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QStringList>
 
@@ -69,9 +70,14 @@ private:
         QString text;
         qreal share; // of the height
     };
+    struct Shape
+    {
+        QPainterPath path;
+        qreal outlineRadius;
+    };
     QPixmap render(const QList<Line>& lines, int height, qreal dpr) const;
+    void drawOutline(QPainter& painter, int side, const QList<Shape>& shapes) const;
     QIcon iconFrom(std::function<QPixmap(int side)> draw) const;
-    void drawLine(QPainter& painter, const Line& line, const QRectF& box) const;
 
     QColor m_text;
     QColor m_outline;
