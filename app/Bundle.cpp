@@ -1,5 +1,9 @@
 #include "Bundle.h"
 
+#include <QPixmap>
+
+#include "PngImages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +38,26 @@ QString Bundle::pathForResource(const QString& name, const QString& type) const
         return {};
     }
     return path;
+}
+
+QIcon Bundle::imageNamed(const QString& fileName) const
+{
+    const QIcon image = pngIcon(resourcesDir() + QStringLiteral("/images/") + fileName);
+    if (image.isNull())
+        qCWarning(lcBundle) << "image missing from the bundle:" << fileName;
+    return image;
+}
+
+QIcon Bundle::applicationIcon() const
+{
+    QIcon icon;
+    for (const int side : {16, 32, 64, 128}) {
+        const QImage image =
+            readPng(resourcesDir() + QStringLiteral("/images/ventaro-%1.png").arg(side));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 QVariant Bundle::infoValue(const QString& key) const

@@ -7,13 +7,15 @@
 //     Resources/Machines.plist    the machine list
 //     Resources/smc               the SMC tool that privileged writes run
 //     Resources/ui/*.ui           user-interface files
-//     Resources/images/           images and the application icon
+//     Resources/images/           images, and the application icon as
+//                                 ventaro-<size>.png (drawn from ventaro.svg)
 //     Resources/translations/     ventaro_<locale>.qm
 //
 // The root is found from the running executable, so the bundle works wherever
 // it is copied or installed.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -33,6 +35,11 @@ public:
     // Path of a resource by name (and optional type, as in "Machines" + "plist");
     // empty when the bundle does not hold it.
     QString pathForResource(const QString& name, const QString& type = {}) const;
+    // An image of Resources/images by file name ("pref.png"), with its "@2x"
+    // companion; null when the bundle does not hold it.
+    QIcon imageNamed(const QString& fileName) const;
+    // The application's icon at the sizes a window manager asks for.
+    QIcon applicationIcon() const;
     // A value of Info.plist; invalid when absent or when Info.plist is unreadable.
     QVariant infoValue(const QString& key) const;
 

@@ -216,12 +216,13 @@ void Interface::arrangeWindows(const Bundle& bundle)
     o.manualV->hide();
     o.automaticV->hide();
 
-    const QIcon icon(bundle.resourcesDir() + QStringLiteral("/images/ventaro.svg"));
-    if (icon.isNull())
-        return;
-    QApplication::setWindowIcon(icon);
-    if (auto* aboutIcon = o.aboutPanel->findChild<QLabel*>(QStringLiteral("aboutIcon")))
-        aboutIcon->setPixmap(icon.pixmap(96, 96));
+    const QIcon icon = bundle.applicationIcon();
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+    auto* aboutIcon = o.aboutPanel->findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    const QIcon large = bundle.imageNamed(QStringLiteral("ventaro-96.png"));
+    if (aboutIcon && !large.isNull())
+        aboutIcon->setPixmap(large.pixmap(QSize(96, 96), aboutIcon->devicePixelRatioF()));
 }
 
 } // namespace ventaro

@@ -106,8 +106,7 @@ QSystemTrayIcon* StatusItems::createItem()
 {
     // The application's icon until the item's own is drawn: a tray item
     // without an icon cannot be shown.
-    auto* item = new QSystemTrayIcon(
-        QIcon(m_bundle.resourcesDir() + QStringLiteral("/images/icon16.png")), this);
+    auto* item = new QSystemTrayIcon(m_bundle.imageNamed(QStringLiteral("icon16.png")), this);
     item->show();
     return item;
 }
@@ -227,9 +226,8 @@ void StatusItems::drawMain()
     const ModeDisplay& display = m_automatic.display();
     const QString key = display.statusImage + QLatin1Char('\n') + m_title;
     if (key != m_mainDrawn.key) {
-        const QIcon appIcon(m_bundle.resourcesDir() + QStringLiteral("/images/") +
-                            display.statusImage);
-        m_statusmenu->setIcon(m_painter.modeIcon(appIcon, m_title));
+        m_statusmenu->setIcon(
+            m_painter.modeIcon(m_bundle.imageNamed(display.statusImage), m_title));
         m_mainDrawn.key = key;
         ++m_renders;
     }

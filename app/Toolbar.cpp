@@ -90,8 +90,7 @@ QAction* Toolbar::itemForItemIdentifier(const QString& identifier)
 QAction* Toolbar::imageItem(const QString& identifier, const QString& label, const QString& toolTip,
                             const QString& image)
 {
-    auto* item = new QAction(QIcon(m_bundle.resourcesDir() + QStringLiteral("/images/") + image),
-                             label, m_toolbar);
+    auto* item = new QAction(m_bundle.imageNamed(image), label, m_toolbar);
     item->setObjectName(identifier);
     item->setToolTip(toolTip);
     return item;

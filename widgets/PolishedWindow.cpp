@@ -1,5 +1,6 @@
 #include "PolishedWindow.h"
 
+#include "PngImages.h"
 #include "WidgetResources.h"
 
 #include <QChildEvent>
@@ -37,7 +38,7 @@ public:
 
 QImage tile(const char* name)
 {
-    return QImage(QStringLiteral(":/ventaro/images/%1.png").arg(QLatin1String(name)));
+    return readPng(QStringLiteral(":/ventaro/images/%1.png").arg(QLatin1String(name)));
 }
 
 } // namespace
@@ -46,7 +47,6 @@ PolishedWindow::PolishedWindow(QWidget* parent, bool flat) : QMainWindow(parent)
 {
     initWidgetResources();
     setMinSize(QSize(0, 0));
-    m_background = sizedPolishedBackground();
 }
 
 PolishedWindow::~PolishedWindow() = default;
@@ -94,7 +94,9 @@ void PolishedWindow::resizeEvent(QResizeEvent* event)
 
 void PolishedWindow::windowDidResize()
 {
-    m_background = sizedPolishedBackground();
+    // Composed when next drawn: a window is resized several times while its
+    // form is built, and most windows are first shown much later.
+    m_background = QBrush();
     ++m_backgroundRebuilds;
     if (m_forceDisplay)
         displayNow();
@@ -122,7 +124,7 @@ void PolishedWindow::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     // Drawn as an image, not through the brush, so a high-density image keeps
     // its density.
-    painter.drawImage(QPoint(0, 0), m_background.textureImage());
+    painter.drawImage(QPoint(0, 0), background().textureImage());
     QMainWindow::paintEvent(event);
 }
 
@@ -247,8 +249,19 @@ QImage PolishedWindow::composeBackground(const QSize& size, const Tiles& tiles, 
 
 QBrush PolishedWindow::sizedPolishedBackground() const
 {
-    return QBrush(composeBackground(size(), tilesFor(m_flat), m_flat,
-                                    palette().color(QPalette::Window), devicePixelRatio()));
+    if (!m_tiles || m_tilesFlat != m_flat) {
+        m_tiles = tilesFor(m_flat);
+        m_tilesFlat = m_flat;
+    }
+    return QBrush(composeBackground(size(), *m_tiles, m_flat, palette().color(QPalette::Window),
+                                    devicePixelRatio()));
+}
+
+QBrush PolishedWindow::background() const
+{
+    if (m_background.style() == Qt::NoBrush)
+        m_background = sizedPolishedBackground();
+    return m_background;
 }
 
 } // namespace ventaro

@@ -1,6 +1,6 @@
 // A main window whose background is composed from tiles at the window's exact
-// size, rebuilt on every resize: a body pattern, a bottom border with two
-// corner pieces and, in the flat variant, a left and a right edge.
+// size, composed again after every resize when it is next drawn: a body pattern, a bottom border
+// with two corner pieces and, in the flat variant, a left and a right edge.
 //
 // The tiles are translucent artwork laid over the palette's window colour, so
 // one set serves light and dark themes. Layout coordinates are the widget's
@@ -10,6 +10,8 @@
 #include <QBrush>
 #include <QImage>
 #include <QMainWindow>
+
+#include <optional>
 
 class QToolBar;
 
@@ -68,7 +70,9 @@ public:
 
     // A brush holding one image of the window's current size.
     QBrush sizedPolishedBackground() const;
-    QBrush background() const { return m_background; }
+    // The one drawn: composed when first asked for after a change of size,
+    // variant or palette.
+    QBrush background() const;
 
     static Tiles tilesFor(bool flat);
     static Layout backgroundLayout(const QSize& size, const Tiles& tiles, bool flat);
@@ -90,7 +94,9 @@ private:
     bool m_flat = false;
     bool m_forceDisplay = false;
     unsigned m_backgroundRebuilds = 0;
-    QBrush m_background;
+    mutable QBrush m_background;
+    mutable std::optional<Tiles> m_tiles; // of the variant m_tilesFlat, read once
+    mutable bool m_tilesFlat = false;
 };
 
 } // namespace ventaro

@@ -1,5 +1,6 @@
 #include "SmoothAquaView.h"
 
+#include "PngImages.h"
 #include "WidgetResources.h"
 
 #include <QPainter>
@@ -10,7 +11,8 @@ namespace ventaro {
 SmoothAquaView::SmoothAquaView(QWidget* parent) : QWidget(parent)
 {
     initWidgetResources();
-    m_backgroundColor = QBrush(QPixmap(QStringLiteral(":/ventaro/images/fondo.png")));
+    m_backgroundColor =
+        QBrush(QPixmap::fromImage(readPng(QStringLiteral(":/ventaro/images/fondo.png"))));
 }
 
 SmoothAquaView::~SmoothAquaView() = default;

@@ -1,0 +1,23 @@
+// Reading our own images, which are all PNG files.
+//
+// Given a file name and nothing else, Qt asks every image-format plugin
+// whether it reads the file before it turns to its own PNG reader, and so
+// loads them all (SVG, GIF, ICO, JPEG and their libraries) at the first image
+// of every start. These read PNG directly.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+namespace ventaro {
+
+// A null image when the file is missing or is not a PNG.
+QImage readPng(const QString& path);
+
+// An icon of `path` and, for high-density screens, of its "@2x" companion
+// when there is one ("pref.png" and "pref@2x.png"). A null icon when `path`
+// cannot be read.
+QIcon pngIcon(const QString& path);
+
+} // namespace ventaro
