@@ -11,27 +11,43 @@
 //
 // libsecret reports on GLib's main context, which Qt's event loop runs on Linux
 // (its default GLib event dispatcher; QT_NO_GLIB would leave callbacks unanswered).
+//
+// libsecret and what it pulls in (GIO, GObject and theirs) are loaded with dlopen
+// on the first look-up or store, not at start: many users never use the keychain.
+// Without the library every call answers as without a Secret Service, and the
+// reason is logged once.
 #pragma once
 
 #include "KeyChain.h"
 
+#include <QByteArray>
+
 using GCancellable = struct _GCancellable;
 
 namespace ventaro {
+
+struct SecretLibrary;
 
 class SecretServiceKeyChain : public KeyChain
 {
     Q_OBJECT
 
 public:
-    explicit SecretServiceKeyChain(QObject* parent = nullptr);
+    static constexpr char kLibrary[] = "libsecret-1.so.0";
+
+    // `libraryFile` is what dlopen is given; only tests name another.
+    explicit SecretServiceKeyChain(QObject* parent = nullptr, QByteArray libraryFile = kLibrary);
     ~SecretServiceKeyChain() override;
 
     void load(const QString& account, LoadCallback done) override;
     void save(const QString& account, const QByteArray& password, SaveCallback done = {}) override;
 
 private:
-    GCancellable* m_cancellable;
+    // The loaded library, with m_cancellable made; null when it cannot be loaded.
+    const SecretLibrary* library();
+
+    QByteArray m_libraryFile;
+    GCancellable* m_cancellable = nullptr; // made on the first call, from the loaded library
 };
 
 } // namespace ventaro

@@ -1,7 +1,8 @@
 // SecretServiceKeyChain on a private session bus: first with no Secret Service at
 // all, then against a gnome-keyring started here with its own HOME and an
 // unlocked login collection. The item is checked from outside with secret-tool,
-// as a user's keyring manager would see it.
+// as a user's keyring manager would see it. libsecret itself is loaded only when
+// first used, and a keychain without it answers as one without a Secret Service.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include "SecretServiceKeyChain.h"
+
+#include <dlfcn.h>
 
 using ventaro::KeyChain;
 using ventaro::SecretServiceKeyChain;
@@ -56,6 +59,15 @@ QList<QMap<QString, QString>> itemsOf(const QString& account)
     return items;
 }
 
+bool isLoaded(const char* library)
+{
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
 } // namespace
 
 class KeyChainTest : public QObject
@@ -63,7 +75,59 @@ class KeyChainTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Runs first, before any Secret Service is on the bus.
+    // Runs first, before anything here loads libsecret.
+    void loadsTheLibraryWhenFirstUsed()
+    {
+        QVERIFY2(!isLoaded(SecretServiceKeyChain::kLibrary), "the test must not link libsecret");
+        {
+            SecretServiceKeyChain unused;
+        }
+        SecretServiceKeyChain keychain;
+        QVERIFY(!isLoaded(SecretServiceKeyChain::kLibrary));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot look up the password")));
+        QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
+        QVERIFY(isLoaded(SecretServiceKeyChain::kLibrary));
+    }
+
+    // A file that is not there, and one without libsecret's functions.
+    void withoutTheLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("library");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray("libsecret-missing.so.0")
+                                 << QStringLiteral("libsecret-missing.so.0: cannot open");
+        QTest::newRow("not libsecret")
+            << QByteArray("libglib-2.0.so.0")
+            << QStringLiteral("undefined symbol: secret_password_lookup");
+    }
+
+    void withoutTheLibrary()
+    {
+        QFETCH(QByteArray, library);
+        QFETCH(QString, reason);
+        SecretServiceKeyChain keychain(nullptr, library);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("cannot load the Secret Service library.*") +
+                               QRegularExpression::escape(reason)));
+        QVERIFY(!save(keychain, QStringLiteral("alice"), "secret"));
+        // Told once per process, not on every call nor by every keychain.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
+        // The answer comes later, never from inside the call, and goes with its keychain.
+        bool answered = false;
+        {
+            SecretServiceKeyChain another(nullptr, library);
+            another.load(QStringLiteral("alice"),
+                         [&](const std::optional<QByteArray>&) { answered = true; });
+            QVERIFY(!answered);
+        }
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!answered);
+    }
+
+    // Runs before any Secret Service is on the bus.
     void withoutSecretService()
     {
         SecretServiceKeyChain keychain;
