@@ -36,14 +36,18 @@ Authorization::Authorization(const Outlets& outlets, Settings& settings, Privile
 {
     if (m_runsAsRoot)
         m_status = 0;
-    if (auto* box =
-            m_outlets.authpanel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons"))) {
-        disconnect(box, nullptr, m_outlets.authpanel, nullptr);
+    m_outlets.authpanel.whenLoaded(this, [this](QDialog* panel) { wirePanel(panel); });
+}
+
+void Authorization::wirePanel(QDialog* panel)
+{
+    if (auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons"))) {
+        disconnect(box, nullptr, panel, nullptr);
         connect(box, &QDialogButtonBox::accepted, this, &Authorization::authpanel_ok);
         connect(box, &QDialogButtonBox::rejected, this, &Authorization::authpanel_abort);
     }
     // Escape and the window's close button cancel like the cancelling button.
-    connect(m_outlets.authpanel, &QDialog::rejected, this, [this] {
+    connect(panel, &QDialog::rejected, this, [this] {
         if (!m_checkingPanel)
             emit panelCancelled();
     });

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
+
 namespace ventaro {
 
 class KeyChain;
@@ -68,6 +70,7 @@ signals:
     void panelCancelled();
 
 private:
+    void wirePanel(QDialog* panel);
     void finishPreauth(bool authorized);
     void forgetPassword();
 

@@ -70,11 +70,13 @@ AutomaticControl::AutomaticControl(const Outlets& outlets, Settings& settings,
     m_display.itemMonitor = tr("Mode: Manual");
     connect(m_outlets.applybuttonauto, &QPushButton::clicked, this,
             &AutomaticControl::activeAutomator);
-    for (QDialog* warning : {m_outlets.worningpanel, m_outlets.worningpanelbar}) {
-        if (auto* stop = warning->findChild<QPushButton*>(QStringLiteral("warningStop")))
-            connect(stop, &QPushButton::clicked, this, &AutomaticControl::stopAutomator);
-        if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
-            connect(keep, &QPushButton::clicked, this, &AutomaticControl::abortWarning);
+    for (const Deferred<QDialog>* form : {&m_outlets.worningpanel, &m_outlets.worningpanelbar}) {
+        form->whenLoaded(this, [this](QDialog* warning) {
+            if (auto* stop = warning->findChild<QPushButton*>(QStringLiteral("warningStop")))
+                connect(stop, &QPushButton::clicked, this, &AutomaticControl::stopAutomator);
+            if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
+                connect(keep, &QPushButton::clicked, this, &AutomaticControl::abortWarning);
+        });
     }
 }
 

@@ -21,10 +21,11 @@ DonationReminder::DonationReminder(const Outlets& outlets, Settings& settings,
 {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
-    connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
-    if (auto* donate =
-            m_outlets.donateWindow->findChild<QPushButton*>(QStringLiteral("donateButton")))
-        connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
+    m_outlets.donateWindow.whenLoaded(this, [this](QDialog* window) {
+        connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
+        if (auto* donate = window->findChild<QPushButton*>(QStringLiteral("donateButton")))
+            connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
+    });
 }
 
 bool DonationReminder::remindIfDue()

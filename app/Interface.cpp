@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 
 #include "Bundle.h"
 #include "Logging.h"
+#include "PngImages.h"
 #include "UiLoader.h"
 
 namespace ventaro {
@@ -60,17 +62,10 @@ private:
 bool isComplete(const Outlets& o)
 {
     const QObject* required[] = {
-        o.mainwindow,        o.manualV,         o.automaticV,
-        o.currentSpeed,      o.currentSpeed1,   o.currentSpeedp,
-        o.currentSpeedp1,    o.levelIndicator,  o.slider1,
-        o.slider2,           o.field1,          o.field2,
-        o.syncslider,        o.applybutton,     o.applybuttonauto,
-        o.autoIdleTemp,      o.autoMaxTemp,     o.targetRpmF,
-        o.worningpanel,      o.worningpanelbar, o.prefwindow,
-        o.tabview,           o.aboutPanel,      o.programinfo,
-        o.copyright,         o.donateWindow,    o.mybelater,
-        o.authpanel,         o.authpanel_user,  o.authpanel_pw,
-        o.authpanel_invalid, o.StatusBar,       o.rpmView,
+        o.mainwindow,    o.manualV,        o.automaticV,     o.currentSpeed, o.currentSpeed1,
+        o.currentSpeedp, o.currentSpeedp1, o.levelIndicator, o.slider1,      o.slider2,
+        o.field1,        o.field2,         o.syncslider,     o.applybutton,  o.applybuttonauto,
+        o.autoIdleTemp,  o.autoMaxTemp,    o.targetRpmF,     o.StatusBar,    o.rpmView,
         o.tempView,
     };
     return std::all_of(std::begin(required), std::end(required),
@@ -79,9 +74,14 @@ bool isComplete(const Outlets& o)
 
 } // namespace
 
-Interface::Interface(const Bundle& bundle)
+Interface::Interface(const Bundle& bundle, DamageHandler onDamage)
+    : m_resourcesDir(bundle.resourcesDir()), m_onDamage(std::move(onDamage))
 {
-    m_loaded = load(bundle);
+    {
+        const LibraryPathsHidden hidden;
+        m_loader = std::make_unique<UiLoader>();
+    }
+    m_loaded = load() && deferForms();
     if (m_loaded)
         arrangeWindows(bundle);
 }
@@ -94,18 +94,23 @@ Interface::~Interface()
         delete it->data();
 }
 
-QWidget* Interface::loadForm(UiLoader& loader, const QString& resourcesDir, const QString& fileName)
+QString Interface::formPath(const char* fileName) const
 {
-    const QString path = resourcesDir + QStringLiteral("/ui/") + fileName;
+    return m_resourcesDir + QStringLiteral("/ui/") + QLatin1String(fileName);
+}
+
+QWidget* Interface::loadForm(const char* fileName)
+{
+    const QString path = formPath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QObject::tr("Cannot open %1: %2").arg(path, file.errorString());
         qCCritical(lcStartup).noquote() << m_error;
         return nullptr;
     }
-    QWidget* form = loader.load(&file);
+    QWidget* form = m_loader->load(&file);
     if (!form) {
-        m_error = QObject::tr("Cannot load %1: %2").arg(path, loader.errorString());
+        m_error = QObject::tr("Cannot load %1: %2").arg(path, m_loader->errorString());
         qCCritical(lcStartup).noquote() << m_error;
         return nullptr;
     }
@@ -113,32 +118,12 @@ QWidget* Interface::loadForm(UiLoader& loader, const QString& resourcesDir, cons
     return form;
 }
 
-bool Interface::load(const Bundle& bundle)
+bool Interface::load()
 {
-    QWidget* main = nullptr;
-    QWidget* prefs = nullptr;
-    QWidget* about = nullptr;
-    QWidget* donate = nullptr;
-    QWidget* auth = nullptr;
-    QWidget* warningSheet = nullptr;
-    QWidget* warningBar = nullptr;
-    QWidget* statusViews = nullptr;
-    const std::pair<QWidget**, const char*> forms[] = {
-        {&main, "MainWindow.ui"},    {&prefs, "Preferences.ui"},
-        {&about, "About.ui"},        {&donate, "Donate.ui"},
-        {&auth, "AuthPanel.ui"},     {&warningSheet, "Warning.ui"},
-        {&warningBar, "Warning.ui"}, {&statusViews, "StatusViews.ui"},
-    };
-    std::unique_ptr<UiLoader> loader;
-    {
-        const LibraryPathsHidden hidden;
-        loader = std::make_unique<UiLoader>();
-    }
-    for (const auto& [form, fileName] : forms) {
-        *form = loadForm(*loader, bundle.resourcesDir(), QString::fromLatin1(fileName));
-        if (!*form)
-            return false;
-    }
+    QWidget* main = loadForm("MainWindow.ui");
+    QWidget* statusViews = main ? loadForm("StatusViews.ui") : nullptr;
+    if (!statusViews)
+        return false;
 
     Outlets& o = m_outlets;
     o.mainwindow = qobject_cast<QMainWindow*>(main);
@@ -163,28 +148,6 @@ bool Interface::load(const Bundle& bundle)
     o.autoMaxTemp = outlet<QSpinBox>(main, "autoMaxTemp");
     o.targetRpmF = outlet<QLabel>(main, "targetRpmF");
     o.levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
-
-    o.prefwindow = qobject_cast<QDialog*>(prefs);
-    o.tabview = outlet<QTabWidget>(prefs, "tabview");
-    o.UpdatePopUp = outlet<QComboBox>(prefs, "UpdatePopUp");
-
-    o.aboutPanel = qobject_cast<QDialog*>(about);
-    o.programinfo = outlet<QLabel>(about, "programinfo");
-    o.copyright = outlet<QLabel>(about, "copyright");
-
-    o.donateWindow = qobject_cast<QDialog*>(donate);
-    o.mybelater = outlet<QPushButton>(donate, "mybelater");
-
-    o.authpanel = qobject_cast<QDialog*>(auth);
-    o.authpanel_user = outlet<QLineEdit>(auth, "authpanel_user");
-    o.authpanel_pw = outlet<QLineEdit>(auth, "authpanel_pw");
-    o.authpanel_invalid = outlet<QLabel>(auth, "authpanel_invalid");
-
-    o.worningpanel = qobject_cast<QDialog*>(warningSheet);
-    o.worningpanelbar = qobject_cast<QDialog*>(warningBar);
-    if (o.worningpanelbar)
-        o.worningpanelbar->setObjectName(QStringLiteral("worningpanelbar"));
-
     o.StatusBar = outlet<QWidget>(statusViews, "StatusBar");
     o.rpmView = outlet<QWidget>(statusViews, "rpmView");
     o.tempView = outlet<QWidget>(statusViews, "tempView");
@@ -196,19 +159,113 @@ bool Interface::load(const Bundle& bundle)
     return true;
 }
 
+bool Interface::deferForms()
+{
+    // A missing form stops the start as a damaged one does; what a present
+    // form holds is known only once it is read.
+    for (const char* fileName :
+         {"Preferences.ui", "About.ui", "Donate.ui", "AuthPanel.ui", "Warning.ui"}) {
+        const QFileInfo form(formPath(fileName));
+        if (!form.isReadable()) {
+            m_error = QObject::tr("Cannot open %1").arg(form.filePath());
+            qCCritical(lcStartup).noquote() << m_error;
+            return false;
+        }
+    }
+    Outlets& o = m_outlets;
+    o.prefwindow = deferDialog("Preferences.ui");
+    o.tabview = deferChild<QTabWidget>(o.prefwindow, "tabview");
+    o.UpdatePopUp = Deferred<QComboBox>([prefs = o.prefwindow] {
+        return prefs->findChild<QComboBox*>(QStringLiteral("UpdatePopUp"));
+    });
+
+    o.aboutPanel = deferDialog("About.ui", [this](QDialog* about) { showIcon(about); });
+    o.programinfo = deferChild<QLabel>(o.aboutPanel, "programinfo");
+    o.copyright = deferChild<QLabel>(o.aboutPanel, "copyright");
+
+    o.donateWindow = deferDialog("Donate.ui");
+    o.mybelater = deferChild<QPushButton>(o.donateWindow, "mybelater");
+
+    o.authpanel = deferDialog("AuthPanel.ui", [](QDialog* panel) {
+        panel->setWindowModality(Qt::WindowModal);
+        if (auto* invalid = panel->findChild<QLabel*>(QStringLiteral("authpanel_invalid")))
+            invalid->hide();
+        if (auto* password = panel->findChild<QLineEdit*>(QStringLiteral("authpanel_pw")))
+            password->setEchoMode(QLineEdit::Password);
+    });
+    o.authpanel_user = deferChild<QLineEdit>(o.authpanel, "authpanel_user");
+    o.authpanel_pw = deferChild<QLineEdit>(o.authpanel, "authpanel_pw");
+    o.authpanel_invalid = deferChild<QLabel>(o.authpanel, "authpanel_invalid");
+
+    o.worningpanel = deferDialog("Warning.ui",
+                                 [](QDialog* sheet) { sheet->setWindowModality(Qt::WindowModal); });
+    // The same form once more, as a window of its own.
+    o.worningpanelbar = deferDialog(
+        "Warning.ui", [](QDialog* bar) { bar->setObjectName(QStringLiteral("worningpanelbar")); },
+        Placement::OwnWindow);
+    return true;
+}
+
+Deferred<QDialog> Interface::deferDialog(const char* fileName,
+                                         std::function<void(QDialog*)> arrange, Placement placement)
+{
+    return Deferred<QDialog>([this, fileName, arrange = std::move(arrange), placement] {
+        auto* dialog = qobject_cast<QDialog*>(loadForm(fileName));
+        if (!dialog) {
+            if (m_error.isEmpty())
+                m_error = QObject::tr("%1 does not hold a dialog").arg(formPath(fileName));
+            return damaged();
+        }
+        // Dialogs belong to the main window so that they stay on top of it
+        // and open centred over it.
+        if (placement == Placement::OverMainWindow)
+            dialog->setParent(m_outlets.mainwindow, dialog->windowFlags() | Qt::Dialog);
+        if (arrange)
+            arrange(dialog);
+        return dialog;
+    });
+}
+
+template <typename T>
+Deferred<T> Interface::deferChild(const Deferred<QDialog>& form, const char* name)
+{
+    return Deferred<T>([this, form, name] {
+        if (T* found = outlet<T>(form.get(), name))
+            return found;
+        m_error = QObject::tr("A user-interface file of the bundle is incomplete");
+        damaged();
+        // Something to hold until the application has ended.
+        return new T(form.get());
+    });
+}
+
+QDialog* Interface::damaged()
+{
+    // Read after start-up, a damaged form cannot be shown. Its callers get a
+    // blank window meanwhile; the handler hears of the first damage once the
+    // event loop is back.
+    qCCritical(lcStartup).noquote() << m_error;
+    if (!std::exchange(m_damageReported, true) && m_onDamage) {
+        QMetaObject::invokeMethod(
+            m_outlets.mainwindow, [handler = m_onDamage, error = m_error] { handler(error); },
+            Qt::QueuedConnection);
+    }
+    auto* blank = new QDialog(m_outlets.mainwindow);
+    m_forms.emplace_back(blank);
+    return blank;
+}
+
+void Interface::showIcon(QDialog* about) const
+{
+    auto* aboutIcon = about->findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    const QIcon large = pngIcon(m_resourcesDir + QStringLiteral("/images/ventaro-96.png"));
+    if (aboutIcon && !large.isNull())
+        aboutIcon->setPixmap(large.pixmap(QSize(96, 96), aboutIcon->devicePixelRatioF()));
+}
+
 void Interface::arrangeWindows(const Bundle& bundle)
 {
     const Outlets& o = m_outlets;
-    // The forms' windows belong to the main window so that they stay on top of
-    // it and open centred over it.
-    for (QDialog* dialog :
-         {o.prefwindow, o.aboutPanel, o.donateWindow, o.authpanel, o.worningpanel})
-        dialog->setParent(o.mainwindow, dialog->windowFlags() | Qt::Dialog);
-    o.worningpanel->setWindowModality(Qt::WindowModal);
-    o.authpanel->setWindowModality(Qt::WindowModal);
-    o.authpanel_invalid->hide();
-    o.authpanel_pw->setEchoMode(QLineEdit::Password);
-
     // The two content views take turns as the main window's content; the one
     // not shown waits, hidden, on a shelf.
     m_viewShelf = o.mainwindow->takeCentralWidget();
@@ -219,10 +276,6 @@ void Interface::arrangeWindows(const Bundle& bundle)
     const QIcon icon = bundle.applicationIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
-    auto* aboutIcon = o.aboutPanel->findChild<QLabel*>(QStringLiteral("aboutIcon"));
-    const QIcon large = bundle.imageNamed(QStringLiteral("ventaro-96.png"));
-    if (aboutIcon && !large.isNull())
-        aboutIcon->setPixmap(large.pixmap(QSize(96, 96), aboutIcon->devicePixelRatioF()));
 }
 
 } // namespace ventaro

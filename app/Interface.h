@@ -1,11 +1,14 @@
-// Loads the user-interface files of a bundle and fills the outlets. The forms
-// live as long as this object.
+// Loads the user-interface files of a bundle and fills the outlets: the main
+// window's at once, the other windows' when first used. The forms live as
+// long as this object.
 #pragma once
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "Outlets.h"
@@ -18,7 +21,10 @@ class UiLoader;
 class Interface
 {
 public:
-    explicit Interface(const Bundle& bundle);
+    // Told why when a form read after start-up turns out to be damaged.
+    using DamageHandler = std::function<void(const QString& error)>;
+
+    explicit Interface(const Bundle& bundle, DamageHandler onDamage = {});
     ~Interface();
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;
@@ -33,10 +39,22 @@ public:
     QWidget* viewShelf() const { return m_viewShelf; }
 
 private:
-    bool load(const Bundle& bundle);
-    QWidget* loadForm(UiLoader& loader, const QString& resourcesDir, const QString& fileName);
+    bool load();
+    bool deferForms();
+    QString formPath(const char* fileName) const;
+    QWidget* loadForm(const char* fileName);
+    enum class Placement { OverMainWindow, OwnWindow };
+    Deferred<QDialog> deferDialog(const char* fileName, std::function<void(QDialog*)> arrange = {},
+                                  Placement placement = Placement::OverMainWindow);
+    template <typename T> Deferred<T> deferChild(const Deferred<QDialog>& form, const char* name);
+    QDialog* damaged();
+    void showIcon(QDialog* about) const;
     void arrangeWindows(const Bundle& bundle);
 
+    QString m_resourcesDir;
+    DamageHandler m_onDamage;
+    bool m_damageReported = false;
+    std::unique_ptr<UiLoader> m_loader;
     Outlets m_outlets;
     bool m_loaded = false;
     QString m_error;

@@ -28,7 +28,8 @@ ItemValidation::ItemValidation(const Outlets& outlets, const AutomaticControl& a
     : QObject(parent), m_outlets(outlets), m_automatic(automatic)
 {
     m_outlets.mainwindow->installEventFilter(this);
-    m_outlets.prefwindow->installEventFilter(this);
+    m_outlets.prefwindow.whenLoaded(this,
+                                    [this](QDialog* prefs) { prefs->installEventFilter(this); });
     // A mode selection announces its display before it records the new mode:
     // check once it has finished.
     connect(&automatic, &AutomaticControl::displayChanged, this, &ItemValidation::revalidate,
@@ -55,7 +56,7 @@ bool ItemValidation::validateMenuItem(const QAction* item) const
     if (action == "openMonitor")
         return !m_outlets.mainwindow->isVisible();
     if (action == "openPrefWindow")
-        return !m_outlets.prefwindow->isVisible();
+        return !(m_outlets.prefwindow.isLoaded() && m_outlets.prefwindow->isVisible());
     return true;
 }
 

@@ -1,6 +1,18 @@
 // The widgets the controller and its subsystems drive, as loaded from the
 // user-interface files. The forms own them; this struct only points at them.
+//
+// The main window and the views of the status items are read at start. The
+// other windows (preferences, about, donation, authorization, warnings) are
+// first shown long after start-up, if ever: each is read from its form when
+// first used, and what a subsystem wires in it is wired then (whenLoaded).
 #pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +28,67 @@ class QTabWidget;
 class QWidget;
 
 namespace ventaro {
+
+// A widget of a form read when it is first used. Copies share the widget.
+template <typename T> class Deferred
+{
+public:
+    Deferred() = default;
+    explicit Deferred(std::function<T*()> load) : m_state(std::make_shared<State>())
+    {
+        m_state->load = std::move(load);
+    }
+    // A widget that is there already.
+    Deferred(T* widget) : m_state(std::make_shared<State>()) { m_state->widget = widget; }
+
+    // Reads the form the first time; the widget from then on.
+    T* get() const
+    {
+        if (!m_state)
+            return nullptr;
+        if (!m_state->widget && m_state->load) {
+            // Reading a control reads its form, whose wiring may ask for the
+            // control again: that inner call then finishes the job.
+            const auto load = m_state->load;
+            T* widget = load();
+            if (!m_state->widget)
+                finish(widget);
+        }
+        return m_state->widget;
+    }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+    bool isLoaded() const { return m_state && m_state->widget; }
+
+    // Runs `wire` with the widget once it is read (now, if it is), unless
+    // `context` is gone by then.
+    void whenLoaded(const QObject* context, std::function<void(T*)> wire) const
+    {
+        if (isLoaded())
+            wire(m_state->widget);
+        else if (m_state)
+            m_state->wiring.emplace_back(context, std::move(wire));
+    }
+
+private:
+    void finish(T* widget) const
+    {
+        m_state->widget = widget;
+        m_state->load = {};
+        for (auto& [context, wire] : std::exchange(m_state->wiring, {})) {
+            if (context)
+                wire(widget);
+        }
+    }
+
+    struct State
+    {
+        std::function<T*()> load;
+        T* widget = nullptr;
+        std::vector<std::pair<QPointer<const QObject>, std::function<void(T*)>>> wiring;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 struct Outlets
 {
@@ -44,24 +117,24 @@ struct Outlets
     QSpinBox* autoIdleTemp = nullptr;
     QSpinBox* autoMaxTemp = nullptr;
     QLabel* targetRpmF = nullptr;
-    QDialog* worningpanel = nullptr;
-    QDialog* worningpanelbar = nullptr;
+    Deferred<QDialog> worningpanel;
+    Deferred<QDialog> worningpanelbar;
 
     // Preferences, about and donation windows.
-    QDialog* prefwindow = nullptr;
-    QTabWidget* tabview = nullptr;
-    QComboBox* UpdatePopUp = nullptr;
-    QDialog* aboutPanel = nullptr;
-    QLabel* programinfo = nullptr;
-    QLabel* copyright = nullptr;
-    QDialog* donateWindow = nullptr;
-    QPushButton* mybelater = nullptr;
+    Deferred<QDialog> prefwindow;
+    Deferred<QTabWidget> tabview;
+    Deferred<QComboBox> UpdatePopUp;
+    Deferred<QDialog> aboutPanel;
+    Deferred<QLabel> programinfo;
+    Deferred<QLabel> copyright;
+    Deferred<QDialog> donateWindow;
+    Deferred<QPushButton> mybelater;
 
     // Authorization panel.
-    QDialog* authpanel = nullptr;
-    QLineEdit* authpanel_user = nullptr;
-    QLineEdit* authpanel_pw = nullptr;
-    QLabel* authpanel_invalid = nullptr;
+    Deferred<QDialog> authpanel;
+    Deferred<QLineEdit> authpanel_user;
+    Deferred<QLineEdit> authpanel_pw;
+    Deferred<QLabel> authpanel_invalid;
 
     // Views of the toolbar's monitor item and of the status items.
     QWidget* StatusBar = nullptr;

@@ -25,29 +25,37 @@ void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
 {
     // Every check box and field of the preferences and warnings names its
     // setting in the property "settingsKey".
-    for (QWidget* form :
-         {static_cast<QWidget*>(outlets.prefwindow), static_cast<QWidget*>(outlets.worningpanel),
-          static_cast<QWidget*>(outlets.worningpanelbar)}) {
+    const auto bindForm = [&binder](QDialog* form) {
         for (QWidget* control : form->findChildren<QWidget*>()) {
             const QString key = control->property("settingsKey").toString();
             if (!key.isEmpty())
                 binder.bind(control, QStringLiteral("values.") + key);
         }
-    }
-    // The threshold only matters while warnings are on.
-    auto* warn = outlets.prefwindow->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
-    auto* threshold = outlets.prefwindow->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
-    if (warn && threshold) {
-        threshold->setEnabled(warn->isChecked());
-        connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
-    }
+    };
+    for (const Deferred<QDialog>* form :
+         {&outlets.prefwindow, &outlets.worningpanel, &outlets.worningpanelbar})
+        form->whenLoaded(this, bindForm);
+    outlets.prefwindow.whenLoaded(this, [](QDialog* prefs) {
+        // The threshold only matters while warnings are on.
+        auto* warn = prefs->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
+        auto* threshold = prefs->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
+        if (warn && threshold) {
+            threshold->setEnabled(warn->isChecked());
+            connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
+        }
+    });
 }
 
 void Preferences::bindUnit(const Outlets& outlets)
 {
-    auto* unit = outlets.prefwindow->findChild<QComboBox*>(QStringLiteral("unitPopUp"));
-    if (!unit)
-        return;
+    outlets.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
+        if (auto* unit = prefs->findChild<QComboBox*>(QStringLiteral("unitPopUp")))
+            followUnit(unit);
+    });
+}
+
+void Preferences::followUnit(QComboBox* unit)
+{
     unit->setCurrentIndex(qMax(0, m_temperatures->selectionIndex()));
     // A unit the user picks here is kept at once, not only with the next write
     // of the fan speeds.

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QComboBox;
+
 namespace ventaro {
 
 class Binder;
@@ -23,6 +25,7 @@ public:
 private:
     void bindSettings(const Outlets& outlets, Binder& binder);
     void bindUnit(const Outlets& outlets);
+    void followUnit(QComboBox* unit);
 
     Settings& m_settings;
     RecordController* m_temperatures;

@@ -62,7 +62,14 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
     m_temperatureController = new RecordController(this);
     m_autoModeControll = new RecordController(this);
     m_binder = new Binder(&m_settings, this);
-    m_interface = std::make_unique<Interface>(*m_env.bundle);
+    // A window read later from a damaged form: say so, then end the usual way,
+    // so that the fans are left as the user wants them.
+    m_interface = std::make_unique<Interface>(*m_env.bundle, [this](const QString& error) {
+        m_env.dialogs->runAlert(m_ui.mainwindow,
+                                tr("Ventaro cannot go on because its installation is damaged."),
+                                error, {tr("Quit")});
+        terminate();
+    });
     if (!m_interface->isLoaded())
         return;
     m_ui = m_interface->outlets();
@@ -152,14 +159,18 @@ void Ventaro::connectActions()
     if (QAction* a = action("actionHomepage"))
         connect(a, &QAction::triggered, this, &Ventaro::visitHomepage);
 
-    connect(m_ui.tabview, &QTabWidget::currentChanged, this,
-            [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
-    if (auto* box = m_ui.prefwindow->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
-        connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
-    if (auto* box = m_ui.aboutPanel->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
-        connect(box, &QDialogButtonBox::rejected, m_ui.aboutPanel, &QDialog::close);
-    if (auto* growl = m_ui.prefwindow->findChild<QPushButton*>(QStringLiteral("growlButton")))
-        connect(growl, &QPushButton::clicked, this, &Ventaro::visitGrowl);
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
+        connect(m_ui.tabview, &QTabWidget::currentChanged, this,
+                [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
+        if (auto* box = prefs->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
+            connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
+        if (auto* growl = prefs->findChild<QPushButton*>(QStringLiteral("growlButton")))
+            connect(growl, &QPushButton::clicked, this, &Ventaro::visitGrowl);
+    });
+    m_ui.aboutPanel.whenLoaded(this, [](QDialog* about) {
+        if (auto* box = about->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
+            connect(box, &QDialogButtonBox::rejected, about, &QDialog::close);
+    });
 }
 
 void Ventaro::awakeFromNib()
@@ -244,8 +255,11 @@ void Ventaro::setUpServices()
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(), this);
     m_reminder = new DonationReminder(m_ui, m_settings, *m_webPages, m_env.now, this);
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) { wireServicePreferences(prefs); });
+}
 
-    QWidget* prefs = m_ui.prefwindow;
+void Ventaro::wireServicePreferences(QDialog* prefs)
+{
     if (m_ui.UpdatePopUp) {
         const QVariant stored = m_settings.object(key::SUScheduledCheckInterval);
         const QVariant interval =
@@ -417,11 +431,13 @@ void Ventaro::buildAutoModeRecord()
 
 void Ventaro::showBundleInformation()
 {
-    const Bundle& bundle = *m_env.bundle;
-    m_ui.programinfo->setText(bundle.infoValue(QStringLiteral("CFBundleName")).toString() +
-                              bundle.infoValue(QStringLiteral("CFBundleVersion")).toString());
-    m_ui.copyright->setText(
-        bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
+    m_ui.aboutPanel.whenLoaded(this, [this](QDialog*) {
+        const Bundle& bundle = *m_env.bundle;
+        m_ui.programinfo->setText(bundle.infoValue(QStringLiteral("CFBundleName")).toString() +
+                                  bundle.infoValue(QStringLiteral("CFBundleVersion")).toString());
+        m_ui.copyright->setText(
+            bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
+    });
 }
 
 void Ventaro::setUpNotifications()

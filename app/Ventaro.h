@@ -245,6 +245,7 @@ private:
     void setUpNotifications();
     bool askLaunchAtStartUp();
     void setUpServices();
+    void wireServicePreferences(QDialog* prefs);
     void requestTermination();
 
     Environment m_env;

@@ -1,8 +1,10 @@
 // Class initialisation, start-up and the way out.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -12,6 +14,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "AppTestSupport.h"
@@ -405,6 +408,39 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));
+}
+
+// A window read after start-up from a damaged form: the user is told, and the
+// application ends the usual way instead of showing a broken window.
+TEST(AppBundle, DamagedFormReadLaterEndsTheApplicationWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir built(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
+    QDirIterator files(built.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString target = dir.filePath(built.relativeFilePath(files.next()));
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(QFile::copy(files.filePath(), target)) << target.toStdString();
+    }
+    QFile preferences(dir.filePath(QStringLiteral("Resources/ui/Preferences.ui")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    preferences.write("<ui version=\"4.0\"><widget class=\"QDialog\"");
+    preferences.close();
+
+    const Bundle bundle(dir.path());
+    Settings settings(dir.filePath(QStringLiteral("settings.plist")));
+    RecordingNotifier notifier;
+    PresetDialogs dialogs;
+    Ventaro app(
+        {&settings, &bundle, &notifier, &dialogs, nullptr, nullptr, nullptr, nullptr, {}, {}});
+    ASSERT_TRUE(app.isLoaded()) << app.loadError().toStdString();
+    app.openPrefWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(QStringLiteral("Preferences.ui")))
+        << dialogs.alerts[0].informativeText.toStdString();
+    EXPECT_TRUE(app.isTerminating());
 }
 
 // Qt Designer's plugins are for Designer: the Quick widget's alone maps QML and

@@ -1,5 +1,7 @@
 // Window actions on the offscreen platform.
+#include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "WindowActions.h"
@@ -48,6 +51,30 @@ TEST_F(AppWindows, OpenAndCloseWindows)
     EXPECT_TRUE(app->ui().prefwindow->isVisible());
     app->closePrefWindow();
     EXPECT_FALSE(app->ui().prefwindow->isVisible());
+}
+
+TEST_F(AppWindows, OtherWindowsAreReadWhenFirstUsedAndWiredThen)
+{
+    const Outlets& ui = app->ui();
+    for (const Deferred<QDialog>* window : {&ui.prefwindow, &ui.aboutPanel, &ui.donateWindow,
+                                            &ui.authpanel, &ui.worningpanel, &ui.worningpanelbar})
+        EXPECT_FALSE(window->isLoaded());
+
+    // A setting changed before the window exists shows when it is opened,
+    // and the window's controls write their settings from then on.
+    settings().setObject(QStringLiteral("resetD"), true);
+    app->openPrefWindow();
+    auto* reset = ui.prefwindow->findChild<QCheckBox*>(QStringLiteral("prefResetD"));
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(reset->isChecked());
+    reset->click();
+    EXPECT_FALSE(settings().boolForKey(QStringLiteral("resetD")));
+    EXPECT_EQ(ui.prefwindow->parentWidget(), ui.mainwindow);
+
+    // Its controls, asked for first, bring the window with them.
+    EXPECT_EQ(ui.programinfo->window(), static_cast<QWidget*>(ui.aboutPanel));
+    EXPECT_FALSE(ui.programinfo->text().isEmpty());
+    EXPECT_EQ(ui.worningpanelbar->parentWidget(), nullptr) << "a window of its own";
 }
 
 TEST_F(AppWindows, TabIdentifiersEnableTheApplyButton)
