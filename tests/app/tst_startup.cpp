@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -402,6 +403,8 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     EXPECT_FALSE(built.pathForResource(QStringLiteral("smc")).isEmpty());
     EXPECT_FALSE(
         built.pathForResource(QStringLiteral("Machines"), QStringLiteral("plist")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(built.networkModulePath()))
+        << built.networkModulePath().toStdString();
     EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));
