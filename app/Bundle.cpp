@@ -28,6 +28,11 @@ QString Bundle::resourcesDir() const
     return m_root + QStringLiteral("/Resources");
 }
 
+QString Bundle::networkModulePath() const
+{
+    return m_root + QStringLiteral("/lib/ventaro-network.so");
+}
+
 QString Bundle::pathForResource(const QString& name, const QString& type) const
 {
     QString path = resourcesDir() + QLatin1Char('/') + name;

@@ -3,6 +3,7 @@
 //
 //   Ventaro.app/
 //     bin/ventaro                 the application
+//     lib/ventaro-network.so      the update check's network access, loaded by a check
 //     Resources/Info.plist        bundle information values (CFBundleName, ...)
 //     Resources/Machines.plist    the machine list
 //     Resources/smc               the SMC tool that privileged writes run
@@ -32,6 +33,7 @@ public:
 
     const QString& root() const { return m_root; }
     QString resourcesDir() const;
+    QString networkModulePath() const;
     // Path of a resource by name (and optional type, as in "Machines" + "plist");
     // empty when the bundle does not hold it.
     QString pathForResource(const QString& name, const QString& type = {}) const;

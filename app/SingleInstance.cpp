@@ -4,13 +4,17 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 #include "DBusInterface.h"
 #include "Logging.h"
@@ -21,6 +25,116 @@ namespace {
 
 constexpr char kReopen[] = "reopen\n";
 constexpr const char* kBusName = DBusInterface::kService;
+// No request is longer: a client that sends more without a line end is cut off.
+constexpr qsizetype kLongestRequest = 64;
+constexpr int kBacklog = 50;
+
+// A socket descriptor watched for reading, closed with its notifier.
+class Descriptor : public QSocketNotifier
+{
+public:
+    Descriptor(int fd, QObject* parent) : QSocketNotifier(fd, QSocketNotifier::Read, parent) {}
+    ~Descriptor() override
+    {
+        setEnabled(false);
+        ::close(static_cast<int>(socket()));
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// One connection to the socket: a request line, which may arrive in pieces.
+class Client final : public Descriptor
+{
+public:
+    using Descriptor::Descriptor;
+
+    // The request once its line is complete, or once the client hung up or sent
+    // more than any request (then not a known one); nothing while it is coming.
+    std::optional<QByteArray> read()
+    {
+        char buffer[kLongestRequest];
+        const ssize_t got = ::recv(static_cast<int>(socket()), buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return std::nullopt;
+        if (got > 0)
+            m_received.append(buffer, got);
+        const qsizetype end = m_received.indexOf('\n');
+        if (got > 0 && end < 0 && m_received.size() < kLongestRequest)
+            return std::nullopt;
+        return m_received.left(end + 1);
+    }
+
+    // The other side sees the end at once; the descriptor goes with the notifier.
+    void hangUp()
+    {
+        setEnabled(false);
+        ::shutdown(static_cast<int>(socket()), SHUT_RDWR);
+        deleteLater();
+    }
+
+private:
+    QByteArray m_received;
+};
+
+bool toAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+// A socket listening at `path` (mode 0700, as only its owner may connect), or -1
+// with the reason in `error`.
+int listenAt(const QString& path, QString* error)
+{
+    sockaddr_un address;
+    if (!toAddress(path, &address)) {
+        *error = QStringLiteral("the path is too long for a socket");
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (bound && ::chmod(address.sun_path, S_IRWXU) == 0 && ::listen(fd, kBacklog) == 0)
+        return fd;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (bound)
+        ::unlink(address.sun_path);
+    ::close(fd);
+    return -1;
+}
+
+// Sends the reopen request to the instance listening at `path`, each step
+// bounded by `timeoutMs`. False when nobody listens there.
+bool sendReopen(const QString& path, int timeoutMs)
+{
+    sockaddr_un address;
+    if (!toAddress(path, &address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int ms = std::max(timeoutMs, 1); // 0 would wait for ever
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    constexpr auto length = ssize_t(sizeof kReopen - 1);
+    const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::send(fd, kReopen, size_t(length), MSG_NOSIGNAL) == length;
+    // The running instance hangs up once it has the request; it sends nothing.
+    if (char ignored; sent)
+        (void)::recv(fd, &ignored, 1, 0);
+    ::close(fd);
+    return sent;
+}
 
 QString defaultSocketPath()
 {
@@ -54,6 +168,7 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    stopListening();
     // The next start must not wait for the bus to notice this process is gone.
     if (m_ownsName)
         m_bus.interface()->unregisterService(QString::fromLatin1(kBusName));
@@ -109,17 +224,8 @@ bool SingleInstance::notifyRunningInstance(int timeoutMs)
             qCInfo(lcWindows) << "Ventaro is already running: asked it to show its window";
         return true;
     }
-    if (m_socketPath.isEmpty())
+    if (m_socketPath.isEmpty() || !sendReopen(m_socketPath, timeoutMs))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(kReopen);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The running instance closes the connection once it has the request.
-    socket.waitForDisconnected(timeoutMs);
     qCInfo(lcWindows) << "Ventaro is already running: asked it to show its window";
     return true;
 }
@@ -141,33 +247,45 @@ bool SingleInstance::listen()
     }
     if (m_socketPath.isEmpty())
         return false;
-    delete m_server;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
+    stopListening();
+    QString error;
+    int fd = listenAt(m_socketPath, &error);
+    if (fd < 0) {
         // Nobody answered on it (notifyRunningInstance), so it is left over.
-        QLocalServer::removeServer(m_socketPath);
-        if (!m_server->listen(m_socketPath)) {
-            qCWarning(lcWindows) << "cannot claim" << m_socketPath << ":" << m_server->errorString()
-                                 << "- a second start will not find this one";
-            return false;
-        }
+        QFile::remove(m_socketPath);
+        fd = listenAt(m_socketPath, &error);
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readRequest);
+    if (fd < 0) {
+        qCWarning(lcWindows).noquote() << "cannot claim" << m_socketPath << ":" << error
+                                       << "- a second start will not find this one";
+        return false;
+    }
+    m_server = new Descriptor(fd, this);
+    connect(m_server, &QSocketNotifier::activated, this, &SingleInstance::acceptRequests);
     return true;
 }
 
-void SingleInstance::readRequest()
+void SingleInstance::stopListening()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
+    if (!m_server)
+        return;
+    delete std::exchange(m_server, nullptr);
+    QFile::remove(m_socketPath);
+}
+
+void SingleInstance::acceptRequests()
+{
+    const int server = static_cast<int>(m_server->socket());
+    int fd;
+    while ((fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        auto* client = new Client(fd, this);
+        connect(client, &QSocketNotifier::activated, this, [this, client] {
+            const std::optional<QByteArray> request = client->read();
+            if (!request)
                 return;
-            const QByteArray request = socket->readLine(64);
-            if (request == kReopen)
+            client->hangUp();
+            if (*request == kReopen)
                 emit reopenRequested();
-            socket->disconnectFromServer();
         });
     }
 }

@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace ventaro {
 
@@ -54,13 +54,14 @@ signals:
     void reopenRequested();
 
 private:
-    void readRequest();
+    void acceptRequests();
+    void stopListening();
 
     QDBusConnection m_bus{QString()};
     bool m_usesBus = false;
     bool m_ownsName = false;
     QString m_socketPath;
-    QLocalServer* m_server = nullptr;
+    QSocketNotifier* m_server = nullptr; // listening on m_socketPath
 };
 
 } // namespace ventaro

@@ -18,9 +18,10 @@ constexpr qsizetype kMaximumNotes = 1500;
 
 SoftwareUpdates::SoftwareUpdates(Settings& settings, Dialogs& dialogs, Notifier* notifier,
                                  const WebPages& pages, const QUrl& feed,
-                                 const QString& currentVersion, QObject* parent)
+                                 const QString& currentVersion, const QString& networkModule,
+                                 QObject* parent)
     : QObject(parent), m_settings(settings), m_dialogs(dialogs), m_notifier(notifier),
-      m_pages(pages), m_checker(settings, feed, currentVersion)
+      m_pages(pages), m_checker(settings, feed, currentVersion, networkModule)
 {
     connect(&m_checker, &UpdateChecker::updateFound, this, &SoftwareUpdates::offer);
     connect(&m_checker, &UpdateChecker::upToDate, this, &SoftwareUpdates::tellUpToDate);

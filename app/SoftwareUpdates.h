@@ -26,8 +26,10 @@ public:
     static constexpr int kIntervals[] = {86400, 604800, 0};
 
     // `feed` empty: no feed, so no check finds anything (and none is scheduled).
+    // `networkModule`: see UpdateChecker.
     SoftwareUpdates(Settings& settings, Dialogs& dialogs, Notifier* notifier, const WebPages& pages,
-                    const QUrl& feed, const QString& currentVersion, QObject* parent = nullptr);
+                    const QUrl& feed, const QString& currentVersion, const QString& networkModule,
+                    QObject* parent = nullptr);
 
     UpdateChecker& checker() { return m_checker; }
 

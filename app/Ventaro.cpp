@@ -253,7 +253,8 @@ void Ventaro::setUpServices()
 {
     m_updates = new SoftwareUpdates(
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
-        m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(), this);
+        m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
+        m_env.bundle->networkModulePath(), this);
     m_reminder = new DonationReminder(m_ui, m_settings, *m_webPages, m_env.now, this);
     m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) { wireServicePreferences(prefs); });
 }

@@ -2,13 +2,12 @@
 
 #include "Settings.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <dlfcn.h>
 #include <utility>
 
 namespace ventaro {
@@ -19,32 +18,39 @@ constexpr int kMaximumRedirects = 5;
 // The longest the schedule timer sleeps before it looks at the wall clock again.
 constexpr qint64 kLongestWaitMs = 3600 * 1000;
 
+// 127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6, written as an address. QUrl
+// has already brought every IPv4 notation (127.1, 0x7f.0.0.1, ...) to dotted decimal.
+bool isLoopbackAddress(const QString& host)
+{
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    // An IPv6 zone ("::1%lo") names the interface, not the address.
+    const QByteArray v6text = host.section(QLatin1Char('%'), 0, 0).toLatin1();
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, v6text.constData(), &v6) != 1)
+        return false;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+}
+
 } // namespace
 
 UpdateChecker::UpdateChecker(Settings& settings, QUrl feedUrl, QString currentVersion,
-                             QObject* parent)
+                             QString networkModule, QObject* parent)
     : QObject(parent), m_settings(settings), m_feedUrl(std::move(feedUrl)),
-      m_currentVersion(std::move(currentVersion)), m_network(new QNetworkAccessManager(this)),
+      m_currentVersion(std::move(currentVersion)), m_networkModule(std::move(networkModule)),
       m_scheduleTimer(new QTimer(this)), m_deadline(new QTimer(this))
 {
     m_scheduleTimer->setSingleShot(true);
     m_scheduleTimer->setTimerType(Qt::VeryCoarseTimer);
     connect(m_scheduleTimer, &QTimer::timeout, this, &UpdateChecker::onTimer);
     m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] {
-        m_abortReason = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
-        m_abortFailure = Failure::Unreachable;
-        m_reply->abort();
-    });
+    connect(m_deadline, &QTimer::timeout, this, &UpdateChecker::onTimedOut);
 }
 
-UpdateChecker::~UpdateChecker()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
-}
+// The fetcher abandons a transfer under way when it goes.
+UpdateChecker::~UpdateChecker() = default;
 
 bool UpdateChecker::isAllowedAddress(const QUrl& url)
 {
@@ -52,7 +58,7 @@ bool UpdateChecker::isAllowedAddress(const QUrl& url)
         return false;
     if (url.scheme() == u"https")
         return true;
-    return url.scheme() == u"http" && QHostAddress(url.host()).isLoopback();
+    return url.scheme() == u"http" && isLoopbackAddress(url.host());
 }
 
 QDateTime UpdateChecker::nextCheckTime(const QDateTime& lastCheck, qint64 intervalSeconds,
@@ -111,7 +117,7 @@ void UpdateChecker::onTimer()
 
 void UpdateChecker::startCheck(bool userInitiated)
 {
-    if (m_reply) {
+    if (m_checking) {
         m_userInitiated = m_userInitiated || userInitiated;
         return;
     }
@@ -125,72 +131,74 @@ void UpdateChecker::startCheck(bool userInitiated)
              userInitiated);
         return;
     }
-
-    QNetworkRequest request(m_feedUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaximumRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Ventaro/%1").arg(m_currentVersion));
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, &UpdateChecker::onRedirected);
-    connect(m_reply, &QNetworkReply::readyRead, this, &UpdateChecker::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &UpdateChecker::onFinished);
+    if (QString error; !loadFetcher(&error)) {
+        recordCheck();
+        fail(Failure::Unreachable, error, userInitiated);
+        return;
+    }
+    m_checking = true;
+    m_fetcher->fetch({m_feedUrl, QStringLiteral("Ventaro/%1").arg(m_currentVersion),
+                      kMaximumRedirects, m_maximumFeedSize, &UpdateChecker::isAllowedAddress},
+                     [this](const FeedFetcher::Response& response) { onFetched(response); });
     m_deadline->start(m_timeoutMs);
 }
 
-void UpdateChecker::onRedirected(const QUrl& url)
+bool UpdateChecker::loadFetcher(QString* error)
 {
-    if (isAllowedAddress(url)) {
-        emit m_reply->redirectAllowed();
-        return;
+    if (m_fetcher)
+        return true;
+    // Never unloaded: Qt Network keeps threads and global state once started.
+    // dlerror() names the module.
+    void* module = ::dlopen(QFile::encodeName(m_networkModule).constData(), RTLD_NOW | RTLD_LOCAL);
+    const auto create =
+        module ? reinterpret_cast<CreateFeedFetcher>(::dlsym(module, kCreateFeedFetcher)) : nullptr;
+    if (!create) {
+        *error = QStringLiteral("cannot load the network module: %1")
+                     .arg(QString::fromLocal8Bit(::dlerror()));
+        return false;
     }
-    m_abortReason = QStringLiteral("refusing the redirect to \"%1\": it must be https")
-                        .arg(url.toDisplayString());
-    m_abortFailure = Failure::InsecureAddress;
-    m_reply->abort();
+    m_fetcher.reset(create());
+    qCDebug(lcUpdate) << "loaded the network module" << m_networkModule;
+    return true;
 }
 
-void UpdateChecker::onReadyRead()
-{
-    QNetworkReply* reply = m_reply;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced <= m_maximumFeedSize)
-        m_body += reply->read(m_maximumFeedSize + 1 - m_body.size());
-    if (announced > m_maximumFeedSize || m_body.size() > m_maximumFeedSize) {
-        m_abortReason = QStringLiteral("the feed is larger than %1 bytes").arg(m_maximumFeedSize);
-        m_abortFailure = Failure::MalformedFeed;
-        reply->abort(); // finishes the check at once: no member may be used after this
-    }
-}
-
-void UpdateChecker::onFinished()
+// The schedule moves before anyone hears of the outcome: a listener may start the
+// next check right away.
+bool UpdateChecker::endCheck()
 {
     m_deadline->stop();
-    QNetworkReply* reply = std::exchange(m_reply, nullptr);
-    reply->deleteLater();
-    const QByteArray body = std::exchange(m_body, {}) + reply->readAll();
-    const QString abortReason = std::exchange(m_abortReason, {});
-    const bool user = m_userInitiated;
-    // The schedule moves before anyone hears of the outcome: a listener may start
-    // the next check right away.
+    m_checking = false;
     recordCheck();
+    return m_userInitiated;
+}
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!abortReason.isEmpty()) {
-        fail(m_abortFailure, abortReason, user);
-    } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        fail(Failure::HttpError,
-             QStringLiteral("HTTP %1 %2")
-                 .arg(status.toInt())
-                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+void UpdateChecker::onTimedOut()
+{
+    m_fetcher->abort();
+    const bool user = endCheck();
+    fail(Failure::Unreachable, QStringLiteral("no answer within %1 ms").arg(m_timeoutMs), user);
+}
+
+void UpdateChecker::onFetched(const FeedFetcher::Response& response)
+{
+    using Outcome = FeedFetcher::Response::Outcome;
+    const bool user = endCheck();
+    const int status = response.httpStatus;
+    if (response.outcome == Outcome::TooLarge) {
+        fail(Failure::MalformedFeed,
+             QStringLiteral("the feed is larger than %1 bytes").arg(m_maximumFeedSize), user);
+    } else if (response.outcome == Outcome::RedirectRefused) {
+        fail(Failure::InsecureAddress,
+             QStringLiteral("refusing the redirect to \"%1\": it must be https")
+                 .arg(response.refusedRedirect.toDisplayString()),
              user);
-    } else if (reply->error() != QNetworkReply::NoError) {
-        fail(Failure::Unreachable, reply->errorString(), user);
+    } else if (status != 0 && (status < 200 || status > 299)) {
+        fail(Failure::HttpError,
+             QStringLiteral("HTTP %1 %2").arg(status).arg(response.reasonPhrase), user);
+    } else if (response.outcome == Outcome::TransferFailed) {
+        fail(Failure::Unreachable, response.message, user);
     } else {
-        evaluate(body, user);
+        evaluate(response.body, user);
     }
 }
 

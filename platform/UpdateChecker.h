@@ -17,6 +17,10 @@
 // also moves the schedule. The timer never waits longer than an hour before it
 // compares with the wall clock again, so time spent asleep counts.
 //
+// Network: the transfer is done by the module ventaro-network.so (FeedFetcher.h),
+// loaded by the first check that needs it; a module that cannot be loaded fails
+// that check as Unreachable. Scheduling needs no network.
+//
 // Failures go to the log category "ventaro.update" and to checkFailed(); the
 // running application is never affected. Main thread only.
 #pragma once
@@ -31,9 +35,10 @@
 #include <QVariant>
 
 #include "Appcast.h"
+#include "FeedFetcher.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
+
 class QTimer;
 
 namespace ventaro {
@@ -58,9 +63,10 @@ public:
     static constexpr int kDefaultTimeoutMs = 30'000;
     static constexpr qint64 kDefaultMaximumFeedSize = 1024 * 1024;
 
-    // `feedUrl`: Info.plist's "SUFeedURL"; `currentVersion`: its "CFBundleVersion".
+    // `feedUrl`: Info.plist's "SUFeedURL"; `currentVersion`: its "CFBundleVersion";
+    // `networkModule`: the path of ventaro-network.so (Bundle::networkModulePath()).
     // Nothing is scheduled until startScheduledChecks() or scheduleCheckWithInterval().
-    UpdateChecker(Settings& settings, QUrl feedUrl, QString currentVersion,
+    UpdateChecker(Settings& settings, QUrl feedUrl, QString currentVersion, QString networkModule,
                   QObject* parent = nullptr);
     ~UpdateChecker() override;
 
@@ -77,7 +83,7 @@ public:
 
     // When the next scheduled check is due (UTC); invalid when none is scheduled.
     QDateTime nextScheduledCheck() const { return m_nextCheck; }
-    bool isChecking() const { return m_reply != nullptr; }
+    bool isChecking() const { return m_checking; }
     QUrl feedUrl() const { return m_feedUrl; }
     QString currentVersion() const { return m_currentVersion; }
 
@@ -102,9 +108,10 @@ signals:
 
 private:
     void startCheck(bool userInitiated);
-    void onRedirected(const QUrl& url);
-    void onReadyRead();
-    void onFinished();
+    bool loadFetcher(QString* error);
+    void onFetched(const FeedFetcher::Response& response);
+    void onTimedOut();
+    bool endCheck();
     void evaluate(const QByteArray& body, bool userInitiated);
     void fail(Failure reason, const QString& message, bool userInitiated);
     void recordCheck();
@@ -114,7 +121,8 @@ private:
     Settings& m_settings;
     QUrl m_feedUrl;
     QString m_currentVersion;
-    QNetworkAccessManager* m_network;
+    QString m_networkModule;
+    std::unique_ptr<FeedFetcher> m_fetcher; // loaded by the first check
     QTimer* m_scheduleTimer;
     QTimer* m_deadline;
     qint64 m_intervalSeconds = 0;
@@ -123,11 +131,8 @@ private:
     qint64 m_maximumFeedSize = kDefaultMaximumFeedSize;
 
     // The check under way.
-    QNetworkReply* m_reply = nullptr;
+    bool m_checking = false;
     bool m_userInitiated = false;
-    QByteArray m_body;
-    QString m_abortReason; // set when we cut the transfer off ourselves
-    Failure m_abortFailure = Failure::Unreachable;
 };
 
 } // namespace ventaro

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The application as a whole, from its executable in the bundle: it starts on an
 # emulated MacBookPro11,1 (whose CPU temperature is not in "TC0D"), shows live
-# readings, and on SIGTERM leaves through its way out and saves its settings.
+# readings without having loaded Qt Network, and on SIGTERM leaves through its
+# way out and saves its settings.
 #
 #   launch_smoke.sh SMC_EMULATOR VENTARO
 set -euo pipefail
@@ -41,6 +42,11 @@ done
 grep -q "ventaro.monitor: fan 1" "$log" || fail "no monitor pass within 10 seconds"
 grep -Eq "ventaro.monitor: fan 1 [1-9][0-9]* rpm .*CPU [1-9][0-9]* °C" "$log" ||
     fail "the first pass did not read a fan speed and the CPU temperature"
+# Qt Network, with the Kerberos and proxy libraries it brings, is for update
+# checks alone: their module is loaded by the first check, never at start.
+network=$(grep -Eo '[^/ ]*(libQt6Network|libgssapi_krb5|libproxy|ventaro-network)[^/ ]*$' \
+    "/proc/$app_pid/maps" | sort -u | tr '\n' ' ' || true)
+[[ -z $network ]] || fail "loaded at start: $network"
 
 kill -TERM "$app_pid"
 status=0

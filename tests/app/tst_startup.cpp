@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -405,6 +406,8 @@ TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
     EXPECT_FALSE(built.pathForResource(QStringLiteral("smc")).isEmpty());
     EXPECT_FALSE(
         built.pathForResource(QStringLiteral("Machines"), QStringLiteral("plist")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(built.networkModulePath()))
+        << built.networkModulePath().toStdString();
     EXPECT_EQ(built.infoValue(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Ventaro"));
     EXPECT_EQ(built.infoValue(QStringLiteral("LSUIElement")), QVariant(false));

@@ -16,6 +16,8 @@ using ventaro::UpdateChecker;
 
 namespace {
 
+const QString kNetworkModule = QStringLiteral(VENTARO_NETWORK_MODULE);
+
 QByteArray fixture(const char* name)
 {
     QFile f(QStringLiteral(VENTARO_FIXTURES_DIR "/appcast/") + QLatin1String(name));
@@ -154,6 +156,8 @@ private slots:
         QTest::newRow("http loopback") << "http://127.0.0.1:8080/a" << true;
         QTest::newRow("http loopback net") << "http://127.9.0.1/a" << true;
         QTest::newRow("http IPv6 loopback") << "http://[::1]/a" << true;
+        QTest::newRow("http IPv4-mapped loopback") << "http://[::ffff:127.0.0.1]/a" << true;
+        QTest::newRow("http loopback, short hex form") << "http://0x7f.1/a" << true;
         QTest::newRow("http by name") << "http://localhost/a" << false;
         QTest::newRow("http elsewhere") << "http://ventaro.org/appcast.xml" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
@@ -227,7 +231,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, detail);
 
-        UpdateChecker checker(*m_settings, m_server->url(path), running);
+        UpdateChecker checker(*m_settings, m_server->url(path), running, kNetworkModule);
         checker.setTimeout(500);
         Outcome outcome;
         record(checker, &outcome);
@@ -245,7 +249,7 @@ private slots:
 
     void newerVersionCarriesItsPages()
     {
-        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.9");
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.9", kNetworkModule);
         Outcome outcome;
         record(checker, &outcome);
         checker.checkForUpdates();
@@ -273,7 +277,7 @@ private slots:
     {
         QFETCH(QUrl, feed);
         QFETCH(QString, failure);
-        UpdateChecker checker(*m_settings, feed, "1.0");
+        UpdateChecker checker(*m_settings, feed, "1.0", kNetworkModule);
         Outcome outcome;
         record(checker, &outcome);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update check of .* failed: "));
@@ -281,6 +285,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!outcome.kind.isEmpty(), 10000);
         QCOMPARE(outcome.kind, QString("failed"));
         QCOMPARE(outcome.detail, failure);
+    }
+
+    // The application never maps Qt Network until a check runs; without the module
+    // a check fails like any other unreachable feed, and says why.
+    void missingNetworkModuleFailsAsUnreachable()
+    {
+        const QString absent = m_dir.filePath("absent/ventaro-network.so");
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0", absent);
+        Outcome outcome;
+        record(checker, &outcome);
+        QString message;
+        QObject::connect(
+            &checker, &UpdateChecker::checkFailed,
+            [&message](UpdateChecker::Failure, const QString& m, bool) { message = m; });
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^Update check of .* failed: cannot load the network module: " +
+                               QRegularExpression::escape(absent)));
+        checker.checkForUpdates();
+        QCOMPARE(outcome.kind, QString("failed"));
+        QCOMPARE(outcome.detail, QString("Unreachable"));
+        QVERIFY(outcome.userInitiated);
+        QVERIFY2(message.contains("No such file"), qPrintable(message));
+        QVERIFY(!checker.isChecking());
+        QVERIFY(lastCheck().isValid());
+        QCOMPARE(m_server->requests(), 0);
     }
 
     void schedule_data()
@@ -314,7 +344,7 @@ private slots:
     {
         m_settings->setObject(UpdateChecker::kLastCheckKey,
                               QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
-        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.10");
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.10", kNetworkModule);
         Outcome outcome;
         record(checker, &outcome);
         checker.scheduleCheckWithInterval(86400);
@@ -327,7 +357,7 @@ private slots:
 
     void firstRunChecksOneIntervalLaterNotAtStartUp()
     {
-        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0");
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0", kNetworkModule);
         checker.scheduleCheckWithInterval(86400);
         QVERIFY(lastCheck().isValid());
         QCOMPARE(checker.nextScheduledCheck(), lastCheck().addSecs(86400));
@@ -339,7 +369,7 @@ private slots:
     {
         const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
         m_settings->setObject(UpdateChecker::kLastCheckKey, hourAgo);
-        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0");
+        UpdateChecker checker(*m_settings, m_server->url("/appcast.xml"), "1.0", kNetworkModule);
 
         checker.startScheduledChecks(604800);
         QCOMPARE(checker.nextScheduledCheck(), hourAgo.addSecs(604800));
