@@ -184,6 +184,8 @@ void Authorization::authpanel_ok()
 void Authorization::authpanel_abort()
 {
     m_checkingPanel = false;
+    if (!m_outlets.authpanel.isLoaded())
+        return;
     m_outlets.authpanel->setEnabled(true);
     m_outlets.authpanel->reject();
 }

@@ -243,10 +243,11 @@ void AutomaticControl::warningMode()
 
 void AutomaticControl::abortWarning()
 {
-    if (m_outlets.mainwindow->isVisible())
-        m_outlets.worningpanel->close();
-    else
-        m_outlets.worningpanelbar->close();
+    // A warning never shown was never read from its form: nothing to close.
+    const Deferred<QDialog>& warning =
+        m_outlets.mainwindow->isVisible() ? m_outlets.worningpanel : m_outlets.worningpanelbar;
+    if (warning.isLoaded())
+        warning->close();
 }
 
 void AutomaticControl::stopAutomator()

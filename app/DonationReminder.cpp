@@ -70,7 +70,7 @@ void DonationReminder::canbe()
 void DonationReminder::paypal()
 {
     m_pages.open(m_pages.donationPage());
-    if (!m_outlets.donateWindow->isVisible())
+    if (!m_outlets.donateWindow.isLoaded() || !m_outlets.donateWindow->isVisible())
         return;
     m_outlets.donateWindow->close();
     m_settings.setObject(key::donate, 0);

@@ -45,7 +45,8 @@ void WindowActions::openPrefWindow()
 
 void WindowActions::closePrefWindow()
 {
-    m_outlets.prefwindow->close();
+    if (m_outlets.prefwindow.isLoaded())
+        m_outlets.prefwindow->close();
 }
 
 void WindowActions::tabViewDidSelectTabViewItem(QTabWidget* tabView, int index)

@@ -3,9 +3,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTranslator>
 #include <QUrl>
 
+#include "ApplicationStyle.h"
 #include "Bundle.h"
 #include "CommandLine.h"
 #include "DBusInterface.h"
@@ -31,6 +33,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
     QApplication::setDesktopFileName(QStringLiteral("ventaro"));
     ventaro::initWidgetResources();
+    QApplication::setStyle(new ventaro::ApplicationStyle(QApplication::style()->name()));
 
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The application as a whole, from its executable in the bundle: it starts on an
 # emulated MacBookPro11,1 (whose CPU temperature is not in "TC0D"), shows live
-# readings without having loaded Qt Network, and on SIGTERM leaves through its
-# way out and saves its settings.
+# readings without having loaded what only rare tasks need, and on SIGTERM
+# leaves through its way out and saves its settings.
 #
 #   launch_smoke.sh SMC_EMULATOR VENTARO
 set -euo pipefail
@@ -42,11 +42,13 @@ done
 grep -q "ventaro.monitor: fan 1" "$log" || fail "no monitor pass within 10 seconds"
 grep -Eq "ventaro.monitor: fan 1 [1-9][0-9]* rpm .*CPU [1-9][0-9]* °C" "$log" ||
     fail "the first pass did not read a fan speed and the CPU temperature"
-# Qt Network, with the Kerberos and proxy libraries it brings, is for update
-# checks alone: their module is loaded by the first check, never at start.
-network=$(grep -Eo '[^/ ]*(libQt6Network|libgssapi_krb5|libproxy|ventaro-network)[^/ ]*$' \
+# Loaded only when a rare task needs them, never at start: Qt Network with
+# the Kerberos and proxy libraries it brings (update checks, in their module),
+# the Secret Service library (the keychain), and Qt's image-format plugins
+# with the SVG library (every image of ours is a PNG).
+rare=$(grep -Eo '[^/ ]*(libQt6Network|libgssapi_krb5|libproxy|ventaro-network|libsecret|libQt6Svg|imageformats/[^/ ]*)$' \
     "/proc/$app_pid/maps" | sort -u | tr '\n' ' ' || true)
-[[ -z $network ]] || fail "loaded at start: $network"
+[[ -z $rare ]] || fail "loaded at start: $rare"
 
 kill -TERM "$app_pid"
 status=0

@@ -56,6 +56,10 @@ TEST_F(AppWindows, OpenAndCloseWindows)
 TEST_F(AppWindows, OtherWindowsAreReadWhenFirstUsedAndWiredThen)
 {
     const Outlets& ui = app->ui();
+    // Closing what was never shown reads nothing either.
+    app->abortWarning();
+    app->closePrefWindow();
+    app->authpanel_abort();
     for (const Deferred<QDialog>* window : {&ui.prefwindow, &ui.aboutPanel, &ui.donateWindow,
                                             &ui.authpanel, &ui.worningpanel, &ui.worningpanelbar})
         EXPECT_FALSE(window->isLoaded());
