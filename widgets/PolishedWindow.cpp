@@ -94,9 +94,6 @@ void PolishedWindow::resizeEvent(QResizeEvent* event)
 
 void PolishedWindow::windowDidResize()
 {
-    // Composed when next drawn: a window is resized several times while its
-    // form is built, and most windows are first shown much later.
-    m_background = QBrush();
     ++m_backgroundRebuilds;
     if (m_forceDisplay)
         displayNow();
@@ -121,10 +118,13 @@ void PolishedWindow::changeEvent(QEvent* event)
 
 void PolishedWindow::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    // Drawn as an image, not through the brush, so a high-density image keeps
-    // its density.
-    painter.drawImage(QPoint(0, 0), background().textureImage());
+    {
+        // Painted from the tiles where the window needs it, rather than kept
+        // as an image of the whole window: that image would be the largest
+        // thing the application holds.
+        QPainter painter(this);
+        paintBackground(painter, size(), tiles(), m_flat, palette().color(QPalette::Window));
+    }
     QMainWindow::paintEvent(event);
 }
 
@@ -214,16 +214,24 @@ QImage PolishedWindow::composeBackground(const QSize& size, const Tiles& tiles, 
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     QImage image(imageSize * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(base);
-    const Layout l = backgroundLayout(imageSize, tiles, flat);
-
     QPainter painter(&image);
+    paintBackground(painter, imageSize, tiles, flat, base);
+    return image;
+}
+
+void PolishedWindow::paintBackground(QPainter& painter, const QSize& size, const Tiles& tiles,
+                                     bool flat, const QColor& base)
+{
+    const QRect area(QPoint(0, 0), size);
+    const Layout l = backgroundLayout(size, tiles, flat);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, base);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!tiles.body.isNull()) {
         // The body pattern runs up from the bottom edge, in step with the border.
         QBrush body(tiles.body);
-        body.setTransform(QTransform::fromTranslate(0, imageSize.height() % tiles.body.height()));
-        painter.fillRect(QRect(QPoint(0, 0), imageSize), body);
+        body.setTransform(QTransform::fromTranslate(0, size.height() % tiles.body.height()));
+        painter.fillRect(area, body);
     }
     if (l.edges) {
         if (!tiles.middleLeft.isNull())
@@ -232,36 +240,31 @@ QImage PolishedWindow::composeBackground(const QSize& size, const Tiles& tiles, 
             painter.drawImage(QRectF(l.rightEdge), tiles.middleRight);
     }
     if (!tiles.bottomMiddle.isNull() && l.stripSource.width() > 0) {
-        QImage strip(l.stripSize, QImage::Format_ARGB32_Premultiplied);
-        strip.fill(Qt::transparent);
-        {
-            QPainter stripPainter(&strip);
-            stripPainter.fillRect(strip.rect(), QBrush(tiles.bottomMiddle));
-        }
-        painter.drawImage(l.stripTarget, strip, l.stripSource);
+        // The strip's tile repeated from the corner on, its bottom rows showing.
+        QBrush strip(tiles.bottomMiddle);
+        strip.setTransform(
+            QTransform::fromTranslate(l.stripTarget.x(), l.stripTarget.y() - l.stripSource.y()));
+        painter.fillRect(QRect(l.stripTarget, l.stripSource.size()), strip);
     }
     if (!tiles.bottomLeft.isNull())
         painter.drawImage(l.bottomLeft, tiles.bottomLeft);
     if (!tiles.bottomRight.isNull())
         painter.drawImage(l.bottomRight, tiles.bottomRight);
-    return image;
 }
 
-QBrush PolishedWindow::sizedPolishedBackground() const
+const PolishedWindow::Tiles& PolishedWindow::tiles() const
 {
     if (!m_tiles || m_tilesFlat != m_flat) {
         m_tiles = tilesFor(m_flat);
         m_tilesFlat = m_flat;
     }
-    return QBrush(composeBackground(size(), *m_tiles, m_flat, palette().color(QPalette::Window),
-                                    devicePixelRatio()));
+    return *m_tiles;
 }
 
-QBrush PolishedWindow::background() const
+QBrush PolishedWindow::sizedPolishedBackground() const
 {
-    if (m_background.style() == Qt::NoBrush)
-        m_background = sizedPolishedBackground();
-    return m_background;
+    return QBrush(composeBackground(size(), tiles(), m_flat, palette().color(QPalette::Window),
+                                    devicePixelRatio()));
 }
 
 } // namespace ventaro

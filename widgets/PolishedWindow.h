@@ -1,5 +1,5 @@
 // A main window whose background is composed from tiles at the window's exact
-// size, composed again after every resize when it is next drawn: a body pattern, a bottom border
+// size, painted from them where the window needs drawing: a body pattern, a bottom border
 // with two corner pieces and, in the flat variant, a left and a right edge.
 //
 // The tiles are translucent artwork laid over the palette's window colour, so
@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QPainter;
 class QToolBar;
 
 namespace ventaro {
@@ -68,16 +69,16 @@ public:
     void setToolbar(QToolBar* toolbar);
     static bool showsBaselineSeparator(const QToolBar* toolbar);
 
-    // A brush holding one image of the window's current size.
+    // A brush holding one image of the window's current size, as it is drawn.
     QBrush sizedPolishedBackground() const;
-    // The one drawn: composed when first asked for after a change of size,
-    // variant or palette.
-    QBrush background() const;
+    QBrush background() const { return sizedPolishedBackground(); }
 
     static Tiles tilesFor(bool flat);
     static Layout backgroundLayout(const QSize& size, const Tiles& tiles, bool flat);
     static QImage composeBackground(const QSize& size, const Tiles& tiles, bool flat,
                                     const QColor& base, qreal devicePixelRatio = 1.0);
+    static void paintBackground(QPainter& painter, const QSize& size, const Tiles& tiles, bool flat,
+                                const QColor& base);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -94,7 +95,8 @@ private:
     bool m_flat = false;
     bool m_forceDisplay = false;
     unsigned m_backgroundRebuilds = 0;
-    mutable QBrush m_background;
+    const Tiles& tiles() const;
+
     mutable std::optional<Tiles> m_tiles; // of the variant m_tilesFlat, read once
     mutable bool m_tilesFlat = false;
 };
