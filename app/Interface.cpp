@@ -161,8 +161,8 @@ bool Interface::load()
 
 bool Interface::deferForms()
 {
-    // A missing form stops the start as a damaged one does; what a present
-    // form holds is known only once it is read.
+    // A missing form stops the start, as a damaged main window does; what a
+    // present form holds is known only once it is read.
     for (const char* fileName :
          {"Preferences.ui", "About.ui", "Donate.ui", "AuthPanel.ui", "Warning.ui"}) {
         const QFileInfo form(formPath(fileName));
