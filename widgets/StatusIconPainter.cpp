@@ -61,14 +61,15 @@ void drawIcon(QPainter& painter, const QIcon& icon, const QRect& target)
 // fit is computed in device pixels, so a 24-pixel icon at ratio 2 is the
 // 48-pixel image. A host that paints the icon asks for the one size of its
 // slot; one that wants a list (the StatusNotifier hosts) asks for the
-// available sizes.
+// available sizes. An image of the same text drawn for an earlier icon is
+// taken as it is.
 class DrawnIconEngine : public QIconEngine
 {
 public:
     using Draw = std::function<QPixmap(int side)>;
 
-    DrawnIconEngine(Draw draw, std::shared_ptr<int> renders)
-        : m_draw(std::move(draw)), m_renders(std::move(renders))
+    DrawnIconEngine(Draw draw, QString text, std::shared_ptr<StatusIconPainter::Drawn> drawn)
+        : m_draw(std::move(draw)), m_text(std::move(text)), m_shared(std::move(drawn))
     {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
@@ -125,13 +126,23 @@ private:
             if (drawn.width() == side)
                 return drawn;
         }
-        m_drawn.append(m_draw(side));
-        ++*m_renders;
+        const QString key = m_text + QLatin1Char('@') + QString::number(side);
+        if (const QPixmap* kept = m_text.isEmpty() ? nullptr : m_shared->images.object(key)) {
+            m_drawn.append(*kept);
+        } else {
+            m_drawn.append(m_draw(side));
+            ++m_shared->renders;
+            if (!m_text.isEmpty()) {
+                const qsizetype bytes = qsizetype(side) * side * 4;
+                m_shared->images.insert(key, new QPixmap(m_drawn.last()), bytes);
+            }
+        }
         return m_drawn.last();
     }
 
     Draw m_draw;
-    std::shared_ptr<int> m_renders;
+    QString m_text;
+    std::shared_ptr<StatusIconPainter::Drawn> m_shared;
     QList<QPixmap> m_drawn;
 };
 
@@ -251,27 +262,30 @@ QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const QString& modeT
     return pixmap;
 }
 
-QIcon StatusIconPainter::iconFrom(std::function<QPixmap(int side)> draw) const
+QIcon StatusIconPainter::iconFrom(const QString& text, std::function<QPixmap(int side)> draw) const
 {
-    return QIcon(new DrawnIconEngine(std::move(draw), m_iconRenders));
+    return QIcon(new DrawnIconEngine(std::move(draw), text, m_drawn));
 }
 
 QIcon StatusIconPainter::valueIcon(const QString& value, const QString& unit) const
 {
-    return iconFrom([painter = *this, value, unit](int side) {
-        return painter.valuePixmap(value, unit, side, 1.0);
-    });
+    return iconFrom(QStringLiteral("value\n") + value + QLatin1Char('\n') + unit,
+                    [painter = *this, value, unit](int side) {
+                        return painter.valuePixmap(value, unit, side, 1.0);
+                    });
 }
 
 QIcon StatusIconPainter::linesIcon(const QStringList& lines) const
 {
     return iconFrom(
+        QStringLiteral("lines\n") + lines.join(QLatin1Char('\n')),
         [painter = *this, lines](int side) { return painter.linesPixmap(lines, side, 1.0); });
 }
 
 QIcon StatusIconPainter::modeIcon(const QIcon& appIcon, const QString& modeText) const
 {
-    return iconFrom([painter = *this, appIcon, modeText](int side) {
+    // The application's icon is not part of the text: not kept.
+    return iconFrom(QString(), [painter = *this, appIcon, modeText](int side) {
         return painter.modePixmap(appIcon, modeText, side, 1.0);
     });
 }

@@ -17,6 +17,7 @@
 // item at all, would cost more than the rest of the application's idle time.
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QIcon>
 #include <QPainterPath>
@@ -52,7 +53,7 @@ public:
     QIcon valueIcon(const QString& value, const QString& unit) const;
 
     // How many images this painter's icons have drawn so far.
-    int iconRenders() const { return *m_iconRenders; }
+    int iconRenders() const { return m_drawn->renders; }
 
     // Lines of equal height; for two fans' speeds at once.
     QPixmap linesPixmap(const QStringList& lines, int height, qreal dpr) const;
@@ -77,13 +78,28 @@ private:
     };
     QPixmap render(const QList<Line>& lines, int height, qreal dpr) const;
     void drawOutline(QPainter& painter, int side, const QList<Shape>& shapes) const;
-    QIcon iconFrom(std::function<QPixmap(int side)> draw) const;
+    // `text`: what the icon shows, to find an image drawn before; empty when
+    // the image is not to be kept.
+    QIcon iconFrom(const QString& text, std::function<QPixmap(int side)> draw) const;
 
     QColor m_text;
     QColor m_outline;
     bool m_drawsOutline;
-    // Shared with the icons, which outlive a copy of the painter.
-    std::shared_ptr<int> m_iconRenders = std::make_shared<int>(0);
+
+public:
+    // What the icons drew, shared with them (they outlive a copy of the
+    // painter). Readings come back to the same few texts, a fan's speed
+    // wandering by a few rpm, so a text once drawn is drawn again only when
+    // it has dropped out of the images kept.
+    struct Drawn
+    {
+        static constexpr int kKeptBytes = 256 * 1024;
+        int renders = 0;
+        QCache<QString, QPixmap> images{kKeptBytes};
+    };
+
+private:
+    std::shared_ptr<Drawn> m_drawn = std::make_shared<Drawn>();
 };
 
 } // namespace ventaro

@@ -146,12 +146,17 @@ TEST(StatusIconPainter, AnIconDrawsOnlyTheSizeAskedForAndOnlyOnce)
         icon.paint(&host, slot.rect());
     }
     EXPECT_EQ(painter.iconRenders(), 1);
+    // A reading comes back to a text shown before: its image is kept.
+    painter.valueIcon(QStringLiteral("2000"), QStringLiteral("rpm")).pixmap(QSize(26, 26));
+    EXPECT_EQ(painter.iconRenders(), 1);
+    painter.valueIcon(QStringLiteral("2006"), QStringLiteral("rpm")).pixmap(QSize(26, 26));
+    EXPECT_EQ(painter.iconRenders(), 2);
     EXPECT_EQ(slot, painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 26, 1.0)
                         .toImage()
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
-    EXPECT_EQ(painter.iconRenders(), 2);
+    EXPECT_EQ(painter.iconRenders(), 3);
     EXPECT_EQ(
         sharp.toImage(),
         painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 24, 2.0).toImage());
