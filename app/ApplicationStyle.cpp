@@ -1,7 +1,6 @@
 #include "ApplicationStyle.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QStyleOption>
 
 #include "PngImages.h"
@@ -10,18 +9,11 @@ namespace ventaro {
 
 namespace {
 
-QIcon arrowIcon(const char* name, std::initializer_list<int> sizes)
+QIcon arrowIcon(const char* name, std::initializer_list<int> sides)
 {
-    QIcon icon;
-    for (const int size : sizes) {
-        const QImage image =
-            readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-                        .arg(QLatin1String(name))
-                        .arg(size));
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return pngIcon(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
+                       QLatin1String(name) + QStringLiteral("-%1.png"),
+                   sides);
 }
 
 } // namespace

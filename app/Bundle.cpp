@@ -1,14 +1,11 @@
 #include "Bundle.h"
 
-#include <QPixmap>
-
-#include "PngImages.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include "Logging.h"
+#include "PngImages.h"
 #include "PropertyList.h"
 
 namespace ventaro {
@@ -55,14 +52,7 @@ QIcon Bundle::imageNamed(const QString& fileName) const
 
 QIcon Bundle::applicationIcon() const
 {
-    QIcon icon;
-    for (const int side : {16, 32, 64, 128}) {
-        const QImage image =
-            readPng(resourcesDir() + QStringLiteral("/images/ventaro-%1.png").arg(side));
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return pngIcon(resourcesDir() + QStringLiteral("/images/ventaro-%1.png"), {16, 32, 64, 128});
 }
 
 QVariant Bundle::infoValue(const QString& key) const

@@ -32,4 +32,15 @@ QIcon pngIcon(const QString& path)
     return icon;
 }
 
+QIcon pngIcon(const QString& pattern, std::initializer_list<int> sides)
+{
+    QIcon icon;
+    for (const int side : sides) {
+        const QImage image = readPng(pattern.arg(side));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace ventaro

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
+
 namespace ventaro {
 
 // A null image when the file is missing or is not a PNG.
@@ -19,5 +21,9 @@ QImage readPng(const QString& path);
 // when there is one ("pref.png" and "pref@2x.png"). A null icon when `path`
 // cannot be read.
 QIcon pngIcon(const QString& path);
+
+// An icon of the images `pattern` names with "%1" as each of `sides`
+// ("ventaro-%1.png"); sides without an image are left out.
+QIcon pngIcon(const QString& pattern, std::initializer_list<int> sides);
 
 } // namespace ventaro

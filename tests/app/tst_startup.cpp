@@ -385,16 +385,29 @@ TEST_F(AppStartup, DonationReminderComesAWeekAfterTheNoticeDate)
     EXPECT_TRUE(app->ui().mybelater->isEnabled());
 }
 
+// A controller on the bundle in `dir`, with its settings there too; nothing
+// runs on an SMC or as root.
+struct ControllerOnBundle
+{
+    explicit ControllerOnBundle(const QString& dir)
+        : bundle(dir), settings(dir + QStringLiteral("/settings.plist")),
+          app({&settings, &bundle, &notifier, &dialogs, nullptr, nullptr, nullptr, nullptr, {}, {}})
+    {}
+
+    const Bundle bundle;
+    Settings settings;
+    RecordingNotifier notifier;
+    PresetDialogs dialogs;
+    Ventaro app;
+};
+
 TEST(AppBundle, DamagedBundleIsReportedNotCrashedOn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const Bundle damaged(dir.path());
-    Settings settings(dir.filePath(QStringLiteral("settings.plist")));
-    RecordingNotifier notifier;
-    PresetDialogs dialogs;
-    Ventaro app(
-        {&settings, &damaged, &notifier, &dialogs, nullptr, nullptr, nullptr, nullptr, {}, {}});
+    ControllerOnBundle controller(dir.path());
+    const Bundle& damaged = controller.bundle;
+    const Ventaro& app = controller.app;
     EXPECT_FALSE(app.isLoaded());
     EXPECT_TRUE(app.loadError().contains(QStringLiteral("MainWindow.ui")))
         << app.loadError().toStdString();
@@ -431,12 +444,9 @@ TEST(AppBundle, DamagedFormReadLaterEndsTheApplicationWithAMessage)
     preferences.write("<ui version=\"4.0\"><widget class=\"QDialog\"");
     preferences.close();
 
-    const Bundle bundle(dir.path());
-    Settings settings(dir.filePath(QStringLiteral("settings.plist")));
-    RecordingNotifier notifier;
-    PresetDialogs dialogs;
-    Ventaro app(
-        {&settings, &bundle, &notifier, &dialogs, nullptr, nullptr, nullptr, nullptr, {}, {}});
+    ControllerOnBundle controller(dir.path());
+    Ventaro& app = controller.app;
+    const PresetDialogs& dialogs = controller.dialogs;
     ASSERT_TRUE(app.isLoaded()) << app.loadError().toStdString();
     app.openPrefWindow();
     QCoreApplication::processEvents();
