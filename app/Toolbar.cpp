@@ -81,7 +81,6 @@ QAction* Toolbar::itemForItemIdentifier(const QString& identifier)
         m_statusBarView->setToolTip(monitor->toolTip());
         m_statusBarView->setFixedSize(m_statusBarView->sizeHint());
         monitor->setDefaultWidget(m_statusBarView);
-        m_statusBarView->show();
         item = monitor;
     }
     return item;

@@ -1,6 +1,8 @@
-/* Starts a program and reports when its first top-level window is mapped,
- * seen as the X server's MapNotify rather than anything the program logs; and
- * closes a window the way a window manager would.
+/* Starts a program and reports when its first framed top-level window is
+ * mapped, seen as the X server's MapNotify rather than anything the program
+ * logs; and closes a window the way a window manager would. Frameless windows
+ * do not count: a tray icon (XEmbed) is mapped on the root window before the
+ * tray takes it in, and is not the window a user waits for.
  *
  *   idle-cost-x11 launch PROGRAM [ARG...]   prints "PID MILLISECONDS WINDOW" and
  *                                           leaves the program running
@@ -47,6 +49,22 @@ static long windowPid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom)
     return pid;
 }
 
+/* Whether the window asks the window manager for no decorations at all
+ * (_MOTIF_WM_HINTS: flags, functions, decorations, ...). */
+static int frameless(xcb_connection_t* c, xcb_window_t w, xcb_atom_t hintsAtom)
+{
+    enum { kDecorationsSet = 1u << 1 };
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, hintsAtom, hintsAtom, 0, 5), NULL);
+    int result = 0;
+    if (r && xcb_get_property_value_length(r) >= 12) {
+        const uint32_t* hints = (const uint32_t*)xcb_get_property_value(r);
+        result = (hints[0] & kDecorationsSet) && hints[2] == 0;
+    }
+    free(r);
+    return result;
+}
+
 static xcb_connection_t* connectDisplay(xcb_screen_t** screen)
 {
     xcb_connection_t* c = xcb_connect(NULL, NULL);
@@ -64,6 +82,7 @@ static int launch(char** argv)
     xcb_screen_t* screen;
     xcb_connection_t* c = connectDisplay(&screen);
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t hintsAtom = atom(c, "_MOTIF_WM_HINTS");
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     /* Listening before the program starts, so that no map can be missed. */
     xcb_void_cookie_t ck =
@@ -97,7 +116,8 @@ static int launch(char** argv)
             if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                 const xcb_map_notify_event_t* m = (const xcb_map_notify_event_t*)e;
                 if (m->event == screen->root && !m->override_redirect &&
-                    windowPid(c, m->window, pidAtom) == pid) {
+                    windowPid(c, m->window, pidAtom) == pid &&
+                    !frameless(c, m->window, hintsAtom)) {
                     printf("%d %.1f 0x%x\n", (int)pid, nowMs() - start, (unsigned)m->window);
                     free(e);
                     return 0;

@@ -151,9 +151,31 @@ TEST_F(AppStatusItems, SpeedItemsAreAppendedOnceInOrderAndWriteTheirSpeed)
     EXPECT_EQ(runner.runs[1].arguments, (QStringList{"-k", "F1Mn", "-w", "2ee0"}));
 }
 
+// Names the widgets shown as windows of their own.
+class WindowShowSpy : public QObject
+{
+public:
+    QStringList shown;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            shown << watched->objectName();
+        return false;
+    }
+};
+
 TEST_F(AppStatusItems, ToolbarHoldsItsFourItems)
 {
+    WindowShowSpy windows;
+    QCoreApplication::instance()->installEventFilter(&windows);
     start(QStringLiteral("MacBookPro10,1"));
+    QCoreApplication::instance()->removeEventFilter(&windows);
+    // The monitor view appears in the toolbar only, never as a window first.
+    EXPECT_FALSE(windows.shown.contains(QStringLiteral("StatusBar")))
+        << windows.shown.join(' ').toStdString();
+    EXPECT_TRUE(app->ui().StatusBar->isVisible());
     QToolBar* toolbar = app->fToolbar()->fToolbar();
     EXPECT_EQ(toolbar->objectName(), QStringLiteral("Beta Toolbar"));
     EXPECT_FALSE(toolbar->isMovable());
