@@ -13,6 +13,19 @@
 
 namespace ventaro {
 
+namespace {
+
+// QVariant's == takes two NaNs (an unknown temperature twice) as different.
+bool sameValue(const QVariant& before, const QVariant& now)
+{
+    if (before.typeId() == QMetaType::Double && now.typeId() == QMetaType::Double &&
+        std::isnan(before.toDouble()) && std::isnan(now.toDouble()))
+        return true;
+    return before == now;
+}
+
+} // namespace
+
 DBusInterface::DBusInterface(Ventaro& controller, QObject* parent)
     : QObject(parent), m_controller(controller),
       m_speeds(controller.machine_defaults() && controller.machine_defaults()->hasSecondFan() ? 2
@@ -80,18 +93,28 @@ void DBusInterface::passRead(const FanReadings& readings)
         readings.temperatureRead ? readings.celsius : std::numeric_limits<double>::quiet_NaN();
     if (!m_bus.isConnected())
         return;
-    QDBusMessage changed = QDBusMessage::createSignal(
-        QString::fromLatin1(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
-    const QVariantMap values{
+    // Only what changed since the last announcement: a fan at rest reads the
+    // same from pass to pass, and a listener need not be woken for it.
+    const QVariantMap now{
         {QStringLiteral("FanSpeeds"), QVariant::fromValue(m_speeds)},
         {QStringLiteral("CpuTemperature"), m_celsius},
         {QStringLiteral("Mode"), Mode()},
         {QStringLiteral("AutomaticControlRunning"), AutomaticControlRunning()},
         {QStringLiteral("LastTarget"), LastTarget()},
     };
-    changed << QString::fromLatin1(kInterface) << values << QStringList();
-    m_bus.send(changed);
+    QVariantMap changed;
+    for (auto value = now.cbegin(); value != now.cend(); ++value) {
+        if (!sameValue(m_announced.value(value.key()), value.value()))
+            changed.insert(value.key(), value.value());
+    }
+    if (changed.isEmpty())
+        return;
+    m_announced = now;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kInterface) << changed << QStringList();
+    m_bus.send(signal);
 }
 
 bool DBusInterface::running()

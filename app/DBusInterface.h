@@ -4,6 +4,8 @@
 // Unknown readings: a fan speed that could not be read is -1, a CPU
 // temperature that could not be read is NaN, and LastTarget is -1 while
 // automatic control has no target (stopped, or its last step failed to read).
+// After each monitor pass, one PropertiesChanged carries the properties that
+// changed since the last one; a pass that changed nothing sends none.
 // Every method that writes goes through the authorization exactly as the
 // windows' controls do: it never bypasses the panel, the keyring or sudo.
 #pragma once
@@ -13,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace ventaro {
 
@@ -67,6 +70,8 @@ private:
     QDBusConnection m_bus{QString()};
     QList<int> m_speeds;
     double m_celsius;
+    // The values of the last PropertiesChanged (empty before the first).
+    QVariantMap m_announced;
 };
 
 } // namespace ventaro

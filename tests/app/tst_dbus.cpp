@@ -134,7 +134,7 @@ TEST_F(AppDBus, IntrospectionShowsTheInterface)
         EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
 }
 
-TEST_F(AppDBus, EveryPassAnnouncesItsReadingsWithUnknownsMarked)
+TEST_F(AppDBus, PassesAnnounceWhatChangedWithUnknownsMarked)
 {
     startExported();
     MessageCatcher changes;
@@ -163,6 +163,13 @@ TEST_F(AppDBus, EveryPassAnnouncesItsReadingsWithUnknownsMarked)
     values = properties();
     EXPECT_EQ(speeds(values), (QList<int>{2000, -1}));
     EXPECT_TRUE(std::isnan(values.value(QStringLiteral("CpuTemperature")).toDouble()));
+    ASSERT_EQ(changes.messages.size(), 2);
+    // Only what changed is announced, and an unknown temperature read again is
+    // no change.
+    EXPECT_EQ(qdbus_cast<QVariantMap>(changes.messages.constLast().arguments().value(1)).keys(),
+              (QStringList{QStringLiteral("CpuTemperature"), QStringLiteral("FanSpeeds")}));
+    app->readFanData();
+    properties(); // what was sent before this reply has arrived
     EXPECT_EQ(changes.messages.size(), 2);
 }
 
