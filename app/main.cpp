@@ -28,7 +28,17 @@ int main(int argc, char* argv[])
 {
     if (const auto status = ventaro::CommandLine::runIfClient(argc, argv))
         return *status;
+    // A pass repaints a few small readings. With X shared memory every such
+    // paint first waits for a round trip to the X server, which may still be
+    // reading the segment; sent over the socket it waits for nothing. Read
+    // when the X connection opens; children never see it. A user's own
+    // setting stands.
+    const bool turnsSharedMemoryOff = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (turnsSharedMemoryOff)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (turnsSharedMemoryOff)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("ventaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
     QApplication::setDesktopFileName(QStringLiteral("ventaro"));
