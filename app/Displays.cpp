@@ -9,12 +9,22 @@
 
 #include "Binder.h"
 #include "FanMonitor.h"
+#include "LayoutFence.h"
 #include "Outlets.h"
 #include "Record.h"
 
 namespace ventaro {
 
 namespace {
+
+// The labels that show a fan's speed, with the fan, and those that show the
+// CPU temperature.
+constexpr std::pair<const char*, int> kSpeedLabels[] = {
+    {"currentSpeed", 0},  {"currentSpeed1", 1}, {"autoFan1Speed", 0}, {"autoFan2Speed", 1},
+    {"statusBarFan1", 0}, {"statusBarFan2", 1}, {"rpmViewText", 0},
+};
+constexpr const char* kTemperatureLabels[] = {"temperatureLabel", "autoTemperature",
+                                              "tempViewText"};
 
 // A label of the main window or of either content view (the one not shown is
 // not inside the window).
@@ -35,6 +45,11 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
     : QObject(parent), m_outlets(outlets), m_binder(binder), m_fans(fans),
       m_temperatures(temperatures)
 {
+    // Their texts change on almost every pass; their sizes hardly ever.
+    for (const auto& [name, fan] : kSpeedLabels)
+        LayoutFence::around(findLabel(m_outlets, name));
+    for (const char* name : kTemperatureLabels)
+        LayoutFence::around(findLabel(m_outlets, name));
     bindSpeeds();
     bindTemperatures();
     // The indicator's scale and thresholds come with the selected record.
@@ -74,21 +89,13 @@ QString Displays::temperatureText(double value, const QString& unit)
 
 void Displays::bindSpeeds()
 {
-    const std::pair<QLabel*, int> speeds[] = {
-        {m_outlets.currentSpeed, 0},
-        {m_outlets.currentSpeed1, 1},
-        {findLabel(m_outlets, "autoFan1Speed"), 0},
-        {findLabel(m_outlets, "autoFan2Speed"), 1},
-        {findLabel(m_outlets, "statusBarFan1"), 0},
-        {findLabel(m_outlets, "statusBarFan2"), 1},
-        {findLabel(m_outlets, "rpmViewText"), 0},
-    };
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
-    for (const auto& [label, fan] : speeds) {
+    for (const auto& [name, fan] : kSpeedLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
-        m_binder.bind(label, m_fans, fields[fan], [known](const QVariant& value) {
-            return known ? rpmText(value) : tr("— rpm", "a fan speed the SMC did not give");
-        });
+        m_binder.bind(
+            findLabel(m_outlets, name), m_fans, fields[fan], [known](const QVariant& value) {
+                return known ? rpmText(value) : tr("— rpm", "a fan speed the SMC did not give");
+            });
     }
     m_binder.bind(m_outlets.currentSpeedp, m_fans, QStringLiteral("pfanrpm1"));
     m_binder.bind(m_outlets.currentSpeedp1, m_fans, QStringLiteral("pfanrpm2"));
@@ -104,7 +111,7 @@ void Displays::bindTemperatures()
         return known ? temperatureText(value.toDouble(), unit)
                      : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
     };
-    for (const char* name : {"temperatureLabel", "autoTemperature", "tempViewText"})
+    for (const char* name : kTemperatureLabels)
         m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),
                       inUnit);
 }

@@ -1,0 +1,105 @@
+#include "LayoutFence.h"
+
+#include <QEvent>
+#include <QLayout>
+
+namespace ventaro {
+
+LayoutFence* LayoutFence::around(QWidget* widget)
+{
+    QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    QLayout* layout = parent ? parent->layout() : nullptr;
+    if (!layout)
+        return nullptr;
+    auto* fence = new LayoutFence(widget);
+    // Takes the widget's item, wherever it is among the layout's sublayouts;
+    // the fence gets the same place and becomes the parent's child.
+    QLayoutItem* taken = layout->replaceWidget(widget, fence);
+    if (!taken) {
+        delete fence;
+        return nullptr;
+    }
+    delete taken;
+    // A change of parent hides a widget; one hidden on purpose stays so.
+    const bool hiddenOnPurpose =
+        widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    widget->setParent(fence);
+    widget->setVisible(!hiddenOnPurpose);
+    fence->followHeld();
+    return fence;
+}
+
+LayoutFence::LayoutFence(QWidget* held) : m_held(held)
+{
+    setObjectName(held->objectName() + QStringLiteral("Fence"));
+    held->installEventFilter(this);
+}
+
+QSize LayoutFence::sizeHint() const
+{
+    return m_held ? m_held->sizeHint() : QSize();
+}
+
+QSize LayoutFence::minimumSizeHint() const
+{
+    return m_held ? m_held->minimumSizeHint() : QSize();
+}
+
+bool LayoutFence::hasHeightForWidth() const
+{
+    return m_held && m_held->hasHeightForWidth();
+}
+
+int LayoutFence::heightForWidth(int width) const
+{
+    return m_held ? m_held->heightForWidth(width) : -1;
+}
+
+LayoutFence::Shape LayoutFence::shapeOfHeld() const
+{
+    return {m_held->sizeHint(),    m_held->minimumSizeHint(), m_held->minimumSize(),
+            m_held->maximumSize(), m_held->sizePolicy(),      m_held->isHidden()};
+}
+
+void LayoutFence::followHeld()
+{
+    if (!m_held)
+        return;
+    const Shape shape = shapeOfHeld();
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    // Each of these asks for a layout when it changes something.
+    setSizePolicy(shape.policy);
+    setMinimumSize(shape.minimum);
+    setMaximumSize(shape.maximum);
+    setVisible(!shape.hidden);
+    updateGeometry();
+}
+
+bool LayoutFence::event(QEvent* event)
+{
+    // Posted here, instead of to a layout, by the held widget's updateGeometry()
+    // while the fence is on screen; one off screen looks again when shown.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        followHeld();
+    return QWidget::event(event);
+}
+
+bool LayoutFence::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown or hidden on purpose, the held widget takes its place with it.
+    if (watched == m_held &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        followHeld();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LayoutFence::resizeEvent(QResizeEvent* event)
+{
+    if (m_held)
+        m_held->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+} // namespace ventaro
