@@ -52,7 +52,7 @@ QIcon Bundle::imageNamed(const QString& fileName) const
 
 QIcon Bundle::applicationIcon() const
 {
-    return pngIcon(resourcesDir() + QStringLiteral("/images/ventaro-%1.png"), {16, 32, 64, 128});
+    return pngIcon(resourcesDir() + QStringLiteral("/images/ventaro-%1.png"), {16, 32, 64});
 }
 
 QVariant Bundle::infoValue(const QString& key) const

@@ -40,7 +40,9 @@ public:
     // An image of Resources/images by file name ("pref.png"), with its "@2x"
     // companion; null when the bundle does not hold it.
     QIcon imageNamed(const QString& fileName) const;
-    // The application's icon at the sizes a window manager asks for.
+    // The application's icon at the sizes a window manager asks for. Every
+    // top-level window carries it to the X server in all its sizes, so it stops
+    // at 64 pixels: a desktop shows larger ones from the installed icon.
     QIcon applicationIcon() const;
     // A value of Info.plist; invalid when absent or when Info.plist is unreadable.
     QVariant infoValue(const QString& key) const;

@@ -26,8 +26,8 @@ int main(int argc, char* argv[])
     }
     const QString output = QString::fromLocal8Bit(argv[2]);
     const std::pair<int, const char*> images[] = {
-        {16, "ventaro-16.png"},   {32, "ventaro-32.png"}, {64, "ventaro-64.png"},
-        {128, "ventaro-128.png"}, {96, "ventaro-96.png"}, {192, "ventaro-96@2x.png"},
+        {16, "ventaro-16.png"}, {32, "ventaro-32.png"},     {64, "ventaro-64.png"},
+        {96, "ventaro-96.png"}, {192, "ventaro-96@2x.png"},
     };
     for (const auto& [side, name] : images) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
