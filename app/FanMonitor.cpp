@@ -40,9 +40,11 @@ bool FanMonitor::isRunning() const
     return m_readTimer != nullptr;
 }
 
-std::pair<double, bool> FanMonitor::readFanSpeed(int fan)
+namespace {
+
+// A reading, and whether there was one.
+std::pair<double, bool> fanSpeed(const std::optional<SMCVal>& val)
 {
-    const auto val = m_smc.read(QByteArray("F") + QByteArray::number(fan) + "Ac");
     if (!val)
         return {0.0, false};
     const float rpm =
@@ -50,15 +52,14 @@ std::pair<double, bool> FanMonitor::readFanSpeed(int fan)
     return {static_cast<double>(rpm), true};
 }
 
-std::pair<double, bool> FanMonitor::readCpuTemperature()
+std::pair<double, bool> cpuTemperature(const std::optional<SMCVal>& val)
 {
-    // Many later models have no "TC0D"; their profile names the key that carries
-    // the CPU temperature instead.
-    const auto val = m_smc.read(m_profile.temperatureKey.toLatin1());
     if (!val || SMCValSize(*val) < 2)
         return {0.0, false};
     return {static_cast<double>(SMCDecodeTemperature(val->bytes)), true};
 }
+
+} // namespace
 
 void FanMonitor::readFanData()
 {
@@ -72,17 +73,24 @@ void FanMonitor::readFanData()
         return;
     m_smc.beginPass();
 
+    // Many later models have no "TC0D"; their profile names the key that carries
+    // the CPU temperature instead.
+    const QList<std::optional<SMCVal>> vals =
+        m_smc.read({QByteArrayLiteral("F0Ac"), QByteArrayLiteral("F1Ac"),
+                    m_profile.temperatureKey.toLatin1()});
+
     FanReadings readings;
     static const QString rpmFields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
     static const QString shareFields[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
     for (std::size_t fan = 0; fan < 2; ++fan) {
-        std::tie(readings.rpm[fan], readings.rpmRead[fan]) = readFanSpeed(static_cast<int>(fan));
+        std::tie(readings.rpm[fan], readings.rpmRead[fan]) =
+            fanSpeed(vals[static_cast<qsizetype>(fan)]);
         readings.share[fan] =
             percent(static_cast<float>(static_cast<int>(readings.rpm[fan])), m_profile.maxspeed);
         m_fans->setValue(rpmFields[fan], readings.rpm[fan]);
         m_fans->setValue(shareFields[fan], readings.share[fan]);
     }
-    std::tie(readings.celsius, readings.temperatureRead) = readCpuTemperature();
+    std::tie(readings.celsius, readings.temperatureRead) = cpuTemperature(vals[2]);
     const auto temperature = static_cast<float>(readings.celsius);
     celsius->setValue(QStringLiteral("currentTemp"), readings.celsius);
     fahrenheit->setValue(QStringLiteral("currentTemp"),

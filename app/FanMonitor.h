@@ -61,9 +61,6 @@ signals:
     void readingsChanged(const ventaro::FanReadings& readings);
 
 private:
-    std::pair<double, bool> readFanSpeed(int fan);
-    std::pair<double, bool> readCpuTemperature();
-
     SmcConnection& m_smc;
     MachineProfile m_profile;
     Settings& m_settings;

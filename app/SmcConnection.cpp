@@ -1,5 +1,8 @@
 #include "SmcConnection.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Logging.h"
 
 namespace ventaro {
@@ -34,22 +37,39 @@ void SmcConnection::close()
 
 std::optional<SMCVal> SmcConnection::read(const QByteArray& key)
 {
-    if (m_handle == 0 || m_silentThisPass)
-        return std::nullopt;
-    SMCVal val{};
-    const kern_return_t result = SMCReadKey2(key.constData(), &val, m_handle);
-    noteAnswered(result);
-    if (result != kIOReturnSuccess) {
-        qCDebug(lcSmc, "reading %s failed: %08x (%s)", key.constData(),
-                static_cast<unsigned>(result), SMCReturnCodeText(result));
-        return std::nullopt;
-    }
-    return val;
+    return read(QList<QByteArray>{key}).constFirst();
 }
 
-void SmcConnection::noteAnswered(kern_return_t result)
+QList<std::optional<SMCVal>> SmcConnection::read(const QList<QByteArray>& keys)
 {
-    if (result == kIOReturnNotResponding) {
+    QList<std::optional<SMCVal>> values(keys.size());
+    if (m_handle == 0 || m_silentThisPass || keys.isEmpty())
+        return values;
+    std::vector<const char*> names;
+    for (const QByteArray& key : keys)
+        names.push_back(key.constData());
+    std::vector<SMCVal> vals(names.size());
+    std::vector<kern_return_t> results(names.size());
+    SMCReadKeys2(names.data(), vals.data(), results.data(), names.size(), m_handle);
+    // One verdict for the exchange: a key known to be absent is answered
+    // without asking the SMC, which says nothing of whether it still answers.
+    noteAnswered(std::find(results.begin(), results.end(), kIOReturnNotResponding) ==
+                 results.end());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (results[index] == kIOReturnSuccess) {
+            values[i] = vals[index];
+        } else {
+            qCDebug(lcSmc, "reading %s failed: %08x (%s)", names[index],
+                    static_cast<unsigned>(results[index]), SMCReturnCodeText(results[index]));
+        }
+    }
+    return values;
+}
+
+void SmcConnection::noteAnswered(bool answered)
+{
+    if (!answered) {
         m_silentThisPass = true;
         if (m_answering)
             qCWarning(lcSmc) << "the SMC stopped answering: readings show as unknown meanwhile";

@@ -42,9 +42,11 @@ public:
     // The key's value, or nothing when it cannot be read (no connection, no such
     // key, an SMC that does not answer).
     std::optional<SMCVal> read(const QByteArray& key);
+    // The keys' values in their order, asked in one exchange with the SMC.
+    QList<std::optional<SMCVal>> read(const QList<QByteArray>& keys);
 
 private:
-    void noteAnswered(kern_return_t result);
+    void noteAnswered(bool answered);
 
     io_connect_t m_handle = 0;
     bool m_answering = true;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "AbstractSocket.h"
 #include "EmulatorProtocol.h"
@@ -19,9 +20,6 @@ namespace ventaro::smc {
 namespace {
 
 namespace proto = ventaro::emulator_protocol;
-
-// The largest request this client sends: a call.
-constexpr std::size_t kMaxRequest = sizeof(proto::FrameHeader) + sizeof(proto::CallRequest);
 
 } // namespace
 
@@ -106,8 +104,15 @@ std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKe
     return found->second;
 }
 
-kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
-                                       std::uint32_t& replyOp, std::string& replyPayload)
+void EmulatorClient::appendFrame(std::string& frames, std::uint32_t op, const void* payload,
+                                 std::uint32_t length)
+{
+    const proto::FrameHeader header{op, length};
+    frames.append(reinterpret_cast<const char*>(&header), sizeof(header));
+    frames.append(static_cast<const char*>(payload), length);
+}
+
+kern_return_t EmulatorClient::exchange(const std::string& frames, std::vector<Reply>& replies)
 {
     std::lock_guard lock(mutex_);
     // An emulator restarted since the last call, or one that did not answer
@@ -115,37 +120,45 @@ kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, st
     if (const kern_return_t connected = connectLocked(); connected != kIOReturnSuccess) {
         return connected;
     }
-    std::array<char, kMaxRequest> frame{};
-    const proto::FrameHeader header{op, length};
-    if (length > frame.size() - sizeof(header)) {
-        return kIOReturnBadArgument;
-    }
-    std::memcpy(frame.data(), &header, sizeof(header));
-    if (length > 0) {
-        std::memcpy(frame.data() + sizeof(header), payload, length);
-    }
-    if (!sendAll(fd_, frame.data(), sizeof(header) + length) ||
-        !receiveReply(replyOp, replyPayload)) {
+    if (!sendAll(fd_, frames.data(), frames.size()) || !receiveReplies(replies)) {
         // Gone, stalled or out of step: whatever comes later on this stream
-        // belongs to this request, never to the next one.
+        // belongs to these requests, never to the next ones.
         disconnect();
         return kIOReturnNotResponding;
     }
     return kIOReturnSuccess;
 }
 
-bool EmulatorClient::receiveReply(std::uint32_t& replyOp, std::string& replyPayload)
+kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
+                                       std::uint32_t& replyOp, std::string& replyPayload)
+{
+    if (length > proto::kMaxPayload) {
+        return kIOReturnBadArgument;
+    }
+    std::string frame;
+    appendFrame(frame, op, payload, length);
+    std::vector<Reply> replies(1);
+    const kern_return_t result = exchange(frame, replies);
+    if (result == kIOReturnSuccess) {
+        replyOp = replies[0].op;
+        replyPayload = std::move(replies[0].payload);
+    }
+    return result;
+}
+
+bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
-    std::array<char, sizeof(proto::FrameHeader) + proto::kMaxPayload> buffer;
-    proto::FrameHeader header{};
+    // The emulator answers requests that came together in one write.
+    std::vector<char> buffer(replies.size() * (sizeof(proto::FrameHeader) + proto::kMaxPayload));
     std::size_t got = 0;
-    std::size_t wanted = sizeof(header);
+    std::size_t parsed = 0; // bytes of the replies taken so far
+    std::size_t taken = 0;
     bool first = true;
-    while (got < wanted) {
+    while (taken < replies.size()) {
         if (!std::exchange(first, false)) {
-            // Seldom: a reply split across reads, or a signal. The socket's own
+            // Seldom: replies split across reads, or a signal. The socket's own
             // timeout would start afresh, so wait for what is left of ours.
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -167,51 +180,75 @@ bool EmulatorClient::receiveReply(std::uint32_t& replyOp, std::string& replyPayl
             return false; // timed out (EAGAIN), failed, or the emulator went away
         }
         got += static_cast<std::size_t>(received);
-        if (wanted == sizeof(header) && got >= sizeof(header)) {
-            std::memcpy(&header, buffer.data(), sizeof(header));
+        proto::FrameHeader header{};
+        while (taken < replies.size() && got - parsed >= sizeof(header)) {
+            std::memcpy(&header, buffer.data() + parsed, sizeof(header));
             if (header.length > proto::kMaxPayload) {
                 return false;
             }
-            wanted += header.length;
+            if (got - parsed - sizeof(header) < header.length) {
+                break;
+            }
+            replies[taken].op = header.op;
+            replies[taken].payload.assign(buffer.data() + parsed + sizeof(header), header.length);
+            ++taken;
+            parsed += sizeof(header) + header.length;
         }
     }
-    if (got != wanted) {
-        return false; // more than the one reply asked for: out of step
+    return got == parsed; // more than the replies asked for: out of step
+}
+
+kern_return_t EmulatorClient::answer(const SMCKeyData& request, const Reply& reply,
+                                     SMCKeyData& block)
+{
+    if (reply.op != static_cast<std::uint32_t>(proto::Op::Call) ||
+        reply.payload.size() != sizeof(proto::CallReply)) {
+        return kIOReturnIPCError;
     }
-    replyOp = header.op;
-    replyPayload.assign(buffer.data() + sizeof(header), header.length);
-    return true;
+    proto::CallReply answer{};
+    std::memcpy(&answer, reply.payload.data(), sizeof(answer));
+    block = answer.block;
+    if (request.command == SMC_CMD_READ_KEYINFO &&
+        (answer.result == kIOReturnSuccess || answer.result == kIOReturnNotFound)) {
+        std::lock_guard lock(mutex_);
+        keyInfo_[request.key] = {answer.result, block};
+    }
+    return answer.result;
 }
 
 kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
 {
-    if (const auto known = cachedKeyInfo(request)) {
-        reply = known->reply;
-        return known->result;
+    kern_return_t result = kIOReturnSuccess;
+    callEach(&request, &reply, &result, 1);
+    return result;
+}
+
+void EmulatorClient::callEach(const SMCKeyData* requests, SMCKeyData* replies,
+                              kern_return_t* results, std::size_t count)
+{
+    std::string frames;
+    std::vector<std::size_t> asked; // which request each frame carries
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto known = cachedKeyInfo(requests[i])) {
+            replies[i] = known->reply;
+            results[i] = known->result;
+            continue;
+        }
+        proto::CallRequest frame{};
+        frame.selector = KERNEL_INDEX_SMC;
+        frame.block = requests[i];
+        appendFrame(frames, static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame));
+        asked.push_back(i);
     }
-    proto::CallRequest frame{};
-    frame.selector = KERNEL_INDEX_SMC;
-    frame.block = request;
-    std::uint32_t replyOp = 0;
-    std::string payload;
-    if (const kern_return_t sent = exchange(static_cast<std::uint32_t>(proto::Op::Call), &frame,
-                                            sizeof(frame), replyOp, payload);
-        sent != kIOReturnSuccess) {
-        return sent;
+    if (asked.empty()) {
+        return;
     }
-    if (replyOp != static_cast<std::uint32_t>(proto::Op::Call) ||
-        payload.size() != sizeof(proto::CallReply)) {
-        return kIOReturnIPCError;
+    std::vector<Reply> answers(asked.size());
+    const kern_return_t sent = exchange(frames, answers);
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        const std::size_t i = asked[n];
+        results[i] = sent == kIOReturnSuccess ? answer(requests[i], answers[n], replies[i]) : sent;
     }
-    proto::CallReply answer{};
-    std::memcpy(&answer, payload.data(), sizeof(answer));
-    reply = answer.block;
-    if (request.command == SMC_CMD_READ_KEYINFO &&
-        (answer.result == kIOReturnSuccess || answer.result == kIOReturnNotFound)) {
-        std::lock_guard lock(mutex_);
-        keyInfo_[request.key] = {answer.result, reply};
-    }
-    return answer.result;
 }
 
 std::string EmulatorClient::model()

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
+#include <vector>
 
 #include "SmcBackend.h"
 
@@ -17,7 +18,8 @@ namespace ventaro::smc {
 bool peerTrusted(int fd, uid_t& owner);
 
 // One request is one send and one receive on a blocking socket whose kernel
-// timeouts bound every wait. A call that fails or times out closes the
+// timeouts bound every wait; requests made together (callEach) go in one send,
+// and their replies mostly come in one receive. A call that fails or times out closes the
 // connection and the next call opens a new one, so a late reply of a stalled
 // emulator is never read as the answer to a later request.
 //
@@ -40,14 +42,28 @@ public:
 
     // kIOReturnNotResponding when the emulator is gone or has not answered in time.
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
+    void callEach(const SMCKeyData* requests, SMCKeyData* replies, kern_return_t* results,
+                  std::size_t count) override;
     std::string model() override;
     void setTimeout(int milliseconds) override;
 
 private:
     kern_return_t connectLocked();
+    struct Reply
+    {
+        std::uint32_t op = 0;
+        std::string payload;
+    };
+    static void appendFrame(std::string& frames, std::uint32_t op, const void* payload,
+                            std::uint32_t length);
+    // Sends `frames` in one write and reads one reply for each into `replies`
+    // (sized by the caller).
+    kern_return_t exchange(const std::string& frames, std::vector<Reply>& replies);
     kern_return_t exchange(std::uint32_t op, const void* payload, std::uint32_t length,
                            std::uint32_t& replyOp, std::string& replyPayload);
-    bool receiveReply(std::uint32_t& replyOp, std::string& replyPayload);
+    bool receiveReplies(std::vector<Reply>& replies);
+    // The result of a call from its reply; keeps a key's information.
+    kern_return_t answer(const SMCKeyData& request, const Reply& reply, SMCKeyData& block);
     void disconnect();
     struct KeyInfo
     {

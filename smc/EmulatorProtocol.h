@@ -2,7 +2,8 @@
 // socket. Both ends run on one machine: integers are in native byte order.
 //
 // Every frame is a FrameHeader followed by `length` payload bytes. A client
-// sends one request and reads one reply; the server answers in order.
+// sends requests, one or several together, and reads one reply for each; the
+// server answers in order.
 //
 //   Call     request: CallRequest (selector + 80-byte block)
 //            reply:   CallReply   (kernel return code + 80-byte block)

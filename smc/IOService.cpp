@@ -318,6 +318,18 @@ kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t s
     return result;
 }
 
+kern_return_t SMCServiceCallEach(io_connect_t connection, const SMCKeyData* requests,
+                                 SMCKeyData* replies, kern_return_t* results, std::size_t count)
+{
+    const std::shared_ptr<SmcBackend> backend = backendFor(connection);
+    if (!backend) {
+        return kIOReturnNotOpen;
+    }
+    std::memset(replies, 0, count * sizeof(SMCKeyData));
+    backend->callEach(requests, replies, results, count);
+    return kIOReturnSuccess;
+}
+
 kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t size)
 {
     const std::shared_ptr<SmcBackend> backend = backendFor(connection);

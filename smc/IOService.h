@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+struct SMCKeyData;
+
 using kern_return_t = int;
 using mach_port_t = std::uint32_t;
 using io_object_t = std::uint32_t;
@@ -69,6 +71,13 @@ kern_return_t IOServiceClose(io_connect_t connect);
 kern_return_t IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector,
                                         const void* input, std::size_t inputSize, void* output,
                                         std::size_t* outputSize);
+
+// Calls the SMC method (KERNEL_INDEX_SMC) once for each of `count` requests,
+// in order: replies[i] and results[i] answer requests[i]. Over the emulator
+// the calls travel together, one exchange for all of them. kIOReturnNotOpen
+// for an unknown connection (and no call made), else kIOReturnSuccess.
+kern_return_t SMCServiceCallEach(io_connect_t connection, const SMCKeyData* requests,
+                                 SMCKeyData* replies, kern_return_t* results, std::size_t count);
 
 // The model identifier of the machine behind the connection, when the backend
 // knows it (the emulator does; the driver does not: read DMI instead).

@@ -121,6 +121,12 @@ kern_return_t SMCCall2(int index, SMCKeyData* inputStructure, SMCKeyData* output
 // was learnt before the failing call (the key; then size and type).
 kern_return_t SMCReadKey(const char* key, SMCVal* val);
 kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection);
+// Reads `count` keys as SMCReadKey2 reads each, into vals[i] and results[i]:
+// their information one key after another, then all their values in one
+// exchange with the SMC. An SMC that does not answer a key's information
+// (kIOReturnNotResponding) is asked nothing more: every key gets that result.
+void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results, std::size_t count,
+                  io_connect_t connection);
 
 // Writes val.key with val.dataSize bytes after checking that the key has that
 // size; kIOReturnError when it does not.

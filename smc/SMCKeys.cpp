@@ -1,6 +1,8 @@
 // Opening the SMC service and reading and writing single keys.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "SMC.h"
 
@@ -64,20 +66,23 @@ kern_return_t SMCCall(int index, SMCKeyData* inputStructure, SMCKeyData* outputS
     return SMCCall2(index, inputStructure, outputStructure, conn);
 }
 
-kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
+namespace {
+
+// Asks for `key`'s information into *val and makes *request the call that
+// reads its value.
+kern_return_t readKeyInfo(const char* key, SMCVal* val, SMCKeyData* request,
+                          io_connect_t connection)
 {
-    SMCKeyData inputStructure;
     SMCKeyData outputStructure;
-    std::memset(&inputStructure, 0, sizeof(inputStructure));
+    std::memset(request, 0, sizeof(*request));
     std::memset(&outputStructure, 0, sizeof(outputStructure));
     std::memset(val, 0, sizeof(*val));
 
-    inputStructure.key = SMCPackKey(key);
+    request->key = SMCPackKey(key);
     SMCCopyKey(val->key, key);
 
-    inputStructure.command = SMC_CMD_READ_KEYINFO;
-    kern_return_t result =
-        SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
+    request->command = SMC_CMD_READ_KEYINFO;
+    const kern_return_t result = SMCCall2(KERNEL_INDEX_SMC, request, &outputStructure, connection);
     if (result != kIOReturnSuccess) {
         return result;
     }
@@ -87,8 +92,22 @@ kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
     val->dataSize = SMCValSize(*val);
     _ultostr(val->dataType, outputStructure.dataType);
 
-    inputStructure.dataSize = val->dataSize;
-    inputStructure.command = SMC_CMD_READ_BYTES;
+    request->dataSize = val->dataSize;
+    request->command = SMC_CMD_READ_BYTES;
+    return kIOReturnSuccess;
+}
+
+} // namespace
+
+kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
+{
+    SMCKeyData inputStructure;
+    kern_return_t result = readKeyInfo(key, val, &inputStructure, connection);
+    if (result != kIOReturnSuccess) {
+        return result;
+    }
+    SMCKeyData outputStructure;
+    std::memset(&outputStructure, 0, sizeof(outputStructure));
     result = SMCCall2(KERNEL_INDEX_SMC, &inputStructure, &outputStructure, connection);
     if (result != kIOReturnSuccess) {
         return result;
@@ -96,6 +115,39 @@ kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
 
     std::memcpy(val->bytes, outputStructure.bytes, sizeof(outputStructure.bytes));
     return kIOReturnSuccess;
+}
+
+void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results, std::size_t count,
+                  io_connect_t connection)
+{
+    std::vector<SMCKeyData> requests;
+    std::vector<std::size_t> asked; // which key each request reads
+    for (std::size_t i = 0; i < count; ++i) {
+        SMCKeyData request;
+        results[i] = readKeyInfo(keys[i], &vals[i], &request, connection);
+        if (results[i] == kIOReturnNotResponding) {
+            // Waiting again for each key left would multiply the wait.
+            std::fill(results, results + count, kIOReturnNotResponding);
+            return;
+        }
+        if (results[i] == kIOReturnSuccess) {
+            requests.push_back(request);
+            asked.push_back(i);
+        }
+    }
+    if (requests.empty()) {
+        return;
+    }
+    std::vector<SMCKeyData> replies(requests.size());
+    std::vector<kern_return_t> answered(requests.size(), kIOReturnNotOpen);
+    SMCServiceCallEach(connection, requests.data(), replies.data(), answered.data(),
+                       requests.size());
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        results[asked[n]] = answered[n];
+        if (answered[n] == kIOReturnSuccess) {
+            std::memcpy(vals[asked[n]].bytes, replies[n].bytes, sizeof(replies[n].bytes));
+        }
+    }
 }
 
 kern_return_t SMCReadKey(const char* key, SMCVal* val)

@@ -2,6 +2,7 @@
 // open connection, answering method-2 calls with the 80-byte block.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,16 @@ public:
 
     // One call of the SMC method: `request` in, `reply` out (zeroed by the caller).
     virtual kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) = 0;
+
+    // `count` calls, answered in order into replies[i] and results[i]. A
+    // backend that reaches its SMC over a stream sends them together; by
+    // default they are made one after another.
+    virtual void callEach(const SMCKeyData* requests, SMCKeyData* replies, kern_return_t* results,
+                          std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            results[i] = call(requests[i], replies[i]);
+    }
 
     // The emulated machine's model identifier; empty where the backend does not know it.
     virtual std::string model() { return {}; }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -179,3 +181,56 @@ TEST(EmulatorClient, EmulatorOfAnotherUserIsNotTrusted)
 }
 
 } // namespace
+
+TEST(EmulatorClient, KeysReadTogetherAnswerAsEachReadAloneAndWaitOnceWhenStopped)
+{
+    RunningEmulator emulator("MacBookPro8,1", ::getuid());
+    const io_connect_t connection = openEmulator(emulator.socket());
+    ASSERT_NE(connection, 0u);
+    ASSERT_EQ(SMCServiceSetTimeout(connection, 200), kIOReturnSuccess);
+    const char* const keys[] = {"F0Mx", "F1Ac", "FNum", "F0Mn"}; // F1Ac: a one-fan machine
+    constexpr std::size_t count = std::size(keys);
+    SMCVal vals[count];
+    kern_return_t results[count];
+
+    // Twice: learning the keys' information first, then knowing it.
+    for (int round = 0; round < 2; ++round) {
+        SMCReadKeys2(keys, vals, results, count, connection);
+        for (std::size_t i = 0; i < count; ++i) {
+            SMCVal alone;
+            EXPECT_EQ(results[i], SMCReadKey2(keys[i], &alone, connection)) << keys[i];
+            if (results[i] == kIOReturnSuccess) {
+                EXPECT_EQ(vals[i].dataSize, alone.dataSize) << keys[i];
+                EXPECT_STREQ(vals[i].dataType, alone.dataType) << keys[i];
+                EXPECT_EQ(0, std::memcmp(vals[i].bytes, alone.bytes, alone.dataSize)) << keys[i];
+            }
+        }
+        EXPECT_EQ(results[1], kIOReturnNotFound);
+    }
+    EXPECT_EQ(vals[0].bytes[0], 0x60);
+    EXPECT_EQ(vals[0].bytes[1], 0xe0);
+
+    // A stopped emulator costs one wait for all the keys, not one each, and
+    // its late answers are not taken for the next read.
+    emulator.pause();
+    const auto started = std::chrono::steady_clock::now();
+    SMCReadKeys2(keys, vals, results, count, connection);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(390));
+    EXPECT_EQ(results[0], kIOReturnNotResponding);
+    EXPECT_EQ(results[1], kIOReturnNotFound); // known absent: nothing to ask
+    EXPECT_EQ(results[2], kIOReturnNotResponding);
+    EXPECT_EQ(results[3], kIOReturnNotResponding);
+    // On the next connection nothing is known: the first key that gets no
+    // answer ends the read.
+    const auto again = std::chrono::steady_clock::now();
+    SMCReadKeys2(keys, vals, results, count, connection);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(390));
+    for (const kern_return_t result : results)
+        EXPECT_EQ(result, kIOReturnNotResponding);
+    emulator.resume();
+    const char* const other[] = {"F0Mx"};
+    SMCReadKeys2(other, vals, results, 1, connection);
+    ASSERT_EQ(results[0], kIOReturnSuccess);
+    EXPECT_EQ(vals[0].bytes[0], 0x60);
+    SMCClose(connection);
+}
