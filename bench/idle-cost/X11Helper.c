@@ -1,8 +1,7 @@
 /* Starts a program and reports when its first framed top-level window is
  * mapped, seen as the X server's MapNotify rather than anything the program
  * logs; and closes a window the way a window manager would. Frameless windows
- * do not count: a tray icon (XEmbed) is mapped on the root window before the
- * tray takes it in, and is not the window a user waits for.
+ * do not count: a tray icon's window is not the one a user waits for.
  *
  *   idle-cost-x11 launch PROGRAM [ARG...]   prints "PID MILLISECONDS WINDOW" and
  *                                           leaves the program running
