@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "Outlets.h"
@@ -68,33 +69,41 @@ bool WindowActions::applicationShouldHandleReopen(bool hasVisibleWindows)
     return false;
 }
 
+namespace {
+
+// The windows on screen that a user takes for the application's own: menus,
+// tooltips and splash screens are not. The windows that exist natively, not
+// every widget: this is asked on every monitor pass.
+QList<QWindow*> openWindows()
+{
+    QList<QWindow*> open = QGuiApplication::topLevelWindows();
+    open.removeIf([](const QWindow* window) {
+        const Qt::WindowType type = window->type();
+        return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen ||
+               !window->isVisible();
+    });
+    return open;
+}
+
+bool minimised(const QWindow* window)
+{
+    return window->windowStates().testFlag(Qt::WindowMinimized);
+}
+
+} // namespace
+
 bool WindowActions::hasVisibleWindows()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        const Qt::WindowType type = window->windowType();
-        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
-               window->isVisible() && !window->isMinimized();
-    });
+    const QList<QWindow*> open = openWindows();
+    return !std::all_of(open.begin(), open.end(), minimised);
 }
 
 bool WindowActions::isApplicationHidden()
 {
     // Hidden means minimised: a tray application whose windows are closed is
     // still at work, and keeps monitoring.
-    bool minimised = false;
-    const auto windows = QApplication::topLevelWidgets();
-    for (const QWidget* window : windows) {
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
-            continue;
-        if (!window->isVisible())
-            continue;
-        if (!window->isMinimized())
-            return false;
-        minimised = true;
-    }
-    return minimised;
+    const QList<QWindow*> open = openWindows();
+    return !open.isEmpty() && std::all_of(open.begin(), open.end(), minimised);
 }
 
 } // namespace ventaro
