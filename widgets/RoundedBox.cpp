@@ -4,6 +4,7 @@
 #include "TangentArc.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -254,13 +255,31 @@ QSizeF RoundedBox::titleSize() const
 
 // --- drawing --------------------------------------------------------------
 
-void RoundedBox::paintEvent(QPaintEvent*)
+QRect RoundedBox::plainInside() const
 {
+    // The outline and its corners stay within border + radius of the edges, and
+    // the title bar ends 3.5 borders below the title; one pixel more for the
+    // antialiasing.
+    const int edge = static_cast<int>(std::ceil(m_borderWidth + kCornerRadius)) + 1;
+    const int top = static_cast<int>(std::ceil(QFontMetricsF(m_titleAttrs.font).height() +
+                                               4.0 * static_cast<double>(m_borderWidth))) +
+                    1;
+    return QRect(QPoint(edge, top), QPoint(width() - 1 - edge, height() - 1 - edge));
+}
+
+void RoundedBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // The readings inside change on every pass: where only the plain inside
+    // needs painting, it is filled without the outline, title bar and title.
+    if (!m_drawsGradientBackground && plainInside().contains(event->rect())) {
+        painter.fillRect(event->rect(), m_backgroundColor);
+        return;
+    }
+
     const QRectF bounds(0.0, 0.0, width(), height());
     const float bW = m_borderWidth;
     const QTransform toWidget = flipped(height());
-
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const QPainterPath outline = toWidget.map(outlinePath(bounds, bW));

@@ -93,6 +93,8 @@ protected:
 
 private:
     void updateContentPalette();
+    // Where the box shows nothing but its background, in widget coordinates.
+    QRect plainInside() const;
 
     float m_borderWidth = 2.0f;
     QColor m_borderColor;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using ventaro::RoundedBox;
 
@@ -223,4 +224,32 @@ TEST(RoundedBoxDrawing, OutlineCornersTitleBarAndBackground)
     box.setDrawsFullTitleBar(true);
     EXPECT_EQ(renderBox(box).pixel(150, 6), QColor::fromRgbF(0.5f, 0.5f, 0.5f).rgba())
         << "full bar";
+}
+
+TEST(RoundedBoxDrawing, APartPaintedAloneMatchesTheWholeBox)
+{
+    // A reading's repaint covers a small part of the box. Wherever that part
+    // lies, against the title bar, an edge or a corner, it must come out as in
+    // a paint of the whole box.
+    RoundedBox box;
+    box.setTitle(QStringLiteral("Fans"));
+    for (const bool selected : {true, false}) {
+        box.setSelected(selected);
+        const QImage whole = renderBox(box);
+        std::vector<QRect> parts;
+        for (int step = 0; step <= 30; ++step) {
+            parts.emplace_back(10, step, 40, 8);                 // down from the title bar
+            parts.emplace_back(step / 2, 40, 8, 8);              // in from the left
+            parts.emplace_back(192 - step / 2, 40, 8, 8);        // in from the right
+            parts.emplace_back(100, 92 - step, 8, 8);            // up from the bottom
+            parts.emplace_back(192 - step / 2, 92 - step, 8, 8); // a corner
+        }
+        for (const QRect& part : parts) {
+            QImage alone(part.size(), QImage::Format_ARGB32_Premultiplied);
+            alone.fill(Qt::transparent);
+            box.render(&alone, QPoint(), QRegion(part), QWidget::DrawChildren);
+            EXPECT_EQ(alone, whole.copy(part))
+                << "selected " << selected << ", part at " << part.x() << "," << part.y();
+        }
+    }
 }
