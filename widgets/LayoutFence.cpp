@@ -1,9 +1,32 @@
 #include "LayoutFence.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QMovie>
+#include <QPicture>
+#include <QTextDocument>
 
 namespace ventaro {
+
+namespace {
+
+// A QLabel itself (a subclass may size itself otherwise) showing one line of
+// plain text, whose '&' are shown as they are.
+bool isOneLinePlainLabel(const QWidget* widget)
+{
+    if (widget->metaObject() != &QLabel::staticMetaObject)
+        return false;
+    const auto* label = static_cast<const QLabel*>(widget);
+    const QString text = label->text();
+    const bool plain = label->textFormat() == Qt::PlainText ||
+                       (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    return plain && !label->wordWrap() && !label->buddy() && !label->movie() &&
+           label->pixmap().isNull() && label->picture().isNull() &&
+           !text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator);
+}
+
+} // namespace
 
 LayoutFence* LayoutFence::around(QWidget* widget)
 {
@@ -55,17 +78,41 @@ int LayoutFence::heightForWidth(int width) const
     return m_held ? m_held->heightForWidth(width) : -1;
 }
 
-LayoutFence::Shape LayoutFence::shapeOfHeld() const
+LayoutFence::Shape LayoutFence::outlineOfHeld() const
 {
-    return {m_held->sizeHint(),    m_held->minimumSizeHint(), m_held->minimumSize(),
-            m_held->maximumSize(), m_held->sizePolicy(),      m_held->isHidden()};
+    Shape shape{m_held->minimumSize(),
+                m_held->maximumSize(),
+                m_held->sizePolicy(),
+                m_held->isHidden(),
+                std::nullopt,
+                QSize(),
+                QSize()};
+    if (isOneLinePlainLabel(m_held)) {
+        const auto* label = static_cast<const QLabel*>(m_held.data());
+        shape.line = Line{label->fontMetrics().horizontalAdvance(label->text()),
+                          label->font(),
+                          label->contentsMargins(),
+                          label->margin(),
+                          label->indent(),
+                          label->alignment()};
+    }
+    return shape;
 }
 
 void LayoutFence::followHeld()
 {
     if (!m_held)
         return;
-    const Shape shape = shapeOfHeld();
+    Shape shape = outlineOfHeld();
+    // The same line in the same place has the same hints as before.
+    if (shape.line) {
+        shape.hint = m_shape.hint;
+        shape.minimumHint = m_shape.minimumHint;
+        if (shape == m_shape)
+            return;
+    }
+    shape.hint = m_held->sizeHint();
+    shape.minimumHint = m_held->minimumSizeHint();
     if (shape == m_shape)
         return;
     m_shape = shape;

@@ -6,13 +6,19 @@
 // main window's, one round of posted events each, though the label's size
 // hints seldom change. Behind a fence, a change of the held widget asks for a
 // layout only when its size hints, size limits, size policy or visibility did
-// change; otherwise only the widget itself is repainted.
+// change; otherwise only the widget itself is repainted. A one-line plain
+// label is not even asked for its hints while its text keeps its advance: the
+// label lays its text out three times to answer them.
 #pragma once
 
+#include <QFont>
+#include <QMargins>
 #include <QPointer>
 #include <QSize>
 #include <QSizePolicy>
 #include <QWidget>
+
+#include <optional>
 
 namespace ventaro {
 
@@ -41,15 +47,30 @@ protected:
 private:
     explicit LayoutFence(QWidget* held);
 
-    // What the parent's layout takes from the held widget.
+    // What a one-line plain-text label's size hints follow from.
+    struct Line
+    {
+        int advance = 0;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        Qt::Alignment alignment;
+        bool operator==(const Line&) const = default;
+    };
+    // What the parent's layout takes from the held widget; `line` where it is
+    // a one-line plain-text label.
     struct Shape
     {
-        QSize hint, minimumHint, minimum, maximum;
+        QSize minimum, maximum;
         QSizePolicy policy;
         bool hidden = false;
+        std::optional<Line> line;
+        QSize hint, minimumHint;
         bool operator==(const Shape&) const = default;
     };
-    Shape shapeOfHeld() const;
+    // All but the hints, which may be costly.
+    Shape outlineOfHeld() const;
     // Takes on the held widget's shape; asks for a layout if it changed.
     void followHeld();
 

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using ventaro::LayoutFence;
@@ -111,4 +114,32 @@ TEST(LayoutFence, FollowsTheHeldWidgetHiddenShownAndChangedOffScreen)
     settle();
     EXPECT_GE(w.fence->width(), w.reading->sizeHint().width());
     EXPECT_EQ(w.reading->geometry(), w.fence->rect());
+}
+
+TEST(LayoutFence, ALabelGetsRoomForWhatWidensItWithItsTextTheSameWidth)
+{
+    // Changes that widen the label, made after a new text of the same advance
+    // (which asks for no layout).
+    const std::pair<const char*, std::function<void(QLabel*)>> changes[] = {
+        {"margin", [](QLabel* l) { l->setMargin(20); }},
+        {"indent", [](QLabel* l) { l->setIndent(40); }},
+        {"contents margins", [](QLabel* l) { l->setContentsMargins(30, 0, 30, 0); }},
+        {"font",
+         [](QLabel* l) {
+             QFont font = l->font();
+             font.setPointSizeF(font.pointSizeF() * 2);
+             l->setFont(font);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        FencedWindow w;
+        const QSize before = w.fence->size();
+        w.reading->setText(QStringLiteral("0200 rpm")); // the same advance: no layout
+        settle();
+        change(w.reading);
+        settle();
+        EXPECT_TRUE(w.fence->width() > before.width() || w.fence->height() > before.height())
+            << what;
+        EXPECT_EQ(w.reading->geometry(), w.fence->rect()) << what;
+    }
 }
