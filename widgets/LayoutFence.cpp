@@ -1,6 +1,7 @@
 #include "LayoutFence.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QMovie>
@@ -89,7 +90,7 @@ LayoutFence::Shape LayoutFence::outlineOfHeld() const
                 QSize()};
     if (isOneLinePlainLabel(m_held)) {
         const auto* label = static_cast<const QLabel*>(m_held.data());
-        shape.line = Line{label->fontMetrics().horizontalAdvance(label->text()),
+        shape.line = Line{QFontMetricsF(label->font(), label).horizontalAdvance(label->text()),
                           label->font(),
                           label->contentsMargins(),
                           label->margin(),

@@ -50,7 +50,7 @@ private:
     // What a one-line plain-text label's size hints follow from.
     struct Line
     {
-        int advance = 0;
+        qreal advance = 0;
         QFont font;
         QMargins contents;
         int margin = 0;
