@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -17,19 +18,26 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// Starts smc-emulator on its own socket, as `uid` when that is given.
+// Starts smc-emulator on its own socket, as `uid` when that is given. Another
+// user runs a copy of it: the build tree may lie where only its owner can go
+// (root's home, a private home folder).
 class RunningEmulator
 {
 public:
     RunningEmulator(const std::string& model, uid_t uid)
         : socket_("ventaro-client-test-" + std::to_string(::getpid()) + "-" + std::to_string(uid))
     {
+        std::string program = VENTARO_EMULATOR_PATH;
+        if (uid != ::getuid()) {
+            shared_ = copyForOthers(program);
+            program = (shared_ / "smc-emulator").string();
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) {
                 ::_exit(126);
             }
-            ::execl(VENTARO_EMULATOR_PATH, "smc-emulator", "--model", model.c_str(), "--socket",
+            ::execl(program.c_str(), "smc-emulator", "--model", model.c_str(), "--socket",
                     socket_.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -46,6 +54,8 @@ public:
     {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        if (!shared_.empty())
+            std::filesystem::remove_all(shared_);
     }
     RunningEmulator(const RunningEmulator&) = delete;
     RunningEmulator& operator=(const RunningEmulator&) = delete;
@@ -69,7 +79,23 @@ public:
     }
 
 private:
+    // A folder any user can enter, holding a copy of `program` any user can run.
+    static std::filesystem::path copyForOthers(const std::string& program)
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "ventaro-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr)
+            return {};
+        namespace fs = std::filesystem;
+        const fs::path shared(folder);
+        fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        fs::copy_file(program, shared / "smc-emulator");
+        return shared;
+    }
+
     std::string socket_;
+    std::filesystem::path shared_;
     pid_t pid_ = -1;
 };
 

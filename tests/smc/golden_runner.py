@@ -21,9 +21,11 @@ With --update the transcript is rewritten with what the tool printed.
 """
 import argparse
 import os
+import shutil
 import shlex
 import subprocess
 import sys
+import tempfile
 import time
 
 NOBODY = 65534
@@ -74,6 +76,16 @@ def start_emulator(emulator, model, socket):
     raise SystemExit("smc-emulator did not open its socket")
 
 
+def copy_for_others(program, folder):
+    """A copy of `program` in `folder` that any user can run: the build tree may
+    lie where only its owner can go (root's home, a private home folder)."""
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def run_step(smc, step, env, socket):
     preexec = None
     if step["user"] == "nobody":
@@ -102,6 +114,8 @@ def main():
     env.update({name: value.replace("{socket}", socket) for name, value in extra_env.items()})
     emulator = start_emulator(args.emulator, model, socket) if model else None
     failures, skipped, rewritten = 0, 0, []
+    shared = tempfile.mkdtemp()
+    smc_for_nobody = copy_for_others(args.smc, shared) if os.geteuid() == 0 else args.smc
     try:
         for step in steps:
             if step["user"] == "root" and os.geteuid() != 0:
@@ -109,7 +123,8 @@ def main():
                 rewritten.append((step["line"], "\n".join(step["out"]) + ("\n" if step["out"] else ""),
                                   step["status"]))
                 continue
-            out, status = run_step(args.smc, step, env, socket)
+            smc = smc_for_nobody if step["user"] == "nobody" else args.smc
+            out, status = run_step(smc, step, env, socket)
             expected_out = "\n".join(step["out"]) + ("\n" if step["out"] else "")
             if (out, status) != (expected_out, step["status"]):
                 failures += 1
@@ -120,6 +135,7 @@ def main():
         if emulator:
             emulator.terminate()
             emulator.wait(timeout=10)
+        shutil.rmtree(shared, ignore_errors=True)
 
     if args.update:
         with open(args.transcript, encoding="utf-8") as f:
