@@ -24,6 +24,7 @@
 #include "Displays.h"
 #include "DonationReminder.h"
 #include "FanMonitor.h"
+#include "FirstFrame.h"
 #include "HistoryRecorder.h"
 #include "HistoryWindow.h"
 #include "IOService.h"
@@ -207,7 +208,16 @@ void Ventaro::awakeFromNib()
     m_monitor->start();
     showBundleInformation();
     m_ui.levelIndicator->setEnabled(false);
+    // The tray icons and the questions to desktop services take longer than
+    // everything above: the window is drawn first.
+    afterFirstFrame(m_ui.mainwindow, this, kFirstFrameWaitMs, [this] { finishLaunching(); });
+}
 
+void Ventaro::finishLaunching()
+{
+    if (m_launchFinished || m_terminating || !m_monitor)
+        return;
+    m_launchFinished = true;
     setUpNotifications();
     if (!askLaunchAtStartUp())
         return;
@@ -229,6 +239,7 @@ void Ventaro::awakeFromNib()
         m_automatic->activeAutomator();
     }
     m_reminder->remindIfDue();
+    emit launched();
 }
 
 // The first-launch question, once per user. False when the application is

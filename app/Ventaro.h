@@ -121,8 +121,14 @@ public:
     bool isLoaded() const;
     QString loadError() const;
 
-    // Brings the application up once the outlets are connected.
+    // Brings the application up once the outlets are connected: shows the
+    // window with the first readings, and has finishLaunching() run once the
+    // window is drawn.
     void awakeFromNib();
+    // The rest of the start: notifications, the first-launch question, the
+    // status items, update checks, and the fan settings applied at start.
+    // Runs once; launched() follows unless the application is quitting.
+    void finishLaunching();
 
     // One pass of the fan monitor.
     void readFanData();
@@ -233,7 +239,15 @@ public:
     HistoryRecorder* historyRecorder() const { return m_history; }
     HistoryWindow* historyWindow() const { return m_historyWindow; }
 
+signals:
+    // The start is complete: the controller takes requests from outside.
+    void launched();
+
 private:
+    // How long a window the window system does not show yet may hold back the
+    // rest of the start.
+    static constexpr int kFirstFrameWaitMs = 300;
+
     void initialize();
     void connectActions();
     void buildTemperatureRecords();
@@ -281,6 +295,7 @@ private:
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
+    bool m_launchFinished = false;
     bool m_terminating = false;
 };
 

@@ -114,7 +114,10 @@ int main(int argc, char* argv[])
         controller.applicationWillTerminate();
         return 0;
     }
+    // Calls from the bus are taken once the start is complete, so that the
+    // start's own choice of mode cannot undo one made from outside.
     ventaro::DBusInterface bus(controller);
-    bus.exportOn(QDBusConnection::sessionBus());
+    QObject::connect(&controller, &ventaro::Ventaro::launched, &bus,
+                     [&bus] { bus.exportOn(QDBusConnection::sessionBus()); });
     return QApplication::exec();
 }

@@ -63,6 +63,7 @@ void pass(benchmark::State& state, bool trayItems)
                      {}});
         app.setTerminationRequest([] {});
         app.awakeFromNib();
+        app.finishLaunching();
         for (auto _ : state) {
             app.readFanData();
             QCoreApplication::processEvents();

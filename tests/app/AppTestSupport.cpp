@@ -95,6 +95,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();
+    app->finishLaunching();
 }
 
 void AppFixture::authorize()

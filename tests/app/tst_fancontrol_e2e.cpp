@@ -47,6 +47,7 @@ protected:
         EXPECT_TRUE(app->isLoaded()) << app->loadError().toStdString();
         app->setTerminationRequest([] {});
         app->awakeFromNib();
+        app->finishLaunching();
         return app;
     }
 
