@@ -90,14 +90,28 @@ LayoutFence::Shape LayoutFence::outlineOfHeld() const
                 QSize()};
     if (isOneLinePlainLabel(m_held)) {
         const auto* label = static_cast<const QLabel*>(m_held.data());
-        shape.line = Line{QFontMetricsF(label->font(), label).horizontalAdvance(label->text()),
-                          label->font(),
-                          label->contentsMargins(),
-                          label->margin(),
-                          label->indent(),
-                          label->alignment()};
+        shape.line = Line{advanceOf(label), label->font(),   label->contentsMargins(),
+                          label->margin(),  label->indent(), label->alignment()};
     }
     return shape;
+}
+
+qreal LayoutFence::advanceOf(const QLabel* label) const
+{
+    // A reading comes back to the same few texts: a fan's speed wanders by a
+    // few rpm around where it settled.
+    const QFont font = label->font();
+    const int dpi = label->logicalDpiX();
+    if (font != m_advances.font || dpi != m_advances.dpi ||
+        m_advances.byText.size() >= kAdvancesKept) {
+        m_advances = {{}, font, dpi};
+    }
+    const QString text = label->text();
+    if (const auto known = m_advances.byText.constFind(text); known != m_advances.byText.cend())
+        return *known;
+    const qreal advance = QFontMetricsF(font, label).horizontalAdvance(text);
+    m_advances.byText.insert(text, advance);
+    return advance;
 }
 
 void LayoutFence::followHeld()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QMargins>
 #include <QPointer>
 #include <QSize>
@@ -19,6 +20,8 @@
 #include <QWidget>
 
 #include <optional>
+
+class QLabel;
 
 namespace ventaro {
 
@@ -71,11 +74,23 @@ private:
     };
     // All but the hints, which may be costly.
     Shape outlineOfHeld() const;
+    // The advance of a one-line label's text in its font, on its device.
+    qreal advanceOf(const QLabel* label) const;
     // Takes on the held widget's shape; asks for a layout if it changed.
     void followHeld();
 
+    // Advances measured before, in one font on one device, up to kAdvancesKept.
+    struct Advances
+    {
+        QHash<QString, qreal> byText;
+        QFont font;
+        int dpi = 0;
+    };
+    static constexpr qsizetype kAdvancesKept = 64;
+
     QPointer<QWidget> m_held;
     Shape m_shape;
+    mutable Advances m_advances;
 };
 
 } // namespace ventaro
