@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SudoRunner.h"
+#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -130,7 +131,7 @@ void Authorization::authWindow()
     QDialog* panel = m_outlets.authpanel;
     if (panel->isVisible())
         return;
-    if (!m_outlets.mainwindow->isVisible() && m_openMainWindow)
+    if (!WindowActions::isOnScreen(m_outlets.mainwindow) && m_openMainWindow)
         m_openMainWindow();
     if (m_outlets.authpanel_user->text().isEmpty())
         m_outlets.authpanel_user->setText(SudoRunner::currentAccount());

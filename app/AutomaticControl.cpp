@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "ViewSwitcher.h"
+#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -29,6 +30,13 @@ constexpr int kNoisySpeed = 3489;
 constexpr int kQuietSpeed = 3500;
 constexpr int kDeadBand = 79;
 constexpr double kNoiseLimitCeiling = 75.0;
+
+// A warning never shown was never read from its form: nothing to close.
+void closeIfLoaded(const Deferred<QDialog>& warning)
+{
+    if (warning.isLoaded())
+        warning->close();
+}
 
 } // namespace
 
@@ -232,7 +240,12 @@ void AutomaticControl::selectManual()
 void AutomaticControl::warningMode()
 {
     QApplication::setActiveWindow(m_outlets.mainwindow);
-    if (m_outlets.mainwindow->isVisible()) {
+    // A sheet on a minimised window would wait where nobody sees it.
+    const bool asSheet = WindowActions::isOnScreen(m_outlets.mainwindow);
+    // Asked again after the window was minimised or brought back, the one
+    // warning moves to where it can be seen.
+    closeIfLoaded(asSheet ? m_outlets.worningpanelbar : m_outlets.worningpanel);
+    if (asSheet) {
         m_outlets.worningpanel->open();
         return;
     }
@@ -243,11 +256,10 @@ void AutomaticControl::warningMode()
 
 void AutomaticControl::abortWarning()
 {
-    // A warning never shown was never read from its form: nothing to close.
-    const Deferred<QDialog>& warning =
-        m_outlets.mainwindow->isVisible() ? m_outlets.worningpanel : m_outlets.worningpanelbar;
-    if (warning.isLoaded())
-        warning->close();
+    // Whichever form the warning took: the main window may have been
+    // minimised or brought back since it was shown.
+    closeIfLoaded(m_outlets.worningpanel);
+    closeIfLoaded(m_outlets.worningpanelbar);
 }
 
 void AutomaticControl::stopAutomator()

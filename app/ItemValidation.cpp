@@ -8,6 +8,7 @@
 
 #include "AutomaticControl.h"
 #include "Outlets.h"
+#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -53,10 +54,12 @@ bool ItemValidation::validateMenuItem(const QAction* item) const
         return m_automatic.VALIDATE() == 1;
     if (action == "selectAuto")
         return m_automatic.VALIDATE() == 0;
+    // A minimised window is brought back by the same item that opens it.
     if (action == "openMonitor")
-        return !m_outlets.mainwindow->isVisible();
+        return !WindowActions::isOnScreen(m_outlets.mainwindow);
     if (action == "openPrefWindow")
-        return !(m_outlets.prefwindow.isLoaded() && m_outlets.prefwindow->isVisible());
+        return !(m_outlets.prefwindow.isLoaded() &&
+                 WindowActions::isOnScreen(m_outlets.prefwindow.get()));
     return true;
 }
 
@@ -96,8 +99,15 @@ void ItemValidation::revalidate()
 
 bool ItemValidation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange: // minimised or restored
         revalidate();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

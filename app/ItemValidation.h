@@ -1,10 +1,10 @@
 // Which toolbar and menu items the user may choose: the button and the menu
 // entries of the mode already selected are greyed out, and so is the entry
-// that opens a window already on screen.
+// that opens a window already on screen (a minimised window is not).
 //
 // The rules are checked again whenever the answer can change while the items
 // are visible: after a mode selection, when the main or the preferences window
-// is shown or hidden, and as a watched menu opens.
+// is shown, hidden, minimised or restored, and as a watched menu opens.
 #pragma once
 
 #include <QList>

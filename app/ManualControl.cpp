@@ -91,10 +91,14 @@ void ManualControl::apply()
 
 void ManualControl::applyDefault()
 {
-    // Without a minimum speed in the profile there is nothing to restore.
-    if (!m_profile.minspeed)
+    if (m_profile.minspeed) {
+        writeSpeeds(*m_profile.minspeed, *m_profile.minspeed);
         return;
-    writeSpeeds(*m_profile.minspeed, *m_profile.minspeed);
+    }
+    // Without a minimum speed in the profile there is nothing to restore; the
+    // unit is kept all the same.
+    qCDebug(lcSmc) << "the machine's profile has no minimum speed: nothing restored";
+    saveUnit();
 }
 
 void ManualControl::applyAtValue(int rpm)
@@ -120,6 +124,11 @@ void ManualControl::writeSpeeds(int first, int second)
             qCDebug(lcSmc) << "fan 2 speed" << second
                            << "is outside the machine's range: not written";
     }
+    saveUnit();
+}
+
+void ManualControl::saveUnit()
+{
     m_settings.setObject(key::Unit, m_temperatures->selectionIndex());
     m_settings.synchronize();
 }

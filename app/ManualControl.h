@@ -28,7 +28,8 @@ public:
     // Writes the user's manual speeds ("Minspeed1", and "Minspeed2" unless the
     // second fan follows the first).
     void apply();
-    // Writes the profile's own minimum speed to both fans.
+    // Writes the profile's own minimum speed to both fans; a profile without
+    // one writes nothing. The unit is stored and the settings saved either way.
     void applyDefault();
     // Writes `rpm` to both fans (the status menu's "Set to ... RPM" items carry
     // it as their tag; automatic control stops with 2000).
@@ -48,6 +49,8 @@ private:
     // Each speed outside the profile's range is skipped; the unit is stored and
     // the settings saved either way.
     void writeSpeeds(int first, int second);
+    // Stores the temperature unit shown and saves the settings.
+    void saveUnit();
 
     const Outlets& m_outlets;
     Binder& m_binder;

@@ -4,6 +4,7 @@
 #include <QPropertyAnimation>
 
 #include "Logging.h"
+#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -30,7 +31,10 @@ void ViewSwitcher::setDynamicView(QWidget* view)
         qCDebug(lcWindows) << "main window shows" << view->objectName();
         return;
     }
-    const int change = heightChange(view->sizeHint().height(), current->height());
+    // The view already shown keeps the frame it has: its hint may differ from
+    // the height the user gave the window.
+    const int change =
+        current == view ? 0 : heightChange(view->sizeHint().height(), current->height());
     if (current != view) {
         m_mainwindow->takeCentralWidget();
         current->hide();
@@ -40,7 +44,7 @@ void ViewSwitcher::setDynamicView(QWidget* view)
     }
     QRect frame = m_mainwindow->geometry();
     frame.setHeight(frame.height() + change);
-    if (m_mainwindow->isVisible() && frame != m_mainwindow->geometry()) {
+    if (WindowActions::isOnScreen(m_mainwindow) && frame != m_mainwindow->geometry()) {
         auto* animation = new QPropertyAnimation(m_mainwindow, "geometry", m_mainwindow);
         animation->setDuration(kAnimationMs);
         animation->setEndValue(frame);

@@ -85,25 +85,30 @@ QList<QWindow*> openWindows()
     return open;
 }
 
-bool minimised(const QWindow* window)
+} // namespace
+
+bool WindowActions::isOnScreen(const QWidget* window)
 {
-    return window->windowStates().testFlag(Qt::WindowMinimized);
+    return window && window->isVisible() && !window->isMinimized();
 }
 
-} // namespace
+bool WindowActions::isOnScreen(const QWindow* window)
+{
+    return window && window->isVisible() && !window->windowStates().testFlag(Qt::WindowMinimized);
+}
 
 bool WindowActions::hasVisibleWindows()
 {
     const QList<QWindow*> open = openWindows();
-    return !std::all_of(open.begin(), open.end(), minimised);
+    return std::any_of(open.begin(), open.end(),
+                       [](const QWindow* window) { return isOnScreen(window); });
 }
 
 bool WindowActions::isApplicationHidden()
 {
     // Hidden means minimised: a tray application whose windows are closed is
     // still at work, and keeps monitoring.
-    const QList<QWindow*> open = openWindows();
-    return !open.isEmpty() && std::all_of(open.begin(), open.end(), minimised);
+    return !openWindows().isEmpty() && !hasVisibleWindows();
 }
 
 } // namespace ventaro

@@ -6,6 +6,7 @@ class QMainWindow;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+class QWindow;
 
 namespace ventaro {
 
@@ -30,8 +31,12 @@ public:
     // one is). Closed windows do not count: closing them leaves the
     // application working in the tray.
     static bool isApplicationHidden();
-    // A window of the application is on screen, not minimised.
+    // A window of the application is on screen.
     static bool hasVisibleWindows();
+    // `window` is shown and not minimised. A minimised window is still open,
+    // but nobody sees it: whatever asks whether a window is visible means this.
+    static bool isOnScreen(const QWidget* window);
+    static bool isOnScreen(const QWindow* window);
 
 private:
     const Outlets& m_outlets;

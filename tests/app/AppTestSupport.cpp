@@ -11,12 +11,14 @@ namespace ventaro::test {
 
 namespace {
 
+// A `low` below 0 leaves "Minspeed" out, as a damaged list may.
 QVariantMap profile(const char* model, int fans, int low, int high, const char* tempKey = nullptr)
 {
     QVariantMap p{{QStringLiteral("Machine"), QString::fromLatin1(model)},
                   {QStringLiteral("NumFans"), fans},
-                  {QStringLiteral("Minspeed"), low},
                   {QStringLiteral("Maxspeed"), high}};
+    if (low >= 0)
+        p.insert(QStringLiteral("Minspeed"), low);
     if (tempKey)
         p.insert(QStringLiteral("TempKey"), QString::fromLatin1(tempKey));
     return p;
@@ -48,7 +50,7 @@ QVariantList testMachines()
 {
     return {profile("MacBookPro8,1", 1, 2000, 6200), profile("MacBookPro10,1", 2, 2000, 6000),
             profile("MacBookPro11,1", 2, 2000, 6200, "TCXC"),
-            profile("MacBookAir3,1", 1, 1200, 6200)};
+            profile("MacBookAir3,1", 1, 1200, 6200), profile("MacBookPro5,1", 2, -1, 6000)};
 }
 
 void AppFixture::SetUp()

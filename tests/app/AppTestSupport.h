@@ -61,8 +61,9 @@ public:
     void interrupt() override { interrupted = true; }
 };
 
-// A machine list for the tests: two one-fan and two two-fan models, one of
-// them without "TC0D" (its profile names "TCXC").
+// A machine list for the tests: two one-fan and three two-fan models, one of
+// them without "TC0D" (its profile names "TCXC") and one without "Minspeed"
+// ("MacBookPro5,1").
 QVariantList testMachines();
 
 // Starts the application afresh for one test: a private settings file, the test

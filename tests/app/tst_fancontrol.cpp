@@ -281,6 +281,63 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
     EXPECT_TRUE(runner.runs.isEmpty());
 }
 
+TEST_F(AppFanControl, APanelAskedForWhileTheWindowIsMinimisedIsShownOnIt)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    QMainWindow* window = app->ui().mainwindow;
+    window->setWindowState(Qt::WindowMinimized);
+    // A write from the tray's menu: the panel comes with its window.
+    app->applyAtValue(3000);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(app->ui().authpanel->isVisible());
+    EXPECT_TRUE(runner.runs.isEmpty());
+    confirmPanel(QStringLiteral("me"), "secret");
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
+}
+
+TEST_F(AppFanControl, TheWarningShowsWhereTheUserCanSeeIt)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    authorize();
+    app->selectAuto();
+    app->activeAutomator();
+    const Outlets& ui = app->ui();
+    auto shown = [](const Deferred<QDialog>& warning) {
+        return warning.isLoaded() && warning->isVisible();
+    };
+
+    // A sheet would wait on the minimised window: the warning stands alone.
+    ui.mainwindow->setWindowState(Qt::WindowMinimized);
+    app->selectManual();
+    EXPECT_TRUE(shown(ui.worningpanelbar));
+    EXPECT_FALSE(shown(ui.worningpanel));
+
+    // Asked again with the window back: still one warning, now its sheet.
+    app->openMonitor();
+    app->selectManual();
+    EXPECT_TRUE(shown(ui.worningpanel));
+    EXPECT_FALSE(shown(ui.worningpanelbar));
+
+    // Kept running from the sheet after the window was minimised again.
+    ui.mainwindow->setWindowState(Qt::WindowMinimized);
+    app->abortWarning();
+    EXPECT_FALSE(shown(ui.worningpanel));
+    EXPECT_FALSE(shown(ui.worningpanelbar));
+    EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+}
+
+TEST_F(AppFanControl, RestoringWithoutAProfileMinimumStillKeepsTheUnit)
+{
+    start(QStringLiteral("MacBookPro5,1"));
+    ASSERT_TRUE(app->TemperatureController()->setSelectionIndex(1));
+    app->applyDefault();
+    EXPECT_TRUE(runner.runs.isEmpty());
+    // Saved at once: a new store reads it from the file.
+    EXPECT_EQ(Settings(settingsPath()).object(QStringLiteral("Unit")), QVariant(1));
+}
+
 TEST_F(AppFanControl, CancellingThePanelInAutomaticModeTogglesTheController)
 {
     start(QStringLiteral("MacBookPro10,1"));

@@ -241,6 +241,29 @@ TEST_F(AppStatusItems, ItemsOfTheSelectedModeAndOfWindowsOnScreenAreDisabled)
     EXPECT_TRUE(openPrefs->isEnabled());
 }
 
+TEST_F(AppStatusItems, MinimisedWindowsAreBroughtBackFromTheMenu)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    app->openPrefWindow();
+    const struct
+    {
+        const char* title;
+        QWidget* window;
+    } cases[] = {{"Show Ventaro", app->ui().mainwindow}, {"Preferences…", app->ui().prefwindow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* item = menuItem(items().menuItemMenu(), QString::fromUtf8(c.title));
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isEnabled());
+        c.window->setWindowState(Qt::WindowMinimized);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_FALSE(c.window->isMinimized());
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(item->isEnabled());
+    }
+}
+
 TEST_F(AppStatusItems, IconsAreDrawnAgainOnlyWhenTheirTextChanges)
 {
     start(QStringLiteral("MacBookPro10,1"),

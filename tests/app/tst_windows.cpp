@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -17,6 +19,7 @@
 #include "WindowActions.h"
 
 #include <csignal>
+#include <functional>
 
 namespace ventaro::test {
 namespace {
@@ -122,6 +125,55 @@ TEST_F(AppWindows, HiddenMeansEveryOpenWindowMinimised)
     EXPECT_FALSE(WindowActions::hasVisibleWindows());
     app->openMonitor();
     EXPECT_FALSE(Ventaro::isApplicationHidden());
+}
+
+TEST_F(AppWindows, AMinimisedWindowIsOpenButNotOnScreen)
+{
+    QMainWindow* window = app->ui().mainwindow;
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        bool onScreen, hidden;
+    } cases[] = {
+        {"shown", [] {}, true, false},
+        {"minimised", [window] { window->setWindowState(Qt::WindowMinimized); }, false, true},
+        {"restored", [window] { window->setWindowState(Qt::WindowNoState); }, true, false},
+        {"closed", [window] { window->close(); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.act();
+        EXPECT_EQ(WindowActions::isOnScreen(window), c.onScreen);
+        EXPECT_EQ(WindowActions::isOnScreen(window->windowHandle()), c.onScreen);
+        EXPECT_EQ(WindowActions::hasVisibleWindows(), c.onScreen);
+        EXPECT_EQ(Ventaro::isApplicationHidden(), c.hidden);
+    }
+    EXPECT_FALSE(WindowActions::isOnScreen(static_cast<QWidget*>(nullptr)));
+}
+
+TEST_F(AppWindows, SwitchingToTheViewShownKeepsTheFrame)
+{
+    QMainWindow* window = app->ui().mainwindow;
+    ASSERT_TRUE(window->isVisible());
+    // Takes the window where a running animation would leave it.
+    auto settle = [window] {
+        for (auto* animation : window->findChildren<QPropertyAnimation*>())
+            animation->setCurrentTime(animation->totalDuration());
+        QCoreApplication::processEvents();
+    };
+    settle();
+    QWidget* shown = window->centralWidget();
+    // The user made the window taller than its content asks for.
+    window->resize(window->width(), window->sizeHint().height() + 60);
+    QCoreApplication::processEvents();
+    ASSERT_GT(shown->height(), shown->sizeHint().height());
+    const QRect frame = window->geometry();
+
+    app->setDynamicView(shown);
+    settle();
+    EXPECT_EQ(window->geometry(), frame);
+    EXPECT_TRUE(shown->isVisible());
 }
 
 TEST_F(AppWindows, SwitchingTheContentViewKeepsBothViews)
