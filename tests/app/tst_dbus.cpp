@@ -139,7 +139,8 @@ TEST_F(AppDBus, IntrospectionShowsTheInterface)
           "<property name=\"AutomaticControlRunning\" type=\"b\" access=\"read\"",
           "<property name=\"LastTarget\" type=\"i\" access=\"read\"", "<method name=\"SelectMode\"",
           "<method name=\"StartAutomaticControl\"", "<method name=\"StopAutomaticControl\"",
-          "<method name=\"SetSpeed\"", "<method name=\"ShowMainWindow\""})
+          "<method name=\"SetSpeed\"", "<method name=\"ShowMainWindow\"",
+          "<signal name=\"PasswordRequested\""})
         EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
 }
 
