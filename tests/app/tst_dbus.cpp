@@ -306,9 +306,8 @@ TEST_F(AppDBus, ASpeedSetFromOutsideShowsInTheWindowAndApplyKeepsIt)
                                      QStringLiteral("F1Mn=") + tohex(3000)}));
     EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed1")), 3000);
     const Outlets& ui = app->ui();
-    for (const auto* control : std::initializer_list<const QAbstractSpinBox*>{ui.field1, ui.field2})
-        EXPECT_EQ(static_cast<const QSpinBox*>(control)->value(), 3000)
-            << control->objectName().toStdString();
+    EXPECT_EQ(ui.field1->value(), 3000);
+    EXPECT_EQ(ui.field2->value(), 3000);
     EXPECT_EQ(ui.slider1->value(), 3000);
     EXPECT_EQ(ui.slider2->value(), 3000);
 
