@@ -118,14 +118,14 @@ void Authorization::whenAuthorized(Action action, Dropped dropped)
         action({});
         return;
     }
+    if (m_status == 0) {
+        action(m_authpw);
+        return;
+    }
     if (m_cancelling) {
         qCInfo(lcAuth) << "the panel was cancelled: a write it caused is dropped";
         if (dropped)
             dropped();
-        return;
-    }
-    if (m_status == 0) {
-        action(m_authpw);
         return;
     }
     m_waiting.push_back({std::move(action), std::move(dropped)});
@@ -274,6 +274,9 @@ void Authorization::showRefusal(PrivilegedRunner::Validation validation, const Q
         text = tr("The account \"%1\" may not run administrator commands. An administrator can "
                   "allow it, for example by adding it to the sudo group.")
                    .arg(account);
+    else if (validation == PrivilegedRunner::Validation::WrongAccount)
+        text = tr("Ventaro can only use the password of the account it runs as, \"%1\".")
+                   .arg(SudoRunner::currentAccount());
     else if (validation == PrivilegedRunner::Validation::NoSudo)
         text = tr("Administrator commands cannot be run: sudo is not installed.");
     m_outlets.authpanel_invalid->setText(text);

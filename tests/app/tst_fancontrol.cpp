@@ -428,6 +428,8 @@ TEST_F(AppFanControl, ThePanelAsksForThePasswordAndSaysWhyItRefused)
         {PrivilegedRunner::Validation::WrongPassword, "Invalid name or password"},
         {PrivilegedRunner::Validation::NotPermitted,
          "The account \"me\" may not run administrator commands"},
+        {PrivilegedRunner::Validation::WrongAccount,
+         "Ventaro can only use the password of the account it runs as"},
         {PrivilegedRunner::Validation::WrongPassword, "Invalid name or password"},
     };
     for (const auto& c : cases) {
