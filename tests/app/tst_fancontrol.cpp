@@ -563,7 +563,8 @@ TEST_F(AppFanControl, GivingUpTheAuthorizationWipesThePassword)
     runner.validations.clear();
     ASSERT_TRUE(inMemory(secret));
 
-    app->authorization()->release();
+    // Before the machine sleeps (and into a hibernation image) no copy is left.
+    powerEvents.sendSystemWillSleep();
     EXPECT_FALSE(inMemory(secret));
     EXPECT_NE(app->authorization()->status(), 0);
 }
