@@ -2,10 +2,15 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+
+#include <cstring>
+#include <sys/prctl.h>
+#include <utility>
 
 #include "KeyChain.h"
 #include "Logging.h"
@@ -25,6 +30,23 @@ namespace {
 int statusOf(PrivilegedRunner::Validation validation)
 {
     return Authorization::kNotHeld + 1 + static_cast<int>(validation);
+}
+
+void wipe(QByteArray& bytes)
+{
+    // fill() works in place on a buffer of its own; a shared one is left to
+    // its other holder.
+    bytes.fill('\0');
+    bytes.clear();
+}
+
+// A process that holds an administrator password writes no core dump, which
+// would carry the password to the disk; freed copies may linger in the heap,
+// so this holds for the rest of the process.
+void keepOutOfCoreDumps()
+{
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        qCWarning(lcAuth) << "cannot keep the process out of core dumps:" << ::strerror(errno);
 }
 
 } // namespace
@@ -47,11 +69,30 @@ void Authorization::wirePanel(QDialog* panel)
         connect(box, &QDialogButtonBox::accepted, this, &Authorization::authpanel_ok);
         connect(box, &QDialogButtonBox::rejected, this, &Authorization::authpanel_abort);
     }
-    // Escape and the window's close button cancel like the cancelling button.
+    m_invalidText = m_outlets.authpanel_invalid->text();
+    m_outlets.authpanel_invalid->setWordWrap(true);
+    // Escape and the window's close button are the user's cancel; the event
+    // filter routes them to authpanel_abort(). Any other closing (the
+    // application ends) only answers the writes that wait.
+    panel->installEventFilter(this);
     connect(panel, &QDialog::rejected, this, [this] {
-        if (!m_checkingPanel)
-            emit panelCancelled();
+        if (!m_closingPanel)
+            panelClosedFromOutside();
     });
+}
+
+bool Authorization::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_outlets.authpanel.isLoaded() && watched == m_outlets.authpanel.get() &&
+        m_outlets.authpanel->isVisible()) {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+        if (escape || event->type() == QEvent::Close) {
+            authpanel_abort();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 Authorization::~Authorization()
@@ -59,71 +100,111 @@ Authorization::~Authorization()
     forgetPassword();
 }
 
-void Authorization::forgetPassword()
+void Authorization::keepPassword(QByteArray password)
 {
-    m_authpw.fill('\0');
-    m_authpw.clear();
+    forgetPassword();
+    m_authpw = std::move(password);
+    if (!m_authpw.isEmpty())
+        keepOutOfCoreDumps();
 }
 
-void Authorization::whenAuthorized(Action action)
+void Authorization::forgetPassword()
+{
+    wipe(m_authpw);
+}
+
+void Authorization::whenAuthorized(Action action, Dropped dropped)
 {
     if (m_runsAsRoot) {
         action({});
         return;
     }
-    if (m_settings.boolForKey(key::keychain) && m_status != 0) {
-        m_waiting.push_back(std::move(action));
+    if (m_status == 0) {
+        action(m_authpw);
+        return;
+    }
+    if (m_cancelling) {
+        qCInfo(lcAuth) << "the panel was cancelled: a write it caused is dropped";
+        if (dropped)
+            dropped();
+        return;
+    }
+    m_waiting.push_back({std::move(action), std::move(dropped)});
+    const bool panelUp = m_outlets.authpanel.isLoaded() && m_outlets.authpanel->isVisible();
+    if (m_settings.boolForKey(key::keychain) && !panelUp) {
         preauth();
         return;
     }
-    if (m_status != 0) {
-        authWindow();
-        return;
-    }
-    action(m_authpw);
+    askForPassword();
+}
+
+void Authorization::askForPassword()
+{
+    authWindow();
+    emit passwordRequested();
 }
 
 void Authorization::preauth()
 {
     if (m_preauthRunning)
         return;
+    const int cancelsBefore = m_cancels;
     const QString account = m_settings.stringForKey(key::AuthUser);
     if (account.isEmpty()) {
-        finishPreauth(false);
+        finishPreauth(false, cancelsBefore);
         return;
     }
     m_preauthRunning = true;
-    m_keychain.load(account, [this, account](const std::optional<QByteArray>& password) {
+    m_keychain.load(account, [this, account,
+                              cancelsBefore](const std::optional<QByteArray>& password) {
         if (!password) {
             qCInfo(lcAuth) << "no stored password for" << account;
-            finishPreauth(false);
+            finishPreauth(false, cancelsBefore);
             return;
         }
-        m_authpw = *password;
+        keepPassword(*password);
         m_runner.validate(
-            account, m_authpw, [this](const PrivilegedRunner::ValidationResult& result) {
-                const bool ok = result.validation == PrivilegedRunner::Validation::Ok;
+            account, m_authpw, [this, cancelsBefore](const PrivilegedRunner::ValidationResult& r) {
+                const bool ok = r.validation == PrivilegedRunner::Validation::Ok;
                 if (!ok)
-                    qCInfo(lcAuth).noquote() << "the stored password did not authorize:"
-                                             << validationName(result.validation);
-                finishPreauth(ok);
+                    qCInfo(lcAuth).noquote()
+                        << "the stored password did not authorize:" << validationName(r.validation);
+                finishPreauth(ok, cancelsBefore);
             });
     });
 }
 
-void Authorization::finishPreauth(bool authorized)
+void Authorization::finishPreauth(bool authorized, int cancelsBefore)
 {
     m_preauthRunning = false;
-    std::vector<Action> waiting;
-    waiting.swap(m_waiting);
-    if (!authorized) {
-        // The writes that waited are dropped: the panel asks instead.
-        authWindow();
+    if (authorized) {
+        m_status = 0;
+        runWaiting();
         return;
     }
-    m_status = 0;
-    for (Action& action : waiting)
-        action(m_authpw);
+    forgetPassword();
+    // A cancel meanwhile has answered the writes that waited.
+    if (m_cancels != cancelsBefore && m_waiting.empty())
+        return;
+    askForPassword();
+}
+
+void Authorization::runWaiting()
+{
+    std::vector<Waiting> waiting;
+    waiting.swap(m_waiting);
+    for (Waiting& write : waiting)
+        write.action(m_authpw);
+}
+
+void Authorization::dropWaiting()
+{
+    std::vector<Waiting> waiting;
+    waiting.swap(m_waiting);
+    for (Waiting& write : waiting) {
+        if (write.dropped)
+            write.dropped();
+    }
 }
 
 void Authorization::authWindow()
@@ -136,6 +217,9 @@ void Authorization::authWindow()
     if (m_outlets.authpanel_user->text().isEmpty())
         m_outlets.authpanel_user->setText(SudoRunner::currentAccount());
     panel->open();
+    // With the account filled in, what the user types first is the password.
+    if (!m_outlets.authpanel_user->text().isEmpty())
+        m_outlets.authpanel_pw->setFocus(Qt::OtherFocusReason);
 }
 
 void Authorization::authpanel_ok()
@@ -144,6 +228,7 @@ void Authorization::authpanel_ok()
         return;
     const QString account = m_outlets.authpanel_user->text();
     if (account.isEmpty()) {
+        m_outlets.authpanel_invalid->setText(m_invalidText);
         m_outlets.authpanel_invalid->show();
         return;
     }
@@ -154,8 +239,8 @@ void Authorization::authpanel_ok()
         account, password,
         [this, account, password](const PrivilegedRunner::ValidationResult& result) mutable {
             if (!m_checkingPanel) {
-                // The panel was cancelled meanwhile.
-                password.fill('\0');
+                // The panel was cancelled meanwhile: nothing is authorized.
+                wipe(password);
                 return;
             }
             m_checkingPanel = false;
@@ -165,36 +250,78 @@ void Authorization::authpanel_ok()
                 qCInfo(lcAuth).noquote()
                     << "authorization refused:" << validationName(result.validation)
                     << result.detail;
-                m_outlets.authpanel_invalid->show();
-                password.fill('\0');
+                wipe(password);
+                showRefusal(result.validation, account);
                 return;
             }
             m_status = 0;
             m_outlets.authpanel->accept();
             m_settings.setObject(key::AuthUser, account);
-            forgetPassword();
-            m_authpw = password;
-            password.fill('\0');
+            keepPassword(std::exchange(password, {}));
             m_outlets.authpanel_pw->clear();
             if (m_settings.boolForKey(key::keychain))
                 m_keychain.save(account, m_authpw);
+            // The manual speeds are asked for first, so that a write of the same
+            // key that waited gives way to them rather than running twice.
             emit panelAccepted();
+            runWaiting();
         });
+}
+
+void Authorization::showRefusal(PrivilegedRunner::Validation validation, const QString& account)
+{
+    QString text = m_invalidText;
+    if (validation == PrivilegedRunner::Validation::NotPermitted)
+        text = tr("The account \"%1\" may not run administrator commands. An administrator can "
+                  "allow it, for example by adding it to the sudo group.")
+                   .arg(account);
+    else if (validation == PrivilegedRunner::Validation::WrongAccount)
+        text = tr("Ventaro can only use the password of the account it runs as, \"%1\".")
+                   .arg(SudoRunner::currentAccount());
+    else if (validation == PrivilegedRunner::Validation::NoSudo)
+        text = tr("Administrator commands cannot be run: sudo is not installed.");
+    m_outlets.authpanel_invalid->setText(text);
+    m_outlets.authpanel_invalid->show();
+    // A refused password is typed again from the start.
+    m_outlets.authpanel_pw->clear();
+    m_outlets.authpanel_pw->setFocus(Qt::OtherFocusReason);
 }
 
 void Authorization::authpanel_abort()
 {
+    // A check still running is answered by this cancel: it authorizes nothing.
     m_checkingPanel = false;
-    if (!m_outlets.authpanel.isLoaded())
+    ++m_cancels;
+    if (!m_outlets.authpanel.isLoaded()) {
+        dropWaiting();
         return;
+    }
+    m_cancelling = true;
+    dropWaiting();
+    emit panelCancelled();
+    m_cancelling = false;
+    QDialog* panel = m_outlets.authpanel;
+    panel->setEnabled(true);
+    m_outlets.authpanel_pw->clear();
+    m_closingPanel = true;
+    panel->reject();
+    m_closingPanel = false;
+}
+
+void Authorization::panelClosedFromOutside()
+{
+    m_checkingPanel = false;
+    ++m_cancels;
     m_outlets.authpanel->setEnabled(true);
-    m_outlets.authpanel->reject();
+    m_outlets.authpanel_pw->clear();
+    dropWaiting();
 }
 
 void Authorization::release()
 {
     if (!m_runsAsRoot)
         m_status = kNotHeld;
+    forgetPassword();
 }
 
 void Authorization::refused()

@@ -5,11 +5,19 @@
 // status() is 0 while an authorization is held, anything else when it is not.
 // Everything is asynchronous: checking a password runs a process, looking it up
 // in the keyring asks a D-Bus service.
+//
+// A write asked for without an authorization waits for the panel's answer: it
+// runs once the panel makes an authorization and is dropped when the user
+// cancels. A cancel is final for the writes it answers, including those that
+// its own toggling of automatic control asks for: they are dropped without
+// opening the panel again.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include "PrivilegedRunner.h"
 
 #include <functional>
 #include <vector>
@@ -19,7 +27,6 @@ class QDialog;
 namespace ventaro {
 
 class KeyChain;
-class PrivilegedRunner;
 class Settings;
 struct Outlets;
 
@@ -32,6 +39,7 @@ public:
     static constexpr int kNotHeld = 1;
 
     using Action = std::function<void(const QByteArray& password)>;
+    using Dropped = std::function<void()>;
 
     // `openMainWindow` brings the main window on screen for the panel. With
     // `runsAsRoot` no password is needed: the authorization is held from the start.
@@ -45,8 +53,9 @@ public:
     // Runs `action` with the password as soon as an authorization is held. With
     // "keychain" on, an authorization not held is first made from the stored
     // password; otherwise, or when that fails, the panel is shown and `action`
-    // is dropped.
-    void whenAuthorized(Action action);
+    // waits for its answer. When no authorization comes (the panel cancelled or
+    // closed), `dropped` runs instead.
+    void whenAuthorized(Action action, Dropped dropped = {});
 
     // Makes the authorization from the stored account and password, or shows
     // the panel.
@@ -57,8 +66,8 @@ public:
     void authpanel_ok();
     void authpanel_abort();
 
-    // Gives the authorization up (before sleep, at quit): the next write needs
-    // a new one.
+    // Gives the authorization up (before sleep, at quit): the stored copy of the
+    // password is wiped, and the next write needs a new authorization.
     void release();
     // A write was refused by the system: the password no longer works.
     void refused();
@@ -66,12 +75,30 @@ public:
 signals:
     // The panel made an authorization: the manual speeds are to be written now.
     void panelAccepted();
-    // The panel was cancelled.
+    // The user cancelled the panel (its button, Escape or the window's close
+    // button); writes asked for while this signal is handled are dropped.
     void panelCancelled();
+    // A write waits for the password to be typed into the panel.
+    void passwordRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Waiting
+    {
+        Action action;
+        Dropped dropped;
+    };
+
     void wirePanel(QDialog* panel);
-    void finishPreauth(bool authorized);
+    void finishPreauth(bool authorized, int cancelsBefore);
+    void askForPassword();
+    void runWaiting();
+    void dropWaiting();
+    void panelClosedFromOutside();
+    void showRefusal(PrivilegedRunner::Validation validation, const QString& account);
+    void keepPassword(QByteArray password);
     void forgetPassword();
 
     const Outlets& m_outlets;
@@ -85,7 +112,15 @@ private:
     QByteArray m_authpw;
     bool m_preauthRunning = false;
     bool m_checkingPanel = false;
-    std::vector<Action> m_waiting;
+    // While a cancel is handled, and while this object closes the panel itself.
+    bool m_cancelling = false;
+    bool m_closingPanel = false;
+    // Counts the panel's cancels, so that a keyring look-up that ends after one
+    // does not ask again for writes the cancel answered.
+    int m_cancels = 0;
+    // The refusal text of the panel's form.
+    QString m_invalidText;
+    std::vector<Waiting> m_waiting;
 };
 
 } // namespace ventaro

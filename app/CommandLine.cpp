@@ -6,6 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QTextStream>
 #include <QVariantMap>
 
@@ -18,6 +20,8 @@ namespace ventaro {
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
+// A speed may wait for the user to type the administrator password.
+constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 
 const QStringList kClientOptions{QStringLiteral("status"),    QStringLiteral("mode"),
                                  QStringLiteral("start"),     QStringLiteral("stop"),
@@ -78,6 +82,60 @@ void printStatus(const QVariantMap& values, QTextStream& out)
     if (running)
         out << tr("Target: %1").arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
             << '\n';
+}
+
+// Tells the user, once, that the window asks for the password.
+class PasswordNotice : public QObject
+{
+    Q_OBJECT
+
+public:
+    PasswordNotice(QTextStream& out, QString text) : m_out(out), m_text(std::move(text)) {}
+
+public slots:
+    void say()
+    {
+        if (m_said)
+            return;
+        m_said = true;
+        m_out << m_text << '\n';
+        m_out.flush();
+    }
+
+private:
+    QTextStream& m_out;
+    QString m_text;
+    bool m_said = false;
+};
+
+// SetSpeed answers once the speed is written, which may wait for the password.
+int setSpeed(QDBusConnection& bus, int rpm, QTextStream& out, QTextStream& err)
+{
+    const QString service = QString::fromLatin1(DBusInterface::kService);
+    const QString path = QString::fromLatin1(DBusInterface::kPath);
+    const QString interface = QString::fromLatin1(DBusInterface::kInterface);
+    PasswordNotice notice(out, tr("Ventaro asks for the administrator password in its window."));
+    const QString signal = QStringLiteral("PasswordRequested");
+    bus.connect(service, path, interface, signal, &notice, SLOT(say()));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("SetSpeed"));
+    message << rpm;
+    const QDBusPendingCall pending = bus.asyncCall(message, kWriteTimeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec();
+    bus.disconnect(service, path, interface, signal, &notice, SLOT(say()));
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return 0;
+    if (reply.errorName() == QLatin1String(DBusInterface::kNotAuthorizedError)) {
+        err << tr("The administrator password was not given: the speed was not set.") << '\n';
+        return CommandLine::kNotAuthorized;
+    }
+    err << tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
+    return 1;
 }
 
 } // namespace
@@ -163,14 +221,16 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) co
         calls.append({QStringLiteral("SelectMode"), {m_mode}});
     if (m_start)
         calls.append({QStringLiteral("StartAutomaticControl"), {}});
-    if (m_speed)
-        calls.append({QStringLiteral("SetSpeed"), {*m_speed}});
     for (const auto& [method, arguments] : calls) {
         const QDBusMessage reply = call(bus, method, arguments);
         if (reply.type() == QDBusMessage::ErrorMessage) {
             err << tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
             return 1;
         }
+    }
+    if (m_speed) {
+        if (const int status = setSpeed(bus, *m_speed, out, err); status != 0)
+            return status;
     }
     if (!m_status)
         return 0;
@@ -214,3 +274,5 @@ int CommandLine::main(const QStringList& arguments, QDBusConnection bus)
 }
 
 } // namespace ventaro
+
+#include "CommandLine.moc"

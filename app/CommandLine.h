@@ -4,10 +4,12 @@
 //   --status           the readings and the mode; exit status 1 when none runs
 //   --mode auto|manual selects the mode
 //   --start, --stop    starts or stops automatic control
-//   --set-speed RPM    writes RPM as both fans' minimum speed
+//   --set-speed RPM    makes RPM both fans' minimum speed, as Apply does; it
+//                      ends once the speed is written, which may wait for the
+//                      administrator password asked for in the window
 //
 // Exit status: 0 done, 1 no running instance or the instance refused, 2 bad
-// usage.
+// usage, 3 the administrator password was not given.
 #pragma once
 
 #include <QDBusConnection>
@@ -23,6 +25,8 @@ namespace ventaro {
 class CommandLine
 {
 public:
+    static constexpr int kNotAuthorized = 3;
+
     // True when `arguments` (the program's first) hold one of the client's
     // options or help: the application then starts no window.
     static bool isClientInvocation(const QStringList& arguments);

@@ -2,13 +2,17 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
 
+#include "Authorization.h"
 #include "AutomaticControl.h"
 #include "FanMonitor.h"
 #include "Logging.h"
+#include "ManualControl.h"
+#include "PrivilegedWriter.h"
 #include "Ventaro.h"
 
 namespace ventaro {
@@ -36,6 +40,11 @@ DBusInterface::DBusInterface(Ventaro& controller, QObject* parent)
     qDBusRegisterMetaType<QList<int>>();
     if (FanMonitor* monitor = controller.monitor())
         connect(monitor, &FanMonitor::readingsChanged, this, &DBusInterface::passRead);
+    if (Authorization* authorization = controller.authorization())
+        connect(authorization, &Authorization::passwordRequested, this, [this] {
+            if (m_unanswered > 0)
+                emit PasswordRequested();
+        });
 }
 
 bool DBusInterface::exportOn(QDBusConnection bus)
@@ -46,7 +55,7 @@ bool DBusInterface::exportOn(QDBusConnection bus)
         return false;
     }
     if (!bus.registerObject(QString::fromLatin1(kPath), this,
-                            QDBusConnection::ExportAllSlots |
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties)) {
         qCWarning(lcWindows) << "cannot export" << kPath
                              << "on the session bus:" << bus.lastError().message();
@@ -171,7 +180,29 @@ void DBusInterface::SetSpeed(int rpm)
                            .arg(profile.maxspeed));
         return;
     }
-    m_controller.applyAtValue(rpm);
+    setDelayedReply(true);
+    ++m_unanswered;
+    const QPointer<DBusInterface> self(this);
+    m_controller.manualControl()->applySpeed(rpm, [self, bus = connection(), call = message()](
+                                                      PrivilegedWriter::Outcome outcome) {
+        if (self)
+            --self->m_unanswered;
+        switch (outcome) {
+        case PrivilegedWriter::Outcome::Written:
+            bus.send(call.createReply());
+            return;
+        case PrivilegedWriter::Outcome::Failed:
+            bus.send(call.createErrorReply(QDBusError::Failed,
+                                           QStringLiteral("the fans' minimum speed could not be "
+                                                          "written: the log tells why")));
+            return;
+        case PrivilegedWriter::Outcome::NotAuthorized:
+            bus.send(
+                call.createErrorReply(QString::fromLatin1(kNotAuthorizedError),
+                                      QStringLiteral("the administrator password was not given")));
+            return;
+        }
+    });
 }
 
 void DBusInterface::ShowMainWindow()

@@ -8,6 +8,9 @@
 // changed since the last one; a pass that changed nothing sends none.
 // Every method that writes goes through the authorization exactly as the
 // windows' controls do: it never bypasses the panel, the keyring or sudo.
+// SetSpeed answers once its writes have ended: when they wait for the
+// administrator password, PasswordRequested tells the caller so, and a cancelled
+// panel answers with kNotAuthorizedError.
 #pragma once
 
 #include <QDBusConnection>
@@ -36,6 +39,7 @@ public:
     static constexpr char kService[] = "org.ventaro.Ventaro";
     static constexpr char kPath[] = "/org/ventaro/Ventaro";
     static constexpr char kInterface[] = "org.ventaro.Ventaro";
+    static constexpr char kNotAuthorizedError[] = "org.ventaro.Ventaro.Error.NotAuthorized";
 
     // Starts following the controller's passes; call after awakeFromNib().
     explicit DBusInterface(Ventaro& controller, QObject* parent = nullptr);
@@ -56,10 +60,14 @@ public slots:
     // Selects automatic mode if needed and starts the controller.
     void StartAutomaticControl();
     void StopAutomaticControl();
-    // Writes `rpm` as both fans' minimum speed, as the status menu's
-    // "Set to ... RPM" items do.
+    // Makes `rpm` both fans' manual speed and writes it, as the Apply button
+    // does; answers when the writes have ended.
     void SetSpeed(int rpm);
     void ShowMainWindow();
+
+signals:
+    // A SetSpeed waits for the administrator password, asked for in the window.
+    void PasswordRequested();
 
 private:
     void passRead(const ventaro::FanReadings& readings);
@@ -68,6 +76,8 @@ private:
 
     Ventaro& m_controller;
     QDBusConnection m_bus{QString()};
+    // SetSpeed calls not answered yet.
+    int m_unanswered = 0;
     QList<int> m_speeds;
     double m_celsius;
     // The values of the last PropertiesChanged (empty before the first).

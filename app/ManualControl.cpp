@@ -5,6 +5,9 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <memory>
+
 #include "Binder.h"
 #include "Logging.h"
 #include "NumberAdditions.h"
@@ -21,6 +24,31 @@ namespace {
 const QString kMinspeed1Path = QStringLiteral("values.Minspeed1");
 const QString kMinspeed2Path = QStringLiteral("values.Minspeed2");
 
+// One callback for `count` writes: `done` hears the worst outcome once all have
+// ended (at once when there are none).
+PrivilegedWriter::Done ended(int count, PrivilegedWriter::Done done)
+{
+    if (!done)
+        return {};
+    if (count == 0) {
+        done(PrivilegedWriter::Outcome::Written);
+        return {};
+    }
+    struct Tally
+    {
+        int left;
+        PrivilegedWriter::Outcome worst = PrivilegedWriter::Outcome::Written;
+        PrivilegedWriter::Done done;
+    };
+    auto tally =
+        std::make_shared<Tally>(Tally{count, PrivilegedWriter::Outcome::Written, std::move(done)});
+    return [tally](PrivilegedWriter::Outcome outcome) {
+        tally->worst = std::max(tally->worst, outcome);
+        if (--tally->left == 0)
+            tally->done(tally->worst);
+    };
+}
+
 } // namespace
 
 ManualControl::ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
@@ -29,7 +57,7 @@ ManualControl::ManualControl(const Outlets& outlets, Binder& binder, Settings& s
     : QObject(parent), m_outlets(outlets), m_binder(binder), m_settings(settings),
       m_profile(std::move(profile)), m_writer(writer), m_temperatures(temperatures)
 {
-    connect(m_outlets.applybutton, &QPushButton::clicked, this, &ManualControl::apply);
+    connect(m_outlets.applybutton, &QPushButton::clicked, this, [this] { apply(); });
     connect(m_outlets.syncslider, &QCheckBox::toggled, this, &ManualControl::sync_sliders);
 }
 
@@ -81,12 +109,20 @@ void ManualControl::sync_sliders()
     m_settings.setObject(key::Minspeed2, m_settings.object(key::Minspeed1));
 }
 
-void ManualControl::apply()
+void ManualControl::apply(PrivilegedWriter::Done done)
 {
     const int first = m_settings.integerForKey(key::Minspeed1);
     const int second =
         m_outlets.syncslider->isChecked() ? first : m_settings.integerForKey(key::Minspeed2);
-    writeSpeeds(first, second);
+    writeSpeeds(first, second, std::move(done));
+}
+
+void ManualControl::applySpeed(int rpm, PrivilegedWriter::Done done)
+{
+    m_settings.setObject(key::Minspeed1, rpm);
+    if (m_profile.hasSecondFan() && !m_outlets.syncslider->isChecked())
+        m_settings.setObject(key::Minspeed2, rpm);
+    apply(std::move(done));
 }
 
 void ManualControl::applyDefault()
@@ -111,19 +147,20 @@ void ManualControl::applyAtValueIn(int rpm)
     writeSpeeds(rpm, rpm);
 }
 
-void ManualControl::writeSpeeds(int first, int second)
+void ManualControl::writeSpeeds(int first, int second, PrivilegedWriter::Done done)
 {
-    if (m_profile.allows(first))
-        m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(first));
-    else
+    const bool writesFirst = m_profile.allows(first);
+    const bool writesSecond = m_profile.hasSecondFan() && m_profile.allows(second);
+    if (!writesFirst)
         qCDebug(lcSmc) << "fan 1 speed" << first << "is outside the machine's range: not written";
-    if (m_profile.hasSecondFan()) {
-        if (m_profile.allows(second))
-            m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(second));
-        else
-            qCDebug(lcSmc) << "fan 2 speed" << second
-                           << "is outside the machine's range: not written";
-    }
+    if (m_profile.hasSecondFan() && !writesSecond)
+        qCDebug(lcSmc) << "fan 2 speed" << second << "is outside the machine's range: not written";
+    const PrivilegedWriter::Done each =
+        ended(int(writesFirst) + int(writesSecond), std::move(done));
+    if (writesFirst)
+        m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(first), each);
+    if (writesSecond)
+        m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(second), each);
     saveUnit();
 }
 

@@ -5,11 +5,11 @@
 #include <QObject>
 
 #include "MachineProfile.h"
+#include "PrivilegedWriter.h"
 
 namespace ventaro {
 
 class Binder;
-class PrivilegedWriter;
 class RecordController;
 class Settings;
 struct Outlets;
@@ -26,8 +26,12 @@ public:
                   QObject* parent = nullptr);
 
     // Writes the user's manual speeds ("Minspeed1", and "Minspeed2" unless the
-    // second fan follows the first).
-    void apply();
+    // second fan follows the first). `done`, when given, hears the worst outcome
+    // of the writes once they have all ended.
+    void apply(PrivilegedWriter::Done done = {});
+    // Makes `rpm` both fans' manual speed, so that the settings, sliders and
+    // fields show it, and writes it as apply() does.
+    void applySpeed(int rpm, PrivilegedWriter::Done done = {});
     // Writes the profile's own minimum speed to both fans; a profile without
     // one writes nothing. The unit is stored and the settings saved either way.
     void applyDefault();
@@ -48,7 +52,7 @@ private:
     void bindSecondFan();
     // Each speed outside the profile's range is skipped; the unit is stored and
     // the settings saved either way.
-    void writeSpeeds(int first, int second);
+    void writeSpeeds(int first, int second, PrivilegedWriter::Done done = {});
     // Stores the temperature unit shown and saves the settings.
     void saveUnit();
 

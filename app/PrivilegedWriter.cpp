@@ -1,12 +1,33 @@
 #include "PrivilegedWriter.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "Authorization.h"
 #include "Logging.h"
 #include "PrivilegedRunner.h"
 
 namespace ventaro {
+
+namespace {
+
+// The smc tool exits 0 also when the SMC refuses a write: it says so in an
+// "Error: " line.
+bool wrote(const PrivilegedRunner::RunResult& result)
+{
+    return result.started && result.exitStatus == 0 &&
+           !result.errorLine.startsWith(QLatin1String("Error: "));
+}
+
+void tell(std::vector<PrivilegedWriter::Done>& everyone, PrivilegedWriter::Outcome outcome)
+{
+    for (PrivilegedWriter::Done& done : everyone) {
+        if (done)
+            done(outcome);
+    }
+}
+
+} // namespace
 
 PrivilegedWriter::PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization,
                                    QString toolPath, QString serviceChoice, QObject* parent)
@@ -23,32 +44,90 @@ QStringList PrivilegedWriter::arguments(const QString& key, const QString& value
     return args;
 }
 
-void PrivilegedWriter::setKey_external(const QString& key, const QString& value)
+void PrivilegedWriter::setKey_external(const QString& key, const QString& value, Done done)
 {
     if (m_toolPath.isEmpty() || !QFileInfo(m_toolPath).isExecutable()) {
         qCWarning(lcSmc).noquote()
             << "cannot write" << key << "- the smc tool"
             << (m_toolPath.isEmpty() ? QStringLiteral("is missing")
                                      : m_toolPath + QStringLiteral(" is not executable"));
+        if (done)
+            done(Outcome::Failed);
         return;
     }
-    const QStringList args = arguments(key, value);
-    m_authorization.whenAuthorized([this, key, value, args](const QByteArray& password) {
-        qCDebug(lcSmc).noquote() << "writing" << value << "to" << key;
-        m_runner.run(m_toolPath, args, password,
-                     [this, key, value](const PrivilegedRunner::RunResult& result) {
-                         const bool ok = result.started && result.exitStatus == 0;
-                         if (result.authorizationRefused)
-                             m_authorization.refused();
-                         if (ok)
-                             qCDebug(lcSmc).noquote() << "wrote" << value << "to" << key;
-                         else
-                             qCWarning(lcSmc).noquote()
-                                 << "writing" << value << "to" << key << "failed, exit status"
-                                 << result.exitStatus << ":" << result.errorLine;
-                         emit written(key, value, ok);
-                     });
-    });
+    KeyQueue& queue = m_keys[key];
+    if (queue.pending)
+        qCDebug(lcSmc).noquote() << value << "replaces" << *queue.pending << "waiting for" << key;
+    queue.pending = value;
+    queue.pendingDone.push_back(std::move(done));
+    next(key);
+}
+
+void PrivilegedWriter::next(const QString& key)
+{
+    KeyQueue& queue = m_keys[key];
+    if (queue.busy || !queue.pending)
+        return;
+    queue.busy = true;
+    // The authorization may outlive this writer at the end of the application.
+    const QPointer<PrivilegedWriter> self(this);
+    m_authorization.whenAuthorized(
+        [self, key](const QByteArray& password) {
+            if (self)
+                self->write(key, password);
+        },
+        [self, key] {
+            if (self)
+                self->drop(key);
+        });
+}
+
+void PrivilegedWriter::write(const QString& key, const QByteArray& password)
+{
+    KeyQueue& queue = m_keys[key];
+    if (!queue.pending) {
+        queue.busy = false;
+        return;
+    }
+    const QString value = *queue.pending;
+    queue.pending.reset();
+    std::vector<Done> waiting;
+    waiting.swap(queue.pendingDone);
+    qCDebug(lcSmc).noquote() << "writing" << value << "to" << key;
+    const QPointer<PrivilegedWriter> self(this);
+    m_runner.run(m_toolPath, arguments(key, value), password,
+                 [self, key, value,
+                  waiting = std::move(waiting)](const PrivilegedRunner::RunResult& result) mutable {
+                     if (!self)
+                         return;
+                     const bool ok = wrote(result);
+                     if (result.authorizationRefused)
+                         self->m_authorization.refused();
+                     if (ok)
+                         qCDebug(lcSmc).noquote() << "wrote" << value << "to" << key;
+                     else
+                         qCWarning(lcSmc).noquote()
+                             << "writing" << value << "to" << key << "failed, exit status"
+                             << result.exitStatus << ":" << result.errorLine;
+                     self->m_keys[key].busy = false;
+                     emit self->written(key, value, ok);
+                     tell(waiting, ok ? Outcome::Written : Outcome::Failed);
+                     if (self)
+                         self->next(key);
+                 });
+}
+
+void PrivilegedWriter::drop(const QString& key)
+{
+    KeyQueue& queue = m_keys[key];
+    queue.busy = false;
+    if (!queue.pending)
+        return;
+    qCInfo(lcSmc).noquote() << "no authorization:" << *queue.pending << "not written to" << key;
+    queue.pending.reset();
+    std::vector<Done> waiting;
+    waiting.swap(queue.pendingDone);
+    tell(waiting, Outcome::NotAuthorized);
 }
 
 } // namespace ventaro

@@ -1,11 +1,22 @@
 // Every SMC write: the bundled smc tool run as root with the arguments
-// "-k KEY -w VALUE", once an administrator authorization is held. The
-// application never waits for the tool; its outcome goes to the log.
+// "-k KEY -w VALUE", once an administrator authorization is held.
+//
+// The writes of one key are applied in the order asked for, one process at a
+// time: a value asked for while an earlier one of the same key is still being
+// written (or waits for the authorization) waits in its turn, and a newer value
+// replaces it there, so that a value superseded while waiting is never written
+// and the last one asked for wins. So however fast writes are asked for, at
+// most one tool process per key runs.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace ventaro {
 
@@ -17,15 +28,25 @@ class PrivilegedWriter : public QObject
     Q_OBJECT
 
 public:
+    // How a write ended, from the best to the worst.
+    enum class Outcome {
+        Written,       // the tool wrote the value (or a newer one of the same key)
+        Failed,        // the tool is missing, did not run, or the SMC refused the value
+        NotAuthorized, // no authorization was given: nothing was written
+    };
+    using Done = std::function<void(Outcome)>;
+
     // `toolPath` is the smc tool of the bundle (empty when the bundle lacks it);
     // `serviceChoice` names the SMC the application reads when it is not the one
     // found automatically (empty otherwise), so that the tool writes that one.
     PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization, QString toolPath,
                      QString serviceChoice, QObject* parent = nullptr);
 
-    // Writes `value` (hexadecimal text) to `key`, or drops the write when no
-    // authorization is held (the authorization panel is shown then).
-    void setKey_external(const QString& key, const QString& value);
+    // Writes `value` (hexadecimal text) to `key` once an authorization is held
+    // (the authorization panel asks for one when needed). `done`, when given, is
+    // called once with the outcome; for a value superseded while it waited, the
+    // outcome of the value that replaced it.
+    void setKey_external(const QString& key, const QString& value, Done done = {});
 
     // The tool's arguments for one write.
     QStringList arguments(const QString& key, const QString& value) const;
@@ -35,10 +56,22 @@ signals:
     void written(const QString& key, const QString& value, bool succeeded);
 
 private:
+    struct KeyQueue
+    {
+        std::optional<QString> pending; // the value to write next
+        std::vector<Done> pendingDone;  // everyone waiting for that value
+        bool busy = false;              // waiting for the authorization or being written
+    };
+
+    void next(const QString& key);
+    void write(const QString& key, const QByteArray& password);
+    void drop(const QString& key);
+
     PrivilegedRunner& m_runner;
     Authorization& m_authorization;
     QString m_toolPath;
     QString m_serviceChoice;
+    QHash<QString, KeyQueue> m_keys;
 };
 
 } // namespace ventaro

@@ -308,7 +308,8 @@ void Ventaro::createSubsystems()
     m_automatic =
         new AutomaticControl(m_ui, m_settings, profile, *m_writer, *m_manual, *m_views,
                              m_env.notifier, autoModeRecord(), m_temperatureController, this);
-    connect(m_authorization, &Authorization::panelAccepted, m_manual, &ManualControl::apply);
+    connect(m_authorization, &Authorization::panelAccepted, m_manual,
+            [this] { m_manual->apply(); });
     connect(m_authorization, &Authorization::panelCancelled, this, [this] {
         // Cancelling in automatic mode toggles the controller.
         if (m_automatic->VALIDATE() == 1)

@@ -9,10 +9,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTextStream>
 
 #include <cmath>
+#include <functional>
 #include <future>
 
 #include "AppTestSupport.h"
@@ -21,6 +25,7 @@
 #include "CommandLine.h"
 #include "DBusInterface.h"
 #include "NumberAdditions.h"
+#include "Outlets.h"
 #include "SingleInstance.h"
 
 namespace ventaro::test {
@@ -39,12 +44,16 @@ public slots:
 namespace {
 
 // Runs `work` on another thread while this one serves the bus, so that a
-// blocking client can talk to the object of this process.
-template <class Work> auto whileServing(Work work)
+// blocking client can talk to the object of this process; `meanwhile` acts on
+// each turn, as the user would.
+template <class Work> auto whileServing(Work work, const std::function<void()>& meanwhile = {})
 {
     auto result = std::async(std::launch::async, std::move(work));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (meanwhile)
+            meanwhile();
+    }
     return result.get();
 }
 
@@ -130,7 +139,8 @@ TEST_F(AppDBus, IntrospectionShowsTheInterface)
           "<property name=\"AutomaticControlRunning\" type=\"b\" access=\"read\"",
           "<property name=\"LastTarget\" type=\"i\" access=\"read\"", "<method name=\"SelectMode\"",
           "<method name=\"StartAutomaticControl\"", "<method name=\"StopAutomaticControl\"",
-          "<method name=\"SetSpeed\"", "<method name=\"ShowMainWindow\""})
+          "<method name=\"SetSpeed\"", "<method name=\"ShowMainWindow\"",
+          "<signal name=\"PasswordRequested\""})
         EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
 }
 
@@ -244,17 +254,6 @@ TEST_F(AppDBus, BadArgumentsAreRefusedWithAClearError)
     EXPECT_EQ(properties().value(QStringLiteral("Mode")).toString(), QStringLiteral("manual"));
 }
 
-TEST_F(AppDBus, AWriteWithoutAuthorizationShowsThePanelAndRunsNothing)
-{
-    startExported();
-    app->ui().mainwindow->close();
-    ASSERT_EQ(call(QStringLiteral("SetSpeed"), {3000}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(runner.runs.isEmpty());
-    EXPECT_TRUE(app->ui().mainwindow->isVisible());
-    EXPECT_TRUE(app->ui().authpanel->isVisible());
-    EXPECT_NE(app->authorization()->status(), 0);
-}
-
 TEST_F(AppDBus, SecondStartFindsTheBusNameAndAsksForTheWindow)
 {
     startExported();
@@ -276,22 +275,99 @@ struct CliRun
     QString out, err;
 };
 
-CliRun runCommandLine(const QStringList& options)
+CliRun runCommandLine(const QStringList& options, const std::function<void()>& meanwhile = {})
 {
-    return whileServing([options] {
-        CliRun run;
-        CommandLine commandLine;
-        if (!commandLine.parse(QStringList{QStringLiteral("ventaro")} + options)) {
-            run.err = commandLine.errorText();
+    return whileServing(
+        [options] {
+            CliRun run;
+            CommandLine commandLine;
+            if (!commandLine.parse(QStringList{QStringLiteral("ventaro")} + options)) {
+                run.err = commandLine.errorText();
+                return run;
+            }
+            QTextStream out(&run.out);
+            QTextStream err(&run.err);
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cli"));
+            run.status = commandLine.run(bus, out, err);
             return run;
-        }
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cli"));
-        run.status = commandLine.run(bus, out, err);
-        return run;
-    });
+        },
+        meanwhile);
+}
+
+TEST_F(AppDBus, ASpeedSetFromOutsideShowsInTheWindowAndApplyKeepsIt)
+{
+    startExported();
+    authorize();
+    const CliRun run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("3000")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(3000),
+                                     QStringLiteral("F1Mn=") + tohex(3000)}));
+    EXPECT_EQ(settings().integerForKey(QStringLiteral("Minspeed1")), 3000);
+    const Outlets& ui = app->ui();
+    EXPECT_EQ(ui.field1->value(), 3000);
+    EXPECT_EQ(ui.field2->value(), 3000);
+    EXPECT_EQ(ui.slider1->value(), 3000);
+    EXPECT_EQ(ui.slider2->value(), 3000);
+
+    // Apply writes what the window shows: the speed set from outside.
+    runner.runs.clear();
+    ui.applybutton->click();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(3000),
+                                     QStringLiteral("F1Mn=") + tohex(3000)}));
+}
+
+TEST_F(AppDBus, ASpeedThatWaitsForThePasswordEndsWithThePanel)
+{
+    const struct
+    {
+        bool confirm;
+        int status;
+        QStringList writes;
+        const char* says;
+    } cases[] = {
+        {true,
+         0,
+         {QStringLiteral("F0Mn=") + tohex(3000), QStringLiteral("F1Mn=") + tohex(3000)},
+         ""},
+        {false, CommandLine::kNotAuthorized, {}, "The administrator password was not given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.confirm ? "confirmed" : "cancelled");
+        object.reset();
+        guard.reset();
+        runner.runs.clear();
+        // The sliders show another speed than the one asked for.
+        startExported({{QStringLiteral("Minspeed1"), 2000}, {QStringLiteral("Minspeed2"), 2000}});
+        app->ui().mainwindow->close();
+        bool answered = false;
+        const CliRun run =
+            runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("3000")}, [&] {
+                if (answered || !app->ui().authpanel->isVisible())
+                    return;
+                answered = true;
+                // Nothing is written while the panel waits, and the window is up.
+                EXPECT_TRUE(runner.runs.isEmpty());
+                EXPECT_TRUE(app->ui().mainwindow->isVisible());
+                EXPECT_NE(app->authorization()->status(), 0);
+                if (c.confirm) {
+                    app->ui().authpanel_user->setText(QStringLiteral("me"));
+                    app->ui().authpanel_pw->setText(QStringLiteral("secret"));
+                    app->authpanel_ok();
+                } else {
+                    app->authpanel_abort();
+                }
+            });
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_EQ(run.out,
+                  QStringLiteral("Ventaro asks for the administrator password in its window.\n"));
+        EXPECT_EQ(run.err.left(static_cast<qsizetype>(qstrlen(c.says))), QLatin1String(c.says))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.isEmpty(), c.status == 0) << run.err.toStdString();
+        EXPECT_EQ(writes(), c.writes);
+    }
 }
 
 TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)

@@ -2,16 +2,25 @@
 // control, the authorization they need, and the mode selection.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "Authorization.h"
 #include "AutomaticControl.h"
 #include "ManualControl.h"
+#include "NumberAdditions.h"
 #include "PrivilegedWriter.h"
 #include "Record.h"
 #include "ViewSwitcher.h"
@@ -355,6 +364,266 @@ TEST_F(AppFanControl, CancellingThePanelInAutomaticModeTogglesTheController)
     app->authpanel_abort();
     EXPECT_FALSE(app->ui().authpanel->isVisible());
     EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
+}
+
+// The ways a user cancels the panel.
+enum class Cancel { Button, Escape, CloseButton };
+
+void cancelPanel(Ventaro& app, Cancel way)
+{
+    QDialog* panel = app.ui().authpanel;
+    switch (way) {
+    case Cancel::Button:
+        app.authpanel_abort();
+        return;
+    case Cancel::Escape: {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.ui().authpanel_pw.get(), &escape);
+        return;
+    }
+    case Cancel::CloseButton:
+        panel->close();
+        return;
+    }
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
+TEST_F(AppFanControl, ACancelTogglesOnceAndTheWritesItCausesDoNotAskAgain)
+{
+    const struct
+    {
+        bool keychain;
+        bool running; // the controller runs when the panel comes up
+        Cancel way;
+    } cases[] = {
+        {false, true, Cancel::Button},      {true, true, Cancel::Button},
+        {false, false, Cancel::Button},     {true, false, Cancel::Escape},
+        {false, true, Cancel::CloseButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keychain " << c.keychain << ", running " << c.running
+                                        << ", way " << static_cast<int>(c.way));
+        runner.runs.clear();
+        notifier.notices.clear();
+        start(QStringLiteral("MacBookPro10,1"),
+              {{QStringLiteral("keychain"), c.keychain}, {QStringLiteral("NAMS"), true}});
+        notifier.running = true;
+        app->selectAuto();
+        if (c.running)
+            app->activeAutomator(); // its first step asks for the panel
+        else
+            app->apply();
+        settle();
+        ASSERT_TRUE(app->ui().authpanel->isVisible());
+        const qsizetype noticesBefore = notifier.notices.size();
+
+        cancelPanel(*app, c.way);
+        settle();
+        EXPECT_FALSE(app->ui().authpanel->isVisible());
+        EXPECT_EQ(app->automaticControl()->automatorTimer() != nullptr, !c.running);
+        EXPECT_EQ(notifier.notices.size(), noticesBefore + 1);
+        EXPECT_TRUE(runner.runs.isEmpty());
+        EXPECT_NE(app->authorization()->status(), 0);
+
+        // The next write asks again.
+        app->apply();
+        settle();
+        EXPECT_TRUE(app->ui().authpanel->isVisible());
+    }
+}
+
+TEST_F(AppFanControl, ClosingThePanelWhileThePasswordIsCheckedAuthorizesNothing)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    runner.immediate = false;
+    app->apply();
+    confirmPanel(QStringLiteral("me"), "secret");
+    ASSERT_EQ(runner.validations.size(), 1);
+    app->ui().authpanel->close();
+    settle();
+    EXPECT_FALSE(app->ui().authpanel->isVisible());
+    EXPECT_TRUE(app->ui().authpanel->isEnabled());
+    EXPECT_NE(app->authorization()->status(), 0);
+    EXPECT_TRUE(runner.runs.isEmpty());
+}
+
+TEST_F(AppFanControl, AQuitFromOutsideClosesThePanelWithoutCancelling)
+{
+    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("NAMS"), true}});
+    notifier.running = true;
+    app->selectAuto();
+    app->activeAutomator();
+    ASSERT_TRUE(app->ui().authpanel->isVisible());
+    const qsizetype notices = notifier.notices.size();
+
+    app->quitOnRequest();
+    settle();
+    EXPECT_FALSE(app->ui().authpanel->isVisible());
+    EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_EQ(notifier.notices.size(), notices);
+    EXPECT_TRUE(runner.runs.isEmpty());
+}
+
+TEST_F(AppFanControl, ThePanelAsksForThePasswordAndSaysWhyItRefused)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    app->authWindow();
+    // The account is filled in: typing goes to the password.
+    ASSERT_FALSE(app->ui().authpanel_user->text().isEmpty());
+    EXPECT_EQ(app->ui().authpanel->focusWidget(), app->ui().authpanel_pw.get());
+
+    const struct
+    {
+        PrivilegedRunner::Validation validation;
+        const char* says;
+    } cases[] = {
+        {PrivilegedRunner::Validation::WrongPassword, "Invalid name or password"},
+        {PrivilegedRunner::Validation::NotPermitted,
+         "The account \"me\" may not run administrator commands"},
+        {PrivilegedRunner::Validation::WrongAccount,
+         "Ventaro can only use the password of the account it runs as"},
+        {PrivilegedRunner::Validation::WrongPassword, "Invalid name or password"},
+    };
+    for (const auto& c : cases) {
+        runner.validationResult = {c.validation, {}};
+        confirmPanel(QStringLiteral("me"), "secret");
+        const QString text = app->ui().authpanel_invalid->text();
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.says))) << text.toStdString();
+        EXPECT_TRUE(app->ui().authpanel->isVisible());
+        EXPECT_TRUE(app->ui().authpanel_pw->text().isEmpty());
+        EXPECT_EQ(app->ui().authpanel_user->text(), QStringLiteral("me"));
+        EXPECT_EQ(app->ui().authpanel->focusWidget(), app->ui().authpanel_pw.get());
+    }
+}
+
+TEST_F(AppFanControl, WritesOfOneKeyRunOneAtATimeAndTheLastAskedForWins)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    authorize();
+    runner.immediate = false;
+    PrivilegedWriter* writer = app->writer();
+    QList<std::pair<QString, PrivilegedWriter::Outcome>> ended;
+    const auto record = [&ended](const QString& what) {
+        return [&ended, what](PrivilegedWriter::Outcome o) { ended.append({what, o}); };
+    };
+    for (int rpm : {5000, 2500, 3000})
+        writer->setKey_external(QStringLiteral("F0Mn"), tohex(rpm), record(QString::number(rpm)));
+    writer->setKey_external(QStringLiteral("F1Mn"), tohex(4000), record(QStringLiteral("fan 2")));
+    // One process per key: the second fan need not wait for the first.
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(5000),
+                                     QStringLiteral("F1Mn=") + tohex(4000)}));
+    settle();
+    // 2500 was superseded while it waited: never written.
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(5000),
+                                     QStringLiteral("F1Mn=") + tohex(4000),
+                                     QStringLiteral("F0Mn=") + tohex(3000)}));
+    using O = PrivilegedWriter::Outcome;
+    EXPECT_EQ(ended, (QList<std::pair<QString, O>>{{QStringLiteral("5000"), O::Written},
+                                                   {QStringLiteral("fan 2"), O::Written},
+                                                   {QStringLiteral("2500"), O::Written},
+                                                   {QStringLiteral("3000"), O::Written}}));
+
+    // A flood of writes still runs one process per key at a time.
+    runner.runs.clear();
+    for (int i = 0; i < 1000; ++i)
+        app->applyAtValue(2000 + i % 4000);
+    EXPECT_EQ(runner.runs.size(), 2);
+    settle();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(2000),
+                                     QStringLiteral("F1Mn=") + tohex(2000),
+                                     QStringLiteral("F0Mn=") + tohex(2999),
+                                     QStringLiteral("F1Mn=") + tohex(2999)}));
+}
+
+TEST_F(AppFanControl, AWriteTheSmcRefusesIsLoggedAsFailed)
+{
+    start(QStringLiteral("MacBookAir3,1"));
+    authorize();
+    const struct
+    {
+        PrivilegedRunner::RunResult result;
+        bool succeeded;
+    } cases[] = {
+        {{true, 0, false, {}}, true},
+        // The tool exits 0 when the SMC refuses, and says so.
+        {{true, 0, false, QStringLiteral("Error: SMCWriteKey() = e00002c1")}, false},
+        {{true, 1, false, QStringLiteral("Error: key is not valid")}, false},
+        {{false, -1, false, QStringLiteral("timed out")}, false},
+    };
+    for (const auto& c : cases) {
+        runner.runResult = c.result;
+        QSignalSpy written(app->writer(), &PrivilegedWriter::written);
+        std::optional<PrivilegedWriter::Outcome> outcome;
+        app->writer()->setKey_external(QStringLiteral("F0Mn"), tohex(3000),
+                                       [&outcome](PrivilegedWriter::Outcome o) { outcome = o; });
+        ASSERT_EQ(written.size(), 1) << c.result.errorLine.toStdString();
+        EXPECT_EQ(written.at(0).at(2).toBool(), c.succeeded) << c.result.errorLine.toStdString();
+        EXPECT_EQ(outcome, c.succeeded ? PrivilegedWriter::Outcome::Written
+                                       : PrivilegedWriter::Outcome::Failed);
+    }
+}
+
+// Whether the UTF-8 bytes of `secret` are anywhere in this process's writable
+// memory. The needle is kept scrambled, so that it does not find itself.
+__attribute__((no_sanitize("address"))) bool inMemory(const QString& secret)
+{
+    constexpr unsigned char kScramble = 0x5a;
+    std::vector<unsigned char> needle;
+    for (QChar c : secret)
+        needle.push_back(static_cast<unsigned char>(c.unicode()) ^ kScramble);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields[1] != "rw-p" || line.contains("[v"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const auto begin =
+            reinterpret_cast<const unsigned char*>(range[0].toULongLong(nullptr, 16));
+        const auto end = reinterpret_cast<const unsigned char*>(range[1].toULongLong(nullptr, 16));
+        if (end - begin > (256 << 20)) // a sanitizer's shadow, not the heap
+            continue;
+        for (const unsigned char* p = begin; p + needle.size() <= end; ++p) {
+            std::size_t i = 0;
+            while (i < needle.size() && (p[i] ^ kScramble) == needle[i])
+                ++i;
+            if (i == needle.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(AppFanControl, GivingUpTheAuthorizationWipesThePassword)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    // Made at run time, so that no copy of it sits in the program's data.
+    const QString secret =
+        QStringLiteral("pw-%1-%2").arg(::getpid() * 7919).arg(QStringLiteral("zq"));
+    app->authWindow();
+    app->ui().authpanel_user->setText(QStringLiteral("me"));
+    app->ui().authpanel_pw->setText(secret);
+    app->authpanel_ok();
+    ASSERT_EQ(app->authorization()->status(), 0);
+    // A process that holds the password writes no core dump.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    app->applyAtValue(3000);
+    ASSERT_FALSE(runner.runs.isEmpty());
+    // The runner's records are the test's own copies.
+    runner.runs.clear();
+    runner.validations.clear();
+    ASSERT_TRUE(inMemory(secret));
+
+    // Before the machine sleeps (and into a hibernation image) no copy is left.
+    powerEvents.sendSystemWillSleep();
+    EXPECT_FALSE(inMemory(secret));
+    EXPECT_NE(app->authorization()->status(), 0);
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AppTestSupport.h"
 #include "Authorization.h"
+#include "PrivilegedWriter.h"
 #include "SMC.h"
 #include "SmcConnection.h"
 #include "SudoRunner.h"
@@ -97,6 +100,15 @@ TEST_F(AppFanControlEndToEnd, PasswordInThePanelWritesTheManualSpeed)
     QTRY_COMPARE_WITH_TIMEOUT(minimumSpeed(), 3000, 10000);
     EXPECT_FALSE(app->ui().authpanel->isVisible());
     EXPECT_EQ(app->authorization()->status(), 0);
+
+    // A value of the wrong size: the SMC refuses it, and the tool, exiting 0,
+    // says so in its output. The write counts as failed.
+    std::optional<PrivilegedWriter::Outcome> outcome;
+    app->writer()->setKey_external(QStringLiteral("F0Mn"), QStringLiteral("1f"),
+                                   [&outcome](PrivilegedWriter::Outcome o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+    EXPECT_EQ(outcome, PrivilegedWriter::Outcome::Failed);
+    EXPECT_EQ(minimumSpeed(), 3000);
 }
 
 } // namespace
