@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 
@@ -36,27 +37,33 @@ protected:
 TEST_F(AppServices, LoginItemFollowsThePreferenceAndLeavesOthersAlone)
 {
     ASSERT_TRUE(QDir().mkpath(autostartDir()));
+    const QByteArray otherEntry =
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
     QFile other(autostartDir() + QStringLiteral("/other.desktop"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n");
+    other.write(otherEntry);
     other.close();
+    const auto entries = [this] { return QDir(autostartDir()).entryList(QDir::Files).size(); };
 
     startQuietly({{QStringLiteral("AtStartUp"), true}});
     LoginItems items(autostartDir());
-    ASSERT_EQ(items.autoLaunchedApplications().size(), 2);
-    EXPECT_GE(LoginItems::indexOfVentaro(items.autoLaunchedApplications()), 0);
+    ASSERT_EQ(entries(), 2);
+    EXPECT_TRUE(items.entry());
 
     auto* box = pref<QCheckBox>("prefAtStartUp");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked());
     box->click();
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), QVariant(false));
-    ASSERT_EQ(items.autoLaunchedApplications().size(), 1);
-    EXPECT_EQ(items.autoLaunchedApplications()[0].path, QStringLiteral("/usr/bin/other"));
+    ASSERT_EQ(entries(), 1);
+    EXPECT_FALSE(items.entry());
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), otherEntry);
+    other.close();
 
     box->click();
     app->lounchAtStartUp(); // at every start: nothing is added twice
-    EXPECT_EQ(items.autoLaunchedApplications().size(), 2);
+    EXPECT_EQ(entries(), 2);
 }
 
 TEST_F(AppServices, StartUpOptionsExcludeEachOther)
