@@ -62,6 +62,16 @@ QVariant Bundle::infoValue(const QString& key) const
     return m_info.value(key);
 }
 
+void Bundle::setInfoValue(const QString& key, const QVariant& value)
+{
+    if (!m_infoLoaded)
+        loadInfo();
+    if (value.isValid())
+        m_info.insert(key, value);
+    else
+        m_info.remove(key);
+}
+
 void Bundle::loadInfo() const
 {
     m_infoLoaded = true;

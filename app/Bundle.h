@@ -46,6 +46,10 @@ public:
     QIcon applicationIcon() const;
     // A value of Info.plist; invalid when absent or when Info.plist is unreadable.
     QVariant infoValue(const QString& key) const;
+    // Gives `key` this value in place of Info.plist's, for this object only (an
+    // invalid value takes the key away): how tests name web addresses that the
+    // shipped Info.plist leaves out.
+    void setInfoValue(const QString& key, const QVariant& value);
 
 private:
     void loadInfo() const;

@@ -23,14 +23,18 @@ DonationReminder::DonationReminder(const Outlets& outlets, Settings& settings,
         m_now = [] { return QDateTime::currentDateTime(); };
     m_outlets.donateWindow.whenLoaded(this, [this](QDialog* window) {
         connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
-        if (auto* donate = window->findChild<QPushButton*>(QStringLiteral("donateButton")))
+        if (auto* donate = window->findChild<QPushButton*>(QStringLiteral("donateButton"))) {
             connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
+            m_pages.offerDonationPage(donate);
+        }
     });
 }
 
 bool DonationReminder::remindIfDue()
 {
-    if (m_settings.integerForKey(key::donate) != 0)
+    // A request for a donation that cannot be made is only a nuisance.
+    if (m_settings.integerForKey(key::donate) != 0 ||
+        !WebPages::isWebAddress(m_pages.donationPage()))
         return false;
     const QDateTime now = m_now();
     if (!m_settings.object(key::noticeDate).isValid())

@@ -1,6 +1,7 @@
 // The donation reminder: the donation window comes at start-up when the user has
 // not donated ("donate" 0) and "noticeDate" is a week or more away, in either
-// direction (a clock set back counts too). Its "later" button becomes available
+// direction (a clock set back counts too), unless the bundle names no donation
+// page to open. Its "later" button becomes available
 // a few seconds after the window appears, and moves "noticeDate" to now; the
 // donate button opens the donation page and closes the window without moving
 // "noticeDate", so the window comes back at the next start until "later" is
@@ -31,7 +32,8 @@ public:
     DonationReminder(const Outlets& outlets, Settings& settings, const WebPages& pages, Clock now,
                      QObject* parent = nullptr);
 
-    // At start-up: shows the window when it is due. True when it was shown.
+    // At start-up: shows the window when it is due and there is a donation
+    // page. True when it was shown.
     bool remindIfDue();
 
     // Makes the "later" button available.

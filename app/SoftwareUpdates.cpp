@@ -1,6 +1,7 @@
 #include "SoftwareUpdates.h"
 
 #include <QTextDocumentFragment>
+#include <QWidget>
 
 #include "Dialogs.h"
 #include "Logging.h"
@@ -43,6 +44,19 @@ void SoftwareUpdates::setUpdate(int index)
     const int seconds = kIntervals[qBound(0, index, 2)];
     m_settings.setObject(key::SUScheduledCheckInterval, seconds);
     m_checker.scheduleCheckWithInterval(seconds);
+}
+
+void SoftwareUpdates::offerControls(const QList<QWidget*>& controls) const
+{
+    if (!m_checker.feedUrl().isEmpty())
+        return;
+    for (QWidget* control : controls) {
+        if (!control)
+            continue;
+        control->setEnabled(false);
+        control->setToolTip(tr("Ventaro has no update feed yet, so it cannot look for new "
+                               "versions."));
+    }
 }
 
 int SoftwareUpdates::indexOfInterval(qint64 seconds)

@@ -2,13 +2,17 @@
 // "Check Now", and what a check finds. A newer version is posted as an "Update"
 // notice and offered in a dialog with its release notes and its download page;
 // nothing is ever downloaded or run. A check that fails is logged, and told to
-// the user only when the user asked for it.
+// the user only when the user asked for it. Without a feed (the shipped
+// Info.plist names none until the project has an address of its own) nothing
+// is checked, and the preferences' update controls are greyed out.
 #pragma once
 
 #include <QObject>
 #include <QUrl>
 
 #include "UpdateChecker.h"
+
+class QWidget;
 
 namespace ventaro {
 
@@ -39,6 +43,10 @@ public:
     void checkVersion();
     // Stores and schedules the interval of pop-up item `index`.
     void setUpdate(int index);
+
+    // The preferences' update controls (null ones skipped): greyed out, with a
+    // tooltip that says why, when there is no feed to check.
+    void offerControls(const QList<QWidget*>& controls) const;
 
     // The pop-up item of a stored interval: the nearest of the three.
     static int indexOfInterval(qint64 seconds);

@@ -157,8 +157,10 @@ void Ventaro::connectActions()
         connect(a, &QAction::triggered, this, &Ventaro::selectManual);
     if (QAction* a = action("actionAutomatic"))
         connect(a, &QAction::triggered, this, &Ventaro::selectAuto);
-    if (QAction* a = action("actionHomepage"))
+    if (QAction* a = action("actionHomepage")) {
         connect(a, &QAction::triggered, this, &Ventaro::visitHomepage);
+        m_webPages->offerHomepage(a);
+    }
 
     m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
         connect(m_ui.tabview, &QTabWidget::currentChanged, this,
@@ -281,8 +283,10 @@ void Ventaro::wireServicePreferences(QDialog* prefs)
             SoftwareUpdates::indexOfInterval(interval.isValid() ? interval.toLongLong() : 0));
         connect(m_ui.UpdatePopUp, &QComboBox::activated, this, &Ventaro::setUpdate);
     }
-    if (auto* checkNow = prefs->findChild<QPushButton*>(QStringLiteral("checkNowButton")))
+    auto* checkNow = prefs->findChild<QPushButton*>(QStringLiteral("checkNowButton"));
+    if (checkNow)
         connect(checkNow, &QPushButton::clicked, this, &Ventaro::checkVersion);
+    m_updates->offerControls({m_ui.UpdatePopUp.get(), checkNow});
     // The check boxes write their settings themselves; clicked comes after that.
     if (auto* atStartUp = prefs->findChild<QCheckBox*>(QStringLiteral("prefAtStartUp")))
         connect(atStartUp, &QCheckBox::clicked, this, &Ventaro::lounchAtStartUp);
@@ -670,7 +674,7 @@ void Ventaro::lounchAtStartUp()
 {
     LoginItems items(m_env.autostartDir.isEmpty() ? LoginItems::defaultDirectory()
                                                   : m_env.autostartDir);
-    // The entry starts the executable inside the bundle: its path names the bundle.
+    // The entry starts the executable inside the bundle, wherever the bundle is.
     const QString executable = m_env.bundle->root() + QStringLiteral("/bin/ventaro");
     items.update(m_settings.boolForKey(key::AtStartUp), executable);
     if (!m_settings.synchronize())

@@ -1,6 +1,9 @@
 #include "WebPages.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDesktopServices>
+#include <QMenu>
 
 #include "Bundle.h"
 #include "Logging.h"
@@ -26,16 +29,39 @@ QUrl WebPages::homepage() const
 
 QUrl WebPages::infoAddress(const char* key) const
 {
-    const QString text = m_bundle.infoValue(QLatin1String(key)).toString();
-    if (text.isEmpty())
-        qCWarning(lcStartup) << "the bundle's Info.plist has no" << key;
-    return QUrl(text);
+    return QUrl(m_bundle.infoValue(QLatin1String(key)).toString());
+}
+
+bool WebPages::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+void WebPages::offerHomepage(QAction* item) const
+{
+    if (isWebAddress(homepage()))
+        return;
+    item->setEnabled(false);
+    item->setToolTip(tr("Ventaro has no home page yet."));
+    // A menu shows the tooltips of its items only when asked to.
+    for (QObject* shown : item->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(shown))
+            menu->setToolTipsVisible(true);
+    }
+}
+
+void WebPages::offerDonationPage(QAbstractButton* button) const
+{
+    if (isWebAddress(donationPage()))
+        return;
+    button->setEnabled(false);
+    button->setToolTip(tr("Ventaro has no donation page yet."));
 }
 
 void WebPages::open(const QUrl& url) const
 {
-    const QString scheme = url.scheme();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!isWebAddress(url)) {
         qCWarning(lcStartup) << "not opening" << url << "in the browser: not a web address";
         return;
     }

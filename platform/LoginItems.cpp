@@ -2,17 +2,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ventaro {
 
 namespace {
 
-const QString kOurs = QStringLiteral("Ventaro.app");
+const QString kFileName = QStringLiteral("ventaro.desktop");
 const QString kGroup = QStringLiteral("[Desktop Entry]");
 
 // The escapes every string value of a desktop entry may carry. Other backslash
@@ -81,13 +84,71 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-QString expandTilde(const QString& path)
+// The first `limit` bytes of the regular file at `path` (a link there is
+// followed); nothing, and the reason in `error`, when it is not a regular file
+// or cannot be read. A pipe or a device is never read from.
+std::optional<QByteArray> readBounded(const QString& path, qint64 limit, QString& error)
 {
-    if (path == u'~')
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return std::nullopt;
+    }
+    struct stat info
+    {
+    };
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &info) != 0)
+        error = qt_error_string(errno);
+    else if (!S_ISREG(info.st_mode))
+        error = QStringLiteral("not a file");
+    else
+        bytes.emplace();
+    while (bytes && bytes->size() < limit) {
+        char buffer[4096];
+        const auto wanted = static_cast<std::size_t>(
+            std::min<qint64>(static_cast<qint64>(sizeof(buffer)), limit - bytes->size()));
+        const ssize_t got = ::read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = qt_error_string(errno);
+            bytes.reset();
+        }
+        if (got <= 0)
+            break;
+        bytes->append(buffer, got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Creates the file at `path`, which must not exist (not even as a link), and
+// writes `bytes` into it; a file left half-written is removed.
+bool createFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += put;
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    if (!ok) {
+        const int error = errno;
+        ::unlink(name.constData());
+        errno = error;
+    }
+    return ok;
 }
 
 // The keys of the [Desktop Entry] group; the first occurrence of a key wins.
@@ -172,62 +233,38 @@ QString LoginItems::execValue(const QString& program)
     return escapeString(quoted);
 }
 
-QList<LoginItem> LoginItems::autoLaunchedApplications(bool* ok) const
+QString LoginItems::fileName() const
+{
+    return QDir(m_dir).filePath(kFileName);
+}
+
+std::optional<LoginItem> LoginItems::entry(bool* ok) const
 {
     if (ok)
         *ok = true;
-    QList<LoginItem> items;
-    const QDir dir(m_dir);
-    if (!dir.exists())
-        return items;
-    if (!QFileInfo(m_dir).isReadable()) {
-        qCWarning(lcLogin) << "Cannot read the login items in" << m_dir;
+    const QString path = fileName();
+    struct stat info
+    {
+    };
+    // No folder, or a file where the folder should be: no entry either.
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR))
+        return std::nullopt;
+    QString error;
+    const std::optional<QByteArray> bytes = readBounded(path, kMaximumEntrySize, error);
+    if (!bytes) {
+        qCWarning(lcLogin) << "Cannot read the login item" << path << ":" << error;
         if (ok)
             *ok = false;
-        return items;
+        return std::nullopt;
     }
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcLogin) << "Cannot read the login item" << file.fileName() << ":"
-                               << file.errorString();
-            continue;
-        }
-        const QHash<QString, QString> keys = readDesktopEntry(file.readAll());
-        LoginItem item;
-        item.path = programOfExec(keys.value(QStringLiteral("Exec")));
-        item.hide =
-            keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
-            keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
-        item.fileName = file.fileName();
-        items.append(item);
-    }
-    return items;
-}
-
-bool LoginItems::belongsToVentaro(const QString& path)
-{
-    return expandTilde(path).contains(kOurs, Qt::CaseSensitive);
-}
-
-qsizetype LoginItems::indexOfVentaro(const QList<LoginItem>& items)
-{
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (belongsToVentaro(items.at(i).path))
-            return i;
-    }
-    return -1;
-}
-
-QString LoginItems::freeFileName() const
-{
-    const QDir dir(m_dir);
-    QString name = QStringLiteral("ventaro.desktop");
-    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
-        name = QStringLiteral("ventaro-%1.desktop").arg(n);
-    return dir.filePath(name);
+    const QHash<QString, QString> keys = readDesktopEntry(*bytes);
+    LoginItem item;
+    item.path = programOfExec(keys.value(QStringLiteral("Exec")));
+    item.hide = keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
+                keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
+    item.fileName = path;
+    return item;
 }
 
 bool LoginItems::add(const QString& executablePath, const QString& icon)
@@ -246,38 +283,37 @@ bool LoginItems::add(const QString& executablePath, const QString& icon)
                                         "Hidden=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(execValue(executablePath), escapeString(icon));
-    QSaveFile file(freeFileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcLogin) << "Cannot add the login item" << file.fileName() << ":"
-                           << file.errorString();
+    if (!createFile(fileName(), text.toUtf8())) {
+        qCWarning(lcLogin) << "Cannot add the login item" << fileName() << ":"
+                           << qt_error_string(errno);
         return false;
     }
-    qCInfo(lcLogin) << "Added the login item" << file.fileName() << "for" << executablePath;
+    qCInfo(lcLogin) << "Added the login item" << fileName() << "for" << executablePath;
     return true;
 }
 
-bool LoginItems::remove(const LoginItem& item)
+bool LoginItems::remove()
 {
-    QFile file(item.fileName);
-    if (!file.remove()) {
-        qCWarning(lcLogin) << "Cannot remove the login item" << item.fileName << ":"
-                           << file.errorString();
+    // unlink(2) removes a link itself, never what it leads to.
+    if (::unlink(QFile::encodeName(fileName()).constData()) != 0) {
+        qCWarning(lcLogin) << "Cannot remove the login item" << fileName() << ":"
+                           << qt_error_string(errno);
         return false;
     }
-    qCInfo(lcLogin) << "Removed the login item" << item.fileName;
+    qCInfo(lcLogin) << "Removed the login item" << fileName();
     return true;
 }
 
 bool LoginItems::update(bool atStartUp, const QString& executablePath)
 {
     bool readable = true;
-    const QList<LoginItem> items = autoLaunchedApplications(&readable);
+    const std::optional<LoginItem> ours = entry(&readable);
+    const bool present = ours || !readable;
+    if (present && !atStartUp)
+        return remove();
     if (!readable)
-        return false; // adding blindly could make a second entry
-    const qsizetype ours = indexOfVentaro(items);
-    if (ours >= 0 && !atStartUp)
-        return remove(items.at(ours));
-    if (ours < 0 && atStartUp)
+        return false; // something else holds the name: it is neither followed nor replaced
+    if (!present && atStartUp)
         return add(executablePath);
     return true;
 }

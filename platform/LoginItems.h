@@ -1,38 +1,38 @@
-// The user's login items: the programs the desktop starts when the user logs in,
-// kept as XDG autostart entries ($XDG_CONFIG_HOME/autostart/*.desktop).
+// Ventaro's login item: the XDG autostart entry that starts it when the user
+// logs in, the one file $XDG_CONFIG_HOME/autostart/ventaro.desktop (named as
+// the application's own desktop entry). That file is Ventaro's, whatever it
+// holds; no other file of the folder is ever read, written or deleted.
 //
-// Each .desktop file of the folder is one entry:
-// - path: the program its Exec line starts, that is the first word of Exec with the
-//   desktop-entry escapes and quotes undone. A leading "~" or "~/" stays as written;
-//   belongsToVentaro() expands it.
+// Reading: the file (or the file a link there leads to) must be a regular file,
+// and only its first kMaximumEntrySize bytes are read: a link to a device or a
+// pipe is refused at once, never read. Of the entry:
+// - path: the program its Exec line starts, that is the first word of Exec with
+//   the desktop-entry escapes and quotes undone;
 // - hide: the desktop will not start it ("Hidden=true", or
-//   "X-GNOME-Autostart-enabled=false", which the desktops' startup settings write
-//   when the user switches an entry off). The desktop has no "start hidden" switch.
-// Entries are listed in file-name order.
+//   "X-GNOME-Autostart-enabled=false", which the desktops' startup settings
+//   write when the user switches an entry off).
 //
-// An entry belongs to Ventaro when its path, after tilde expansion, contains
-// "Ventaro.app" (case-sensitive), whatever the bundle is really called. So the
-// executable to add must be the one inside the bundle (Ventaro.app/bin/ventaro):
-// an entry for any other path is never recognised as ours, and update() adds a
-// new one at every call.
+// Writing creates the file anew and never follows a link: a link in its place,
+// even one that leads nowhere, is left as it is and the write fails. Deleting
+// removes the name itself (a link, not what it leads to).
 //
-// Only our own files are ever written or deleted; the files of other applications
-// are read, never rewritten. Failures (unwritable or unreadable folder) go to the
-// log category "ventaro.login" and give a false result; nothing is lost.
+// Failures (unwritable folder, something other than a file in our file's place)
+// go to the log category "ventaro.login" and give a false result; nothing is lost.
 #pragma once
 
 #include "Logging.h"
-#include <QList>
 #include <QLoggingCategory>
 #include <QString>
+
+#include <optional>
 
 namespace ventaro {
 
 struct LoginItem
 {
-    QString path; // as written in Exec (may begin with "~")
+    QString path; // as written in Exec
     bool hide = false;
-    QString fileName; // absolute path of the .desktop file that holds the entry
+    QString fileName; // the path of the .desktop file that holds the entry
 
     bool operator==(const LoginItem&) const = default;
 };
@@ -40,6 +40,9 @@ struct LoginItem
 class LoginItems
 {
 public:
+    // Far more than an entry of ours needs; what lies beyond is not read.
+    static constexpr qint64 kMaximumEntrySize = 64 * 1024;
+
     // `autostartDir` defaults to defaultDirectory().
     explicit LoginItems(QString autostartDir = defaultDirectory());
 
@@ -47,26 +50,22 @@ public:
     static QString defaultDirectory();
 
     const QString& directory() const { return m_dir; }
+    // The login item's file: "ventaro.desktop" in the folder.
+    QString fileName() const;
 
-    // Every entry of the folder; a missing folder is an empty list. `ok` (optional)
-    // turns false when the folder exists but cannot be read.
-    QList<LoginItem> autoLaunchedApplications(bool* ok = nullptr) const;
+    // The entry, or nothing when its file is absent. `ok` (optional) turns false
+    // when something is in the file's place that cannot be read as a file.
+    std::optional<LoginItem> entry(bool* ok = nullptr) const;
 
-    // The membership test: `path` with a leading tilde expanded contains "Ventaro.app".
-    static bool belongsToVentaro(const QString& path);
-    // The first entry that belongs to Ventaro, or -1.
-    static qsizetype indexOfVentaro(const QList<LoginItem>& items);
-
-    // Writes a new entry {path = executablePath, hide = false} into a file of its own
-    // ("ventaro.desktop", or "ventaro-N.desktop" when that name is taken: an existing
-    // file is never replaced). `icon` is an icon name or an absolute image path.
+    // Writes the entry {path = executablePath, hide = false} into the file,
+    // which must not exist yet. `icon` is an icon name or an absolute image path.
     bool add(const QString& executablePath, const QString& icon = QStringLiteral("ventaro"));
-    // Deletes the file of `item`, and nothing else.
-    bool remove(const LoginItem& item);
+    // Deletes the file, whatever it holds.
+    bool remove();
 
-    // Brings the list in line with the user's choice: with `atStartUp` and no entry
-    // of ours, adds one for `executablePath`; without it, removes the first entry
-    // of ours. Only the first entry of ours counts. True when nothing failed.
+    // Brings the file in line with the user's choice: with `atStartUp` and no
+    // file, adds one for `executablePath`; without it, removes the file. An entry
+    // already there is kept as it is. True when nothing failed.
     bool update(bool atStartUp, const QString& executablePath);
 
     // The Exec value that starts `program` with no arguments: the path quoted, with
@@ -77,8 +76,6 @@ public:
     static QString programOfExec(const QString& exec);
 
 private:
-    QString freeFileName() const;
-
     QString m_dir;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,18 +99,36 @@ const char* fanAttributeSuffix(const std::string& key)
 
 // --- DirectorySysfs ------------------------------------------------------------------
 
-DirectorySysfs::DirectorySysfs(std::string directory) : directory_(std::move(directory)) {}
+DirectorySysfs::DirectorySysfs(const std::string& directory)
+    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{}
 
 DirectorySysfs::~DirectorySysfs()
 {
     if (lockFd_ >= 0) {
         ::close(lockFd_);
     }
+    if (directoryFd_ >= 0) {
+        ::close(directoryFd_);
+    }
+}
+
+int DirectorySysfs::openFile(const std::string& name, int flags) const
+{
+    if (name.empty() || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (directoryFd_ < 0) {
+        errno = ENODEV;
+        return -1;
+    }
+    return ::openat(directoryFd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int DirectorySysfs::read(const std::string& name, std::string& contents)
 {
-    const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openFile(name, O_RDONLY);
     if (fd < 0) {
         return errno;
     }
@@ -136,7 +155,8 @@ int DirectorySysfs::read(const std::string& name, std::string& contents)
 
 int DirectorySysfs::write(const std::string& name, const std::string& contents)
 {
-    const int fd = ::open(path(name).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // No O_CREAT: a driver attribute is there or the key is not.
+    const int fd = openFile(name, O_WRONLY | O_TRUNC);
     if (fd < 0) {
         return errno;
     }
@@ -160,13 +180,14 @@ bool DirectorySysfs::exists(const std::string& name)
     struct stat info
     {
     };
-    return ::stat(path(name).c_str(), &info) == 0;
+    return directoryFd_ >= 0 && name.find('/') == std::string::npos &&
+           ::fstatat(directoryFd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void DirectorySysfs::lockIndex()
 {
     if (lockFd_ < 0) {
-        lockFd_ = ::open(path("key_at_index").c_str(), O_RDONLY | O_CLOEXEC);
+        lockFd_ = openFile("key_at_index", O_RDONLY);
     }
     if (lockFd_ >= 0) {
         while (::flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -179,6 +200,21 @@ void DirectorySysfs::unlockIndex()
     if (lockFd_ >= 0) {
         ::flock(lockFd_, LOCK_UN);
     }
+}
+
+std::string DirectorySysfs::location()
+{
+    if (directoryFd_ < 0) {
+        return {};
+    }
+    // The kernel's name of the open directory: the one checked is the one used.
+    const std::string link = "/proc/self/fd/" + std::to_string(directoryFd_);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof(target));
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(target)) {
+        return {};
+    }
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 bool appleSmcPresent(const std::string& directory)

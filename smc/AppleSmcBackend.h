@@ -36,26 +36,37 @@ public:
     // Held around every key_at_index sequence (select an index, then read).
     virtual void lockIndex() = 0;
     virtual void unlockIndex() = 0;
+    // The canonical path of the directory the files are in; empty when unknown.
+    virtual std::string location() { return {}; }
 };
 
-// Files of a real directory; the lock is flock(2) on its key_at_index file,
-// which every process can open, whatever its user.
+// Files of a real directory. The directory is opened once, when the object is
+// made, and every file is opened relative to it without following a link: a
+// link to the directory swapped later, or a link put among its files, cannot
+// send a read or a write anywhere else. The lock is flock(2) on its
+// key_at_index file, which every process can open, whatever its user.
 class DirectorySysfs final : public SysfsAccess
 {
 public:
-    explicit DirectorySysfs(std::string directory);
+    explicit DirectorySysfs(const std::string& directory);
     ~DirectorySysfs() override;
+
+    // False when the directory could not be opened; every operation then fails.
+    bool isOpen() const { return directoryFd_ >= 0; }
 
     int read(const std::string& name, std::string& contents) override;
     int write(const std::string& name, const std::string& contents) override;
     bool exists(const std::string& name) override;
     void lockIndex() override;
     void unlockIndex() override;
+    // The directory opened, wherever its path now leads.
+    std::string location() override;
 
 private:
-    std::string path(const std::string& name) const { return directory_ + "/" + name; }
+    // A file of the directory: `name` is one path component, never a link.
+    int openFile(const std::string& name, int flags) const;
 
-    std::string directory_;
+    int directoryFd_ = -1;
     int lockFd_ = -1;
 };
 
@@ -68,6 +79,7 @@ public:
     explicit AppleSmcBackend(std::unique_ptr<SysfsAccess> files);
 
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
+    std::string device() override { return files_->location(); }
 
 private:
     struct KeyInfo

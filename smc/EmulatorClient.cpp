@@ -94,11 +94,29 @@ void EmulatorClient::disconnect()
     keyInfo_.clear();
 }
 
+bool EmulatorClient::connectionCurrent() const
+{
+    if (fd_ < 0) {
+        return false;
+    }
+    // A restarted emulator left this stream hung up; a reply nobody asked for
+    // means the stream is out of step. Either way it is no longer the one
+    // whose answers were kept.
+    pollfd pending{fd_, POLLIN, 0};
+    return ::poll(&pending, 1, 0) == 0;
+}
+
 std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKeyData& request)
 {
     std::lock_guard lock(mutex_);
     const auto found = keyInfo_.find(request.key);
     if (request.command != SMC_CMD_READ_KEYINFO || found == keyInfo_.end()) {
+        return std::nullopt;
+    }
+    // An answer kept is given only while the emulator that gave it is still
+    // there: a "no such key" is followed by no call that would find it gone.
+    if (!connectionCurrent()) {
+        disconnect();
         return std::nullopt;
     }
     return found->second;

@@ -26,7 +26,9 @@ bool peerTrusted(int fd, uid_t& owner);
 // A key's size and type, and which keys exist, never change while an emulator
 // runs, so a key's information is asked once per connection: a monitor that
 // reads the same keys every few seconds makes one round trip per key instead
-// of two, and none for a key the machine lacks.
+// of two, and none for a key the machine lacks. What was learnt is given only
+// while that connection is alive: an emulator restarted with another machine,
+// even with no call in between, is asked afresh.
 class EmulatorClient final : public SmcBackend
 {
 public:
@@ -65,6 +67,8 @@ private:
     // The result of a call from its reply; keeps a key's information.
     kern_return_t answer(const SMCKeyData& request, const Reply& reply, SMCKeyData& block);
     void disconnect();
+    // Whether the open connection still reaches the emulator it was opened to.
+    bool connectionCurrent() const;
     struct KeyInfo
     {
         kern_return_t result;

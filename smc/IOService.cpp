@@ -110,10 +110,14 @@ bool findService(Service& service)
 kern_return_t openBackend(const Service& service, std::unique_ptr<SmcBackend>& backend)
 {
     switch (service.kind) {
-    case Service::AppleSmc:
-        backend =
-            std::make_unique<AppleSmcBackend>(std::make_unique<DirectorySysfs>(service.location));
+    case Service::AppleSmc: {
+        auto files = std::make_unique<DirectorySysfs>(service.location);
+        if (!files->isOpen()) {
+            return kIOReturnNoDevice;
+        }
+        backend = std::make_unique<AppleSmcBackend>(std::move(files));
         return kIOReturnSuccess;
+    }
     case Service::Emulator: {
         auto client = std::make_unique<EmulatorClient>(service.location);
         const kern_return_t result = client->connect();
@@ -341,6 +345,23 @@ kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t
         return kIOReturnUnsupported;
     }
     std::snprintf(buffer, size, "%s", model.c_str());
+    return kIOReturnSuccess;
+}
+
+kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_t size)
+{
+    const std::shared_ptr<SmcBackend> backend = backendFor(connection);
+    if (!backend) {
+        return kIOReturnNotOpen;
+    }
+    const std::string device = backend->device();
+    if (device.empty()) {
+        return kIOReturnUnsupported;
+    }
+    if (buffer == nullptr || device.size() >= size) {
+        return kIOReturnBadArgument;
+    }
+    std::snprintf(buffer, size, "%s", device.c_str());
     return kIOReturnSuccess;
 }
 

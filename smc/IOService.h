@@ -84,6 +84,13 @@ kern_return_t SMCServiceCallEach(io_connect_t connection, const SMCKeyData* requ
 // Writes a NUL-terminated string into `buffer`; kIOReturnUnsupported otherwise.
 kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t size);
 
+// The applesmc device directory behind the connection: the canonical path of
+// the directory the connection opened, which is the one its reads and writes
+// use whatever its path named then or names now. Writes a NUL-terminated
+// string into `buffer`; kIOReturnUnsupported for another backend (an emulator),
+// kIOReturnBadArgument when the path does not fit.
+kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_t size);
+
 // The longest each call of the connection waits for the SMC to answer (5 s
 // unless set); past it the call returns kIOReturnNotResponding and the next
 // call starts on a fresh exchange, so a late answer is never taken for a later

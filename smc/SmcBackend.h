@@ -35,6 +35,10 @@ public:
     // The emulated machine's model identifier; empty where the backend does not know it.
     virtual std::string model() { return {}; }
 
+    // The canonical path of the device directory the backend opened; empty for
+    // a backend that is not a directory of files.
+    virtual std::string device() { return {}; }
+
     // The longest a call may wait for an answer. Backends that cannot hang
     // (a sysfs file answers or fails at once) ignore it.
     virtual void setTimeout(int /*milliseconds*/) {}

@@ -70,12 +70,35 @@ bool serviceChoiceSafeForRoot(const std::string& choice)
     }
     // A device that is not there cannot be redirected either; it is judged by its name.
     char resolved[PATH_MAX];
-    const std::string path = ::realpath(parsed.location.c_str(), resolved) != nullptr
+    return deviceSafeForRoot(::realpath(parsed.location.c_str(), resolved) != nullptr
                                  ? std::string(resolved)
-                                 : parsed.location;
+                                 : parsed.location);
+}
+
+bool deviceSafeForRoot(const std::string& directory)
+{
     const std::string prefix = "/sys/devices/platform/applesmc.";
-    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-           path.find('/', prefix.size()) == std::string::npos;
+    return directory.size() > prefix.size() && directory.compare(0, prefix.size(), prefix) == 0 &&
+           directory.find('/', prefix.size()) == std::string::npos;
+}
+
+bool openedServiceSafeForRoot(io_connect_t connection)
+{
+    if (::geteuid() != 0) {
+        return true;
+    }
+    char device[PATH_MAX];
+    const kern_return_t result = SMCServiceDevice(connection, device, sizeof(device));
+    if (result == kIOReturnUnsupported || result == kIOReturnNotOpen) {
+        return true; // an emulator, whose owner the client checks, or no SMC at all
+    }
+    if (result == kIOReturnSuccess && deviceSafeForRoot(device)) {
+        return true;
+    }
+    std::printf("Error: as root the SMC must be an emulator or an applesmc device under "
+                "/sys/devices/platform, not \"applesmc:%s\"\n",
+                result == kIOReturnSuccess ? device : "?");
+    return false;
 }
 
 kern_return_t SMCPrintAll()
@@ -204,7 +227,13 @@ int smcToolMain(int argc, char* argv[])
     }
 
     selectService(service);
-    SMCOpen(&conn);
+    // The option was judged by its path; what counts is the directory opened,
+    // which a link swapped since then, or VENTARO_SMC kept through sudo, may have
+    // made another.
+    if (SMCOpen(&conn) == kIOReturnSuccess && !openedServiceSafeForRoot(conn)) {
+        IOServiceClose(conn);
+        return 1;
+    }
 
     switch (op) {
     case Operation::Read:

@@ -17,6 +17,14 @@ int smcToolMain(int argc, char* argv[]);
 // canonicalised). Any other directory could link root's writes anywhere.
 bool serviceChoiceSafeForRoot(const std::string& choice);
 
+// Whether `directory`, a canonical path, is an applesmc device of the platform bus.
+bool deviceSafeForRoot(const std::string& directory);
+
+// Run as root: whether the SMC behind the open `connection` is one root may use,
+// judged by the directory it opened (SMCServiceDevice). Prints why not. Always
+// true for other users, and for an emulator or a connection that is not open.
+bool openedServiceSafeForRoot(io_connect_t connection);
+
 // The key list: every key with its value line. Returns 0.
 kern_return_t SMCPrintAll();
 // The decoded fan report; 0, or kIOReturnError when "FNum" cannot be read.

@@ -61,6 +61,16 @@ void AppFixture::SetUp()
     list.write(toPropertyList(testMachines()));
 }
 
+Bundle bundleWithAddresses()
+{
+    Bundle bundle(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
+    bundle.setInfoValue(QStringLiteral("VentaroHomepageURL"),
+                        QStringLiteral("https://ventaro.org/"));
+    bundle.setInfoValue(QStringLiteral("VentaroDonationURL"),
+                        QStringLiteral("https://ventaro.org/donate"));
+    return bundle;
+}
+
 void AppFixture::TearDown()
 {
     stop();
@@ -93,7 +103,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
             openedPages.append(url);
             return true;
         },
-        QUrl()});
+        updateFeed});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();

@@ -66,6 +66,10 @@ public:
 // ("MacBookPro5,1").
 QVariantList testMachines();
 
+// The build's bundle with a home page and a donation page, which the shipped
+// Info.plist does not name.
+Bundle bundleWithAddresses();
+
 // Starts the application afresh for one test: a private settings file, the test
 // machine list and the build's bundle, then the controller.
 class AppFixture : public ::testing::Test
@@ -98,12 +102,15 @@ protected:
     MemoryKeyChain keychain;
     FakePowerEvents powerEvents;
     FakePowerSources powerSources;
-    const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
+    // The build's bundle, with the web addresses its Info.plist leaves out.
+    Bundle bundle = bundleWithAddresses();
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;
     // The clock the application reads, and the pages it opened.
     QDateTime now = QDateTime::currentDateTime();
     QList<QUrl> openedPages;
+    // The appcast the application is given; empty: none, and no update checks.
+    QUrl updateFeed;
     // The login items' folder the application keeps.
     QString autostartDir() const;
 

@@ -1,10 +1,14 @@
 // The small services round the main work: the login item kept with the
 // preference, the start-up options kept exclusive, update checks as the user
 // meets them, the donation window's answers and the web pages.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 
 #include "AppTestSupport.h"
@@ -36,27 +40,33 @@ protected:
 TEST_F(AppServices, LoginItemFollowsThePreferenceAndLeavesOthersAlone)
 {
     ASSERT_TRUE(QDir().mkpath(autostartDir()));
+    const QByteArray otherEntry =
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
     QFile other(autostartDir() + QStringLiteral("/other.desktop"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n");
+    other.write(otherEntry);
     other.close();
+    const auto entries = [this] { return QDir(autostartDir()).entryList(QDir::Files).size(); };
 
     startQuietly({{QStringLiteral("AtStartUp"), true}});
     LoginItems items(autostartDir());
-    ASSERT_EQ(items.autoLaunchedApplications().size(), 2);
-    EXPECT_GE(LoginItems::indexOfVentaro(items.autoLaunchedApplications()), 0);
+    ASSERT_EQ(entries(), 2);
+    EXPECT_TRUE(items.entry());
 
     auto* box = pref<QCheckBox>("prefAtStartUp");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked());
     box->click();
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), QVariant(false));
-    ASSERT_EQ(items.autoLaunchedApplications().size(), 1);
-    EXPECT_EQ(items.autoLaunchedApplications()[0].path, QStringLiteral("/usr/bin/other"));
+    ASSERT_EQ(entries(), 1);
+    EXPECT_FALSE(items.entry());
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), otherEntry);
+    other.close();
 
     box->click();
     app->lounchAtStartUp(); // at every start: nothing is added twice
-    EXPECT_EQ(items.autoLaunchedApplications().size(), 2);
+    EXPECT_EQ(entries(), 2);
 }
 
 TEST_F(AppServices, StartUpOptionsExcludeEachOther)
@@ -79,6 +89,7 @@ TEST_F(AppServices, StartUpOptionsExcludeEachOther)
 
 TEST_F(AppServices, UpdateIntervalsFromThePreferences)
 {
+    updateFeed = QUrl(QStringLiteral("https://ventaro.org/appcast.xml")); // no check is due
     startQuietly({{QStringLiteral("SUScheduledCheckInterval"), 604800}});
     QComboBox* popUp = app->ui().UpdatePopUp;
     EXPECT_TRUE(popUp->isEnabled());
@@ -140,11 +151,6 @@ TEST_F(AppServices, WhatAnUpdateCheckFindsIsTold)
             emit checker.upToDate(QStringLiteral("1.0"), c.userInitiated);
         EXPECT_EQ(dialogs.alerts.size(), c.alerts) << c.userInitiated << c.failed;
     }
-
-    // "Check Now" without a feed is a failure the user is told about.
-    dialogs.alerts.clear();
-    pref<QPushButton>("checkNowButton")->click();
-    EXPECT_EQ(dialogs.alerts.size(), 1u);
 }
 
 TEST_F(AppServices, DonationWindowAnswersAndWebPages)
@@ -182,6 +188,69 @@ TEST_F(AppServices, DonationWindowAnswersAndWebPages)
                      QUrl(QStringLiteral(
                          "https://specifications.freedesktop.org/notification-spec/latest/"))}));
     EXPECT_FALSE(app->checkModeStatus()); // the bundle has a Dock icon
+}
+
+// The shipped Info.plist names no web address until the project has its own:
+// then no item leads to an error page, and each says why it is greyed out.
+TEST_F(AppServices, ItemsWithoutAnAddressAreGreyedOutAndSayWhy)
+{
+    const Bundle shipped(QStringLiteral(VENTARO_TEST_BUNDLE_DIR));
+    for (const char* key : {"SUFeedURL", "VentaroHomepageURL", "VentaroDonationURL"})
+        EXPECT_FALSE(shipped.infoValue(QLatin1String(key)).isValid()) << key;
+
+    const QString noFeed =
+        QStringLiteral("Ventaro has no update feed yet, so it cannot look for new versions.");
+    const struct
+    {
+        bool addresses;
+        QString homepageTip, donateTip, updateTip;
+    } cases[] = {
+        {true, {}, {}, {}},
+        {false, QStringLiteral("Ventaro has no home page yet."),
+         QStringLiteral("Ventaro has no donation page yet."), noFeed},
+    };
+    for (const auto& c : cases) {
+        bundle = c.addresses ? bundleWithAddresses() : shipped;
+        updateFeed = c.addresses ? QUrl(QStringLiteral("https://ventaro.org/appcast.xml")) : QUrl();
+        const QDateTime base(QDate(2026, 3, 1), QTime(12, 0));
+        now = base;
+        startQuietly({{QStringLiteral("noticeDate"), base.addDays(-8)}}); // the reminder is due
+        openedPages.clear();
+        const std::string label = c.addresses ? "with addresses" : "without";
+
+        auto* homepage =
+            app->ui().mainwindow->findChild<QAction*>(QStringLiteral("actionHomepage"));
+        ASSERT_NE(homepage, nullptr);
+        EXPECT_EQ(homepage->isEnabled(), c.addresses) << label;
+        EXPECT_EQ(homepage->toolTip(),
+                  c.addresses ? homepage->text().remove(QLatin1Char('&')) : c.homepageTip)
+            << label;
+        auto* menu = qobject_cast<QMenu*>(homepage->associatedObjects().value(0));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->toolTipsVisible(), !c.addresses) << label;
+
+        QDialog* window = app->ui().donateWindow;
+        EXPECT_EQ(window->isVisible(), c.addresses) << label << ": a reminder with no page";
+        auto* donate = window->findChild<QPushButton*>(QStringLiteral("donateButton"));
+        EXPECT_EQ(donate->isEnabled(), c.addresses) << label;
+        EXPECT_EQ(donate->toolTip(), c.donateTip) << label;
+
+        for (QWidget* control : {static_cast<QWidget*>(pref<QPushButton>("checkNowButton")),
+                                 static_cast<QWidget*>(pref<QComboBox>("UpdatePopUp"))}) {
+            EXPECT_EQ(control->isEnabled(), c.addresses) << label;
+            EXPECT_EQ(control->toolTip(), c.updateTip) << label;
+        }
+        EXPECT_EQ(app->softwareUpdates()->checker().nextScheduledCheck().isValid(), c.addresses)
+            << label;
+
+        if (!c.addresses) {
+            app->visitHomepage();
+            app->paypal();
+            pref<QPushButton>("checkNowButton")->click();
+            EXPECT_TRUE(openedPages.isEmpty());
+            EXPECT_TRUE(dialogs.alerts.empty());
+        }
+    }
 }
 
 } // namespace

@@ -325,10 +325,10 @@ TEST_F(AppStartup, FirstLaunchQuestionAndTheLoginItem)
         }
         EXPECT_EQ(storedOnDisk().value(QStringLiteral("AtStartUp")), c.after)
             << label.toStdString();
-        const QList<LoginItem> items = LoginItems(autostartDir()).autoLaunchedApplications();
-        ASSERT_EQ(items.size(), c.entries) << label.toStdString();
+        const std::optional<LoginItem> item = LoginItems(autostartDir()).entry();
+        ASSERT_EQ(item ? 1 : 0, c.entries) << label.toStdString();
         if (c.entries) {
-            EXPECT_EQ(items[0].path, bundle.root() + QStringLiteral("/bin/ventaro"));
+            EXPECT_EQ(item->path, bundle.root() + QStringLiteral("/bin/ventaro"));
         }
     }
 }
@@ -341,7 +341,7 @@ TEST_F(AppStartup, QuitRequestedDuringTheFirstLaunchQuestionStopsStartUp)
     EXPECT_EQ(terminationRequests, 1);
     // Nothing was answered, so the question comes again next time.
     EXPECT_FALSE(storedOnDisk().contains(QStringLiteral("AtStartUp")));
-    EXPECT_TRUE(LoginItems(autostartDir()).autoLaunchedApplications().isEmpty());
+    EXPECT_FALSE(LoginItems(autostartDir()).entry());
     EXPECT_TRUE(runner.runs.isEmpty());
     EXPECT_FALSE(storedOnDisk().contains(QStringLiteral("noticeDate")));
 }

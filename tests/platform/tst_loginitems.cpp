@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using ventaro::LoginItem;
 using ventaro::LoginItems;
 
@@ -37,20 +39,6 @@ QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
-
-// Sets HOME for the lifetime of the object.
-class HomeOverride
-{
-public:
-    explicit HomeOverride(const QString& home) : m_old(qgetenv("HOME"))
-    {
-        qputenv("HOME", home.toUtf8());
-    }
-    ~HomeOverride() { qputenv("HOME", m_old); }
-
-private:
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -82,46 +70,47 @@ private slots:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("hide");
-        QTest::addColumn<bool>("ours");
 
         const QByteArray head = "[Desktop Entry]\nType=Application\nName=X\n";
         QTest::newRow("plain") << head + "Exec=/opt/Ventaro.app/bin/ventaro\n"
-                               << "/opt/Ventaro.app/bin/ventaro" << false << true;
+                               << "/opt/Ventaro.app/bin/ventaro" << false;
         QTest::newRow("tilde") << head + "Exec=~/Applications/Ventaro.app/bin/ventaro --x\n"
-                               << "~/Applications/Ventaro.app/bin/ventaro" << false << true;
+                               << "~/Applications/Ventaro.app/bin/ventaro" << false;
         QTest::newRow("quoted with spaces")
             << head + "Exec=\"/home/u/My Apps/Ventaro.app/bin/ventaro\" %U\n"
-            << "/home/u/My Apps/Ventaro.app/bin/ventaro" << false << true;
+            << "/home/u/My Apps/Ventaro.app/bin/ventaro" << false;
         QTest::newRow("backslash before a space")
             << head + "Exec=/home/u/My\\ Apps/Ventaro.app/bin/ventaro\n"
-            << "/home/u/My Apps/Ventaro.app/bin/ventaro" << false << true;
+            << "/home/u/My Apps/Ventaro.app/bin/ventaro" << false;
         QTest::newRow("\\s separates words") << head + "Exec=/home/u/My\\sVentaro.app/bin/v\n"
-                                             << "/home/u/My" << false << false;
+                                             << "/home/u/My" << false;
         QTest::newRow("escapes inside quotes")
             << head + "Exec=\"/opt/a\\\\\\\\b \\\\$x \\\\\"q\\\\\"/Ventaro.app/v\" -a\n"
-            << "/opt/a\\b $x \"q\"/Ventaro.app/v" << false << true;
+            << "/opt/a\\b $x \"q\"/Ventaro.app/v" << false;
         QTest::newRow("single quotes") << head + "Exec='/opt/My Ventaro.app/v' -a\n"
-                                       << "/opt/My Ventaro.app/v" << false << true;
+                                       << "/opt/My Ventaro.app/v" << false;
         QTest::newRow("doubled percent") << head + "Exec=/opt/100%%/Ventaro.app/bin/ventaro\n"
-                                         << "/opt/100%/Ventaro.app/bin/ventaro" << false << true;
+                                         << "/opt/100%/Ventaro.app/bin/ventaro" << false;
         QTest::newRow("wrapper program counts, not its argument")
             << head + "Exec=env A=1 /opt/Ventaro.app/bin/ventaro\n"
-            << "env" << false << false;
-        QTest::newRow("letter case differs") << head + "Exec=/opt/ventaro.app/bin/ventaro\n"
-                                             << "/opt/ventaro.app/bin/ventaro" << false << false;
+            << "env" << false;
         QTest::newRow("Hidden") << head + "Exec=/opt/Ventaro.app/bin/ventaro\nHidden=true\n"
-                                << "/opt/Ventaro.app/bin/ventaro" << true << true;
+                                << "/opt/Ventaro.app/bin/ventaro" << true;
         QTest::newRow("switched off")
             << head + "X-GNOME-Autostart-enabled=false\nExec=/usr/bin/notes\n"
-            << "/usr/bin/notes" << true << false;
+            << "/usr/bin/notes" << true;
         QTest::newRow("only the main group's Exec")
             << head + "Exec=/usr/bin/notes\n[Desktop Action x]\nExec=/opt/Ventaro.app/v\n"
-            << "/usr/bin/notes" << false << false;
+            << "/usr/bin/notes" << false;
         QTest::newRow("first Exec wins")
             << head + "Exec = /usr/bin/notes\nExec=/opt/Ventaro.app/v\n"
-            << "/usr/bin/notes" << false << false;
+            << "/usr/bin/notes" << false;
         QTest::newRow("no Exec") << head + "Hidden=true\n"
-                                 << "" << true << false;
+                                 << "" << true;
+        // Only the first bytes are read: an Exec line past them is not seen.
+        QTest::newRow("beyond the bounded read")
+            << head + QByteArray(LoginItems::kMaximumEntrySize, '#') + "\nExec=/far/away\n"
+            << "" << false;
     }
 
     void readsEntries()
@@ -129,45 +118,15 @@ private slots:
         QFETCH(QByteArray, entry);
         QFETCH(QString, path);
         QFETCH(bool, hide);
-        QFETCH(bool, ours);
 
-        writeFile(autostart() + "/entry.desktop", entry);
-        writeFile(autostart() + "/not-an-entry.txt", "[Desktop Entry]\nExec=/opt/Ventaro.app/v\n");
-        const QList<LoginItem> items = LoginItems(autostart()).autoLaunchedApplications();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items[0].path, path);
-        QCOMPARE(items[0].hide, hide);
-        QCOMPARE(items[0].fileName, autostart() + "/entry.desktop");
-        QCOMPARE(LoginItems::belongsToVentaro(items[0].path), ours);
-    }
-
-    void membershipExpandsTheTilde_data()
-    {
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("ours");
-
-        QTest::newRow("home holds the bundle") << "/srv/Ventaro.app"
-                                               << "~/bin/ventaro" << true;
-        QTest::newRow("home alone") << "/srv/Ventaro.app"
-                                    << "~" << true;
-        QTest::newRow("plain home") << "/home/u"
-                                    << "~/bin/ventaro" << false;
-        QTest::newRow("another user's home is not expanded") << "/srv/Ventaro.app"
-                                                             << "~other/bin/ventaro" << false;
-        QTest::newRow("substring anywhere") << "/home/u"
-                                            << "/opt/Ventaro.app.old/x" << true;
-        QTest::newRow("empty") << "/srv/Ventaro.app"
-                               << "" << false;
-    }
-
-    void membershipExpandsTheTilde()
-    {
-        QFETCH(QString, home);
-        QFETCH(QString, path);
-        QFETCH(bool, ours);
-        const HomeOverride override(home);
-        QCOMPARE(LoginItems::belongsToVentaro(path), ours);
+        writeFile(autostart() + "/ventaro.desktop", entry);
+        bool ok = false;
+        const std::optional<LoginItem> item = LoginItems(autostart()).entry(&ok);
+        QVERIFY(ok);
+        QVERIFY(item);
+        QCOMPARE(item->path, path);
+        QCOMPARE(item->hide, hide);
+        QCOMPARE(item->fileName, autostart() + "/ventaro.desktop");
     }
 
     void execValueRoundTrips_data()
@@ -195,11 +154,11 @@ private slots:
         LoginItems items(autostart());
         QVERIFY(items.add(program));
 
-        const QList<LoginItem> read = items.autoLaunchedApplications();
-        QCOMPARE(read.size(), 1);
-        QCOMPARE(read[0], (LoginItem{program, false, autostart() + "/ventaro.desktop"}));
+        const std::optional<LoginItem> read = items.entry();
+        QVERIFY(read);
+        QCOMPARE(*read, (LoginItem{program, false, autostart() + "/ventaro.desktop"}));
 
-        const QByteArray text = readAll(read[0].fileName);
+        const QByteArray text = readAll(read->fileName);
         for (const char* line : {"Type=Application\n", "Name=Ventaro\n", "Icon=ventaro\n",
                                  "X-GNOME-Autostart-enabled=true\n", "Comment="})
             QVERIFY2(text.contains(line), line);
@@ -209,7 +168,7 @@ private slots:
             QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);
-        validate.start(validator, {read[0].fileName});
+        validate.start(validator, {read->fileName});
         QVERIFY(validate.waitForFinished());
         const QByteArray complaints = validate.readAll();
         QVERIFY2(validate.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
@@ -233,38 +192,89 @@ private slots:
         QCOMPARE(readAll(other), kOtherApp);
     }
 
-    void updateRemovesAnEntryWrittenWithATilde()
+    void otherEntriesAreNeverTouched()
     {
-        const HomeOverride override("/home/u");
-        writeFile(autostart() + "/a-notes.desktop", kOtherApp);
-        writeFile(
-            autostart() + "/mine.desktop",
-            "[Desktop Entry]\nType=Application\nName=V\nExec=~/Apps/Ventaro.app/bin/ventaro\n");
-        QVERIFY(LoginItems(autostart()).update(false, "/opt/Ventaro.app/bin/ventaro"));
-        QCOMPARE(filesIn(autostart()), QStringList{"a-notes.desktop"});
-        QCOMPARE(readAll(autostart() + "/a-notes.desktop"), kOtherApp);
+        // A user's own script that happens to live in a folder named after us.
+        const QByteArray script = "[Desktop Entry]\nType=Application\nName=Backup\n"
+                                  "Exec=/home/u/Ventaro.app/backup.sh\n";
+        writeFile(autostart() + "/backup.desktop", script);
+        writeFile(autostart() + "/notes.desktop", kOtherApp);
+        LoginItems items(autostart());
+        QVERIFY(!items.entry());
+
+        for (const bool atStartUp : {false, true, false}) {
+            QVERIFY(items.update(atStartUp, "/usr/bin/ventaro"));
+            QCOMPARE(items.entry().has_value(), atStartUp);
+            QCOMPARE(readAll(autostart() + "/backup.desktop"), script);
+            QCOMPARE(readAll(autostart() + "/notes.desktop"), kOtherApp);
+        }
+        QCOMPARE(filesIn(autostart()), (QStringList{"backup.desktop", "notes.desktop"}));
     }
 
-    void onlyTheFirstEntryOfOursIsRemoved()
+    void ourFileIsKeptAsItIs()
     {
-        const QByteArray ours =
-            "[Desktop Entry]\nType=Application\nName=V\nExec=/o/Ventaro.app/v\n";
-        writeFile(autostart() + "/a.desktop", ours);
-        writeFile(autostart() + "/b.desktop", ours);
-        QVERIFY(LoginItems(autostart()).update(false, "/o/Ventaro.app/v"));
-        QCOMPARE(filesIn(autostart()), QStringList{"b.desktop"});
-    }
-
-    void aProgramOutsideABundleIsAddedAtEveryCall()
-    {
-        // Another application's file by our name is never replaced either.
+        // Whatever it says: the user may have edited it.
         writeFile(autostart() + "/ventaro.desktop", kOtherApp);
         LoginItems items(autostart());
         QVERIFY(items.update(true, "/usr/bin/ventaro"));
         QVERIFY(items.update(true, "/usr/bin/ventaro"));
-        QCOMPARE(filesIn(autostart()),
-                 (QStringList{"ventaro-2.desktop", "ventaro-3.desktop", "ventaro.desktop"}));
+        QCOMPARE(filesIn(autostart()), QStringList{"ventaro.desktop"});
         QCOMPARE(readAll(autostart() + "/ventaro.desktop"), kOtherApp);
+        QCOMPARE(items.entry()->path, QStringLiteral("/usr/bin/notes"));
+    }
+
+    // Something other than a file in our file's place: a link to a device or to
+    // nothing, a pipe, a folder. It is never read from nor written through;
+    // switching the login item off removes the name, and only the name.
+    void whatIsNotAFileIsNeitherReadNorFollowed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void whatIsNotAFileIsNeitherReadNorFollowed()
+    {
+        QFETCH(QString, kind);
+        const QString ours = autostart() + "/ventaro.desktop";
+        const QString target = m_tmp.filePath("target");
+        QFile::remove(target);
+        if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", ours));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(target, ours));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(ours).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(ours));
+        LoginItems items(autostart());
+        const auto entries = [this] {
+            return QDir(autostart())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        };
+
+        const QRegularExpression cannotRead("^Cannot read the login item");
+        QTest::ignoreMessage(QtWarningMsg, cannotRead);
+        bool ok = true;
+        QVERIFY(!items.entry(&ok));
+        QVERIFY(!ok);
+
+        QTest::ignoreMessage(QtWarningMsg, cannotRead);
+        QVERIFY(!items.update(true, "/opt/Ventaro.app/bin/ventaro"));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(entries(), QStringList{"ventaro.desktop"});
+
+        QTest::ignoreMessage(QtWarningMsg, cannotRead);
+        if (kind == "folder") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot remove the login item"));
+            QVERIFY(!items.update(false, "/opt/Ventaro.app/bin/ventaro"));
+            return;
+        }
+        QVERIFY(items.update(false, "/opt/Ventaro.app/bin/ventaro"));
+        QVERIFY(entries().isEmpty());
+        QVERIFY(!QFile::exists(target));
     }
 
     void failuresAreLoggedAndReported()
@@ -280,8 +290,7 @@ private slots:
         QCOMPARE(readAll(autostart()), QByteArray("not a folder"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot remove the login item"));
-        QVERIFY(
-            !items.remove(LoginItem{"/opt/Ventaro.app/v", false, m_tmp.filePath("gone.desktop")}));
+        QVERIFY(!items.remove());
     }
 };
 

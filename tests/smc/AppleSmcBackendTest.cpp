@@ -300,6 +300,49 @@ TEST(AppleSmcDirectory, IndexLockExcludesOtherProcesses)
     fs::remove_all(dir);
 }
 
+// Root opens the device directory that a user named, perhaps through a link:
+// the directory opened is the one used, and no link inside it is followed.
+TEST(AppleSmcDirectory, UsesTheDirectoryItOpenedAndFollowsNoLink)
+{
+    char pattern[] = "/tmp/applesmc-link-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const fs::path device = root / "applesmc.768";
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(device);
+    fs::create_directories(elsewhere);
+    std::ofstream(device / "fan1_min") << "1800\n";
+    std::ofstream(elsewhere / "fan1_min") << "precious\n";
+    std::ofstream(elsewhere / "secret") << "secret\n";
+    fs::create_symlink(elsewhere / "secret", device / "fan1_output");
+    fs::create_directory_symlink(device, root / "link");
+
+    DirectorySysfs files((root / "link").string());
+    ASSERT_TRUE(files.isOpen());
+    // Swapped as an attacker would: a new link renamed over the old one.
+    fs::create_directory_symlink(elsewhere, root / "swap");
+    fs::rename(root / "swap", root / "link");
+
+    EXPECT_EQ(files.location(), fs::canonical(device).string());
+    EXPECT_EQ(files.write("fan1_min", "2000"), 0);
+    std::string contents;
+    EXPECT_EQ(files.read("fan1_min", contents), 0);
+    EXPECT_EQ(contents, "2000");
+    EXPECT_EQ(files.write("fan1_output", "2000"), ELOOP);
+    EXPECT_EQ(files.read("fan1_output", contents), ELOOP);
+    EXPECT_EQ(files.read("../elsewhere/secret", contents), EINVAL);
+    EXPECT_FALSE(files.exists("../elsewhere/secret"));
+
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(elsewhere / "fan1_min"), "precious\n");
+    EXPECT_EQ(text(elsewhere / "secret"), "secret\n");
+    EXPECT_FALSE(DirectorySysfs((root / "missing").string()).isOpen());
+    fs::remove_all(root);
+}
+
 TEST(AppleSmcDirectory, PresenceAndSelection)
 {
     char pattern[] = "/tmp/applesmc-sel-XXXXXX";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -184,6 +185,35 @@ TEST(EmulatorClient, KeyInformationIsAskedOncePerConnection)
     EXPECT_EQ(SMCReadKey2("FNum", &val, connection), kIOReturnNotResponding);
     EXPECT_EQ(SMCCall2(KERNEL_INDEX_SMC, &request, &reply, connection), kIOReturnNotResponding);
     emulator.resume();
+    SMCClose(connection);
+}
+
+// The emulator restarts with another machine and then with the first again,
+// between reads: each answer is the running machine's, never one kept from before.
+TEST(EmulatorClient, ARestartedEmulatorIsAskedAfresh)
+{
+    const struct
+    {
+        const char* model;
+        kern_return_t secondFan;
+    } machines[] = {
+        {"MacBookPro5,1", kIOReturnSuccess}, // two fans
+        {"MacBookPro8,1", kIOReturnNotFound},
+        {"MacBookPro5,1", kIOReturnSuccess},
+    };
+    std::unique_ptr<RunningEmulator> emulator;
+    io_connect_t connection = 0;
+    for (const auto& machine : machines) {
+        emulator.reset(); // the socket's name is free again
+        emulator = std::make_unique<RunningEmulator>(machine.model, ::getuid());
+        if (connection == 0) {
+            connection = openEmulator(emulator->socket());
+        }
+        ASSERT_NE(connection, 0u);
+        SMCVal val;
+        EXPECT_EQ(SMCReadKey2("F1Ac", &val, connection), machine.secondFan) << machine.model;
+        EXPECT_EQ(SMCReadKey2("F1Ac", &val, connection), machine.secondFan) << machine.model;
+    }
     SMCClose(connection);
 }
 

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "FakeSmc.h"
 #include "IOService.h"
@@ -96,6 +100,45 @@ TEST(SmcToolDeviceOption, RootFollowsOnlyTheDeviceOrAnEmulator)
     for (const auto& c : cases) {
         EXPECT_EQ(ventaro::smc::serviceChoiceSafeForRoot(c.choice), c.safe) << c.choice;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The check that counts is made on the directory the tool opened: whatever
+// named it (-d, or VENTARO_SMC kept through sudo), root uses no other device.
+TEST(SmcToolDeviceOption, RootRefusesAnOpenedDirectoryOutsideThePlatformDevices)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the check applies to root only";
+    }
+    const std::filesystem::path dir = ::testing::TempDir() + "smc-opened-device";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "device");
+    std::ofstream(dir / "device" / "fan1_input") << "2000\n";
+    std::ofstream(dir / "device" / "fan1_min") << "1800\n";
+    std::filesystem::create_directory_symlink(dir / "device", dir / "applesmc.768");
+    const std::string refusal = "Error: as root the SMC must be an emulator or an applesmc device "
+                                "under /sys/devices/platform, not \"applesmc:" +
+                                std::filesystem::canonical(dir / "device").string() + "\"\n";
+
+    const std::vector<std::string> commands[] = {
+        {"smc", "-k", "F0Mn", "-w", "1f40"},
+        {"smc", "-k", "F0Mn", "-r"},
+        {"smc", "-f"},
+    };
+    ::setenv("VENTARO_SMC", ("applesmc:" + (dir / "applesmc.768").string()).c_str(), 1);
+    for (const auto& command : commands) {
+        std::vector<char*> argv;
+        for (const std::string& argument : command) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        testing::internal::CaptureStdout();
+        const int status = ventaro::smc::smcToolMain(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), refusal) << command[1];
+        EXPECT_EQ(status, 1) << command[1];
+    }
+    ::unsetenv("VENTARO_SMC");
+    std::ifstream in(dir / "device" / "fan1_min");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1800\n");
     std::filesystem::remove_all(dir);
 }
 
