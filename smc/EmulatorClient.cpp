@@ -113,9 +113,11 @@ std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKe
     if (request.command != SMC_CMD_READ_KEYINFO || found == keyInfo_.end()) {
         return std::nullopt;
     }
-    // An answer kept is given only while the emulator that gave it is still
-    // there: a "no such key" is followed by no call that would find it gone.
-    if (!connectionCurrent()) {
+    // A key found is read next, and that call finds a departed emulator; a
+    // "no such key" is followed by no call at all, so it is given only while
+    // the emulator that gave it is still there. Only then is the stream
+    // polled: a pass over keys that exist costs no extra system call.
+    if (found->second.result != kIOReturnSuccess && !connectionCurrent()) {
         disconnect();
         return std::nullopt;
     }
