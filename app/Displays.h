@@ -31,6 +31,8 @@ public:
 
     // "2000 rpm".
     static QString rpmText(const QVariant& rpm);
+    // What a fan's speed shows while the SMC does not give it.
+    static QString unknownRpmText();
     // "47 °C"; whole degrees as such, a Fahrenheit conversion keeps its tenth.
     static QString temperatureText(double value, const QString& unit);
 
@@ -38,6 +40,10 @@ public:
     void showReadings(const ventaro::FanReadings& readings);
 
 private:
+    // No fan turns faster than this.
+    static constexpr int kWidestRpm = 10000;
+
+    void reserveHeaderRoom();
     void bindSpeeds();
     void bindTemperatures();
     void updateLevelIndicator();
