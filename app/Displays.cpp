@@ -42,6 +42,20 @@ QLabel* findLabel(const Outlets& o, const char* name)
     return nullptr;
 }
 
+// Makes `label` wide enough for the widest of `texts` in its font.
+void reserveRoomFor(QLabel* label, std::initializer_list<QString> texts)
+{
+    if (!label)
+        return;
+    const QFontMetricsF metrics(label->font(), label);
+    qreal widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(static_cast<int>(std::ceil(widest)) + margins.left() + margins.right() +
+                           2 * label->margin());
+}
+
 } // namespace
 
 Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
@@ -49,7 +63,7 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
     : QObject(parent), m_outlets(outlets), m_binder(binder), m_fans(fans),
       m_temperatures(temperatures)
 {
-    reserveHeaderRoom();
+    reserveRoom();
     // Their texts change on almost every pass; their sizes hardly ever.
     for (const auto& [name, fan] : kSpeedLabels)
         LayoutFence::around(findLabel(m_outlets, name));
@@ -99,21 +113,25 @@ QString Displays::temperatureText(double value, const QString& unit)
     return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals), unit);
 }
 
-void Displays::reserveHeaderRoom()
+void Displays::reserveRoom()
 {
     // The toolbar holds its view of the fans at the size the view had when the
     // toolbar was made: room for the widest speed, in this language and font.
-    for (const char* name : {"statusBarFan1", "statusBarFan2"}) {
-        QLabel* label = findLabel(m_outlets, name);
-        if (!label)
-            continue;
-        const QFontMetricsF metrics(label->font(), label);
-        const qreal widest = std::max(metrics.horizontalAdvance(rpmText(kWidestRpm)),
-                                      metrics.horizontalAdvance(unknownRpmText()));
-        const QMargins margins = label->contentsMargins();
-        label->setMinimumWidth(static_cast<int>(std::ceil(widest)) + margins.left() +
-                               margins.right() + 2 * label->margin());
-    }
+    for (const char* name : {"statusBarFan1", "statusBarFan2"})
+        reserveRoomFor(findLabel(m_outlets, name), {rpmText(kWidestRpm), unknownRpmText()});
+    // A share that reaches the whole does not push its bar aside.
+    for (const auto& [name, fan] : kShareLabels)
+        reserveRoomFor(findLabel(m_outlets, name), {shareText(10), unknownShareText()});
+}
+
+QString Displays::shareText(int tenths)
+{
+    return tr("%1/10", "a fan's speed in tenths of its highest").arg(tenths);
+}
+
+QString Displays::unknownShareText()
+{
+    return tr("—/10", "a fan's share the SMC did not give");
 }
 
 void Displays::bindSpeeds()
@@ -130,9 +148,7 @@ void Displays::bindSpeeds()
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(findLabel(m_outlets, name), m_fans, shares[fan],
                       [known](const QVariant& value) {
-                          return known ? tr("%1/10", "a fan's speed in tenths of its highest")
-                                             .arg(qRound(value.toDouble()))
-                                       : tr("—/10", "a fan's share the SMC did not give");
+                          return known ? shareText(qRound(value.toDouble())) : unknownShareText();
                       });
     }
     m_binder.bind(m_outlets.currentSpeedp, m_fans, shares[0]);

@@ -43,7 +43,11 @@ private:
     // No fan turns faster than this.
     static constexpr int kWidestRpm = 10000;
 
-    void reserveHeaderRoom();
+    // "6/10": a fan's speed in tenths of its highest.
+    static QString shareText(int tenths);
+    static QString unknownShareText();
+    // Room for the widest text some labels may show.
+    void reserveRoom();
     void bindSpeeds();
     void bindTemperatures();
     void updateLevelIndicator();
