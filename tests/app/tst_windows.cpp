@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
+#include "LayoutFence.h"
 #include "RoundedBox.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -263,10 +264,12 @@ protected:
         font.setPointSizeF(font.pointSizeF() + larger);
         QApplication::setFont(font);
     }
-    // The window as it is drawn, after what the event loop still has for it.
+    // The window as it is drawn, after what the event loop still has for it
+    // (a layout asked for in a widget may ask in its parent, one round each).
     QImage screenshot() const
     {
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::processEvents();
         return app->ui().mainwindow->grab().toImage();
     }
     QStatusBar* statusBar() const
@@ -327,6 +330,39 @@ TEST_F(AppLayout, TheShareOfTheMaximumStandsBesideItsBar)
         EXPECT_EQ(share->text(), QStringLiteral("%1/10").arg(bar->value()));
         EXPECT_FALSE(bar->isTextVisible()) << "drawn on the bar, the bar covers it";
     }
+}
+
+TEST_F(AppLayout, NewReadingsLayNothingOut)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    app->readFanData();
+    screenshot();
+    // Counts the layouts asked for in the main window, past the readings'
+    // fences.
+    struct LayoutRequests : QObject
+    {
+        QWidget* window = nullptr;
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->window() == window &&
+                !qobject_cast<LayoutFence*>(watched)) {
+                ++count;
+            }
+            return false;
+        }
+    } requests;
+    requests.window = app->ui().mainwindow;
+    qApp->installEventFilter(&requests);
+    // Other speeds, other shares, texts of the same width.
+    smc->keys["F0Ac"] = fanSpeed(0x40, 0x10);
+    smc->keys["F1Ac"] = fanSpeed(0x40, 0x10);
+    app->readFanData();
+    screenshot();
+    qApp->removeEventFilter(&requests);
+    EXPECT_EQ(app->ui().currentSpeed->text(), QStringLiteral("4100 rpm"));
+    EXPECT_EQ(requests.count, 0);
 }
 
 TEST_F(AppLayout, ANoticeOfNoTrayTakesNoRoomFromTheReadings)
