@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "Displays.h"
 #include "Logging.h"
 #include "ManualControl.h"
 #include "Notifier.h"
@@ -112,13 +113,13 @@ void AutomaticControl::automator()
     // fans to their minimum while the CPU may be hot.
     if (m_haveReadings && (!m_lastReadings.rpmRead[0] || !m_lastReadings.temperatureRead)) {
         qCInfo(lcMonitor) << "the last readings failed: automatic control writes nothing";
-        m_outlets.targetRpmF->setNum(step.measured);
+        m_outlets.targetRpmF->setText(Displays::rpmText(step.measured));
         m_lastTarget.reset();
         return;
     }
     const int move = step.move();
     const int speed = step.measured + move;
-    m_outlets.targetRpmF->setNum(speed);
+    m_outlets.targetRpmF->setText(Displays::rpmText(speed));
     m_lastTarget = speed;
     qCDebug(lcMonitor) << "control step: T" << step.celsius << "R" << step.measured << "target"
                        << step.target() << "move" << move;

@@ -1,10 +1,12 @@
 #include "Displays.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Binder.h"
@@ -23,6 +25,8 @@ constexpr std::pair<const char*, int> kSpeedLabels[] = {
     {"currentSpeed", 0},  {"currentSpeed1", 1}, {"autoFan1Speed", 0}, {"autoFan2Speed", 1},
     {"statusBarFan1", 0}, {"statusBarFan2", 1}, {"rpmViewText", 0},
 };
+// The labels beside the bars that show a fan's share of its maximum speed.
+constexpr std::pair<const char*, int> kShareLabels[] = {{"currentShare", 0}, {"currentShare1", 1}};
 constexpr const char* kTemperatureLabels[] = {"temperatureLabel", "autoTemperature",
                                               "tempViewText"};
 
@@ -38,6 +42,20 @@ QLabel* findLabel(const Outlets& o, const char* name)
     return nullptr;
 }
 
+// Makes `label` wide enough for the widest of `texts` in its font.
+void reserveRoomFor(QLabel* label, std::initializer_list<QString> texts)
+{
+    if (!label)
+        return;
+    const QFontMetricsF metrics(label->font(), label);
+    qreal widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(static_cast<int>(std::ceil(widest)) + margins.left() + margins.right() +
+                           2 * label->margin());
+}
+
 } // namespace
 
 Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
@@ -45,8 +63,11 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
     : QObject(parent), m_outlets(outlets), m_binder(binder), m_fans(fans),
       m_temperatures(temperatures)
 {
+    reserveRoom();
     // Their texts change on almost every pass; their sizes hardly ever.
     for (const auto& [name, fan] : kSpeedLabels)
+        LayoutFence::around(findLabel(m_outlets, name));
+    for (const auto& [name, fan] : kShareLabels)
         LayoutFence::around(findLabel(m_outlets, name));
     for (const char* name : kTemperatureLabels)
         LayoutFence::around(findLabel(m_outlets, name));
@@ -81,24 +102,57 @@ QString Displays::rpmText(const QVariant& rpm)
     return tr("%1 rpm").arg(qRound(rpm.toDouble()));
 }
 
+QString Displays::unknownRpmText()
+{
+    return tr("— rpm", "a fan speed the SMC did not give");
+}
+
 QString Displays::temperatureText(double value, const QString& unit)
 {
     const int decimals = value == std::trunc(value) ? 0 : 1;
     return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals), unit);
 }
 
+void Displays::reserveRoom()
+{
+    // The toolbar holds its view of the fans at the size the view had when the
+    // toolbar was made: room for the widest speed, in this language and font.
+    for (const char* name : {"statusBarFan1", "statusBarFan2"})
+        reserveRoomFor(findLabel(m_outlets, name), {rpmText(kWidestRpm), unknownRpmText()});
+    // A share that reaches the whole does not push its bar aside.
+    for (const auto& [name, fan] : kShareLabels)
+        reserveRoomFor(findLabel(m_outlets, name), {shareText(10), unknownShareText()});
+}
+
+QString Displays::shareText(int tenths)
+{
+    return tr("%1/10", "a fan's speed in tenths of its highest").arg(tenths);
+}
+
+QString Displays::unknownShareText()
+{
+    return tr("—/10", "a fan's share the SMC did not give");
+}
+
 void Displays::bindSpeeds()
 {
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
+    static const QString shares[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
     for (const auto& [name, fan] : kSpeedLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(
-            findLabel(m_outlets, name), m_fans, fields[fan], [known](const QVariant& value) {
-                return known ? rpmText(value) : tr("— rpm", "a fan speed the SMC did not give");
-            });
+            findLabel(m_outlets, name), m_fans, fields[fan],
+            [known](const QVariant& value) { return known ? rpmText(value) : unknownRpmText(); });
     }
-    m_binder.bind(m_outlets.currentSpeedp, m_fans, QStringLiteral("pfanrpm1"));
-    m_binder.bind(m_outlets.currentSpeedp1, m_fans, QStringLiteral("pfanrpm2"));
+    for (const auto& [name, fan] : kShareLabels) {
+        const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
+        m_binder.bind(findLabel(m_outlets, name), m_fans, shares[fan],
+                      [known](const QVariant& value) {
+                          return known ? shareText(qRound(value.toDouble())) : unknownShareText();
+                      });
+    }
+    m_binder.bind(m_outlets.currentSpeedp, m_fans, shares[0]);
+    m_binder.bind(m_outlets.currentSpeedp1, m_fans, shares[1]);
 }
 
 void Displays::bindTemperatures()

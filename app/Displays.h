@@ -31,6 +31,8 @@ public:
 
     // "2000 rpm".
     static QString rpmText(const QVariant& rpm);
+    // What a fan's speed shows while the SMC does not give it.
+    static QString unknownRpmText();
     // "47 °C"; whole degrees as such, a Fahrenheit conversion keeps its tenth.
     static QString temperatureText(double value, const QString& unit);
 
@@ -38,6 +40,14 @@ public:
     void showReadings(const ventaro::FanReadings& readings);
 
 private:
+    // No fan turns faster than this.
+    static constexpr int kWidestRpm = 10000;
+
+    // "6/10": a fan's speed in tenths of its highest.
+    static QString shareText(int tenths);
+    static QString unknownShareText();
+    // Room for the widest text some labels may show.
+    void reserveRoom();
     void bindSpeeds();
     void bindTemperatures();
     void updateLevelIndicator();

@@ -255,6 +255,28 @@ QDialog* Interface::damaged()
     return blank;
 }
 
+void Interface::fitToFans(int fans)
+{
+    const Outlets& o = m_outlets;
+    if (fans < 2) {
+        const std::pair<QWidget*, const char*> secondFan[] = {
+            {o.manualV, "fan2Box"},
+            {o.manualV, "syncslider"},
+            {o.StatusBar, "statusBarFan2Caption"},
+            {o.StatusBar, "statusBarFan2"},
+            {o.automaticV, "autoFan2Caption"},
+            {o.automaticV, "autoFan2Speed"},
+        };
+        for (const auto& [form, name] : secondFan) {
+            if (auto* widget = form->findChild<QWidget*>(QLatin1String(name)))
+                widget->hide();
+        }
+    }
+    // The window keeps its width as the views take turns: it is the wider one's.
+    const int width = std::max(o.manualV->sizeHint().width(), o.automaticV->sizeHint().width());
+    o.mainwindow->resize(width, o.mainwindow->height());
+}
+
 void Interface::showIcon(QDialog* about) const
 {
     auto* aboutIcon = about->findChild<QLabel*>(QStringLiteral("aboutIcon"));

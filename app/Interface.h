@@ -38,6 +38,11 @@ public:
     // Keeps the content view of the main window that is not shown.
     QWidget* viewShelf() const { return m_viewShelf; }
 
+    // Lays the main window out for a machine with `fans` fans: with fewer than
+    // two, the second fan's box, its readings and the coupling of the two fans
+    // are left out. The window takes the width its content views need.
+    void fitToFans(int fans);
+
 private:
     bool load();
     bool deferForms();

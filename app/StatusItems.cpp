@@ -6,12 +6,12 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
-#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "AutomaticControl.h"
 #include "Bundle.h"
+#include "InfoBar.h"
 #include "ItemValidation.h"
 #include "Outlets.h"
 #include "Settings.h"
@@ -319,7 +319,7 @@ void StatusItems::showTrayNotice(bool show)
                                  "the window back."));
     m_trayNotice->setObjectName(QStringLiteral("trayNotice"));
     m_trayNotice->setWordWrap(true);
-    m_outlets.mainwindow->statusBar()->addPermanentWidget(m_trayNotice, 1);
+    showInfoBar(m_outlets.mainwindow, m_trayNotice);
 }
 
 } // namespace ventaro

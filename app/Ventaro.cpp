@@ -200,6 +200,7 @@ void Ventaro::awakeFromNib()
     buildAutoModeRecord();
     createSubsystems();
     m_manual->setUpSpeedControls();
+    m_interface->fitToFans(m_machine->numFans);
     // The toolbar, before the window gets its view and title.
     createStatusItems();
     // The window is on screen before the first monitor pass, so that a user who
@@ -450,8 +451,10 @@ void Ventaro::showBundleInformation()
 {
     m_ui.aboutPanel.whenLoaded(this, [this](QDialog*) {
         const Bundle& bundle = *m_env.bundle;
-        m_ui.programinfo->setText(bundle.infoValue(QStringLiteral("CFBundleName")).toString() +
-                                  bundle.infoValue(QStringLiteral("CFBundleVersion")).toString());
+        m_ui.programinfo->setText(
+            tr("%1 %2", "the application's name and version")
+                .arg(bundle.infoValue(QStringLiteral("CFBundleName")).toString(),
+                     bundle.infoValue(QStringLiteral("CFBundleVersion")).toString()));
         m_ui.copyright->setText(
             bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
     });

@@ -4,6 +4,7 @@
 #include "WidgetResources.h"
 
 #include <QChildEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -68,7 +69,37 @@ QSize PolishedWindow::clampedMinSize(const QSize& size)
 
 void PolishedWindow::setMinSize(const QSize& size)
 {
-    setMinimumSize(clampedMinSize(size));
+    m_minSize = clampedMinSize(size);
+    followContentMinimum();
+}
+
+void PolishedWindow::followContentMinimum()
+{
+    // A window with a minimum size of its own no longer gets its layout's: Qt
+    // would let it become smaller than its content, which is then drawn over
+    // itself. The content's minimum is kept on top of the window's own.
+    const QSize content = layout() ? layout()->totalMinimumSize() : QSize(0, 0);
+    const QSize wanted = m_minSize.expandedTo(content);
+    if (minimumSize() != wanted)
+        setMinimumSize(wanted);
+}
+
+bool PolishedWindow::event(QEvent* event)
+{
+    // The layout has already taken the request: its minimum is up to date.
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        followContentMinimum();
+    return handled;
+}
+
+void PolishedWindow::setVisible(bool visible)
+{
+    if (visible && layout()) {
+        layout()->activate();
+        followContentMinimum();
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void PolishedWindow::setFrame(const QRect& frame, bool display, bool animate)

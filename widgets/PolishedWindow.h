@@ -57,9 +57,11 @@ public:
     bool flat() const { return m_flat; }
     void setFlat(bool flat);
 
-    // Minimum sizes below 150 by 150 are raised to it, side by side.
+    // Minimum sizes below 150 by 150 are raised to it, side by side; the
+    // window is never made smaller than its content's minimum either.
     void setMinSize(const QSize& size);
     static QSize clampedMinSize(const QSize& size);
+    void setVisible(bool visible) override;
 
     // Moves and resizes the window; resizes it causes are drawn at once.
     void setFrame(const QRect& frame, bool display, bool animate = false);
@@ -84,15 +86,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void childEvent(QChildEvent* event) override;
     // Redraws the whole window now rather than at the next scheduled paint.
     virtual void displayNow();
 
 private:
     void windowDidResize();
+    void followContentMinimum();
     static void hideBaselineSeparator(QToolBar* toolbar);
 
     bool m_flat = false;
+    QSize m_minSize;
     bool m_forceDisplay = false;
     unsigned m_backgroundRebuilds = 0;
     const Tiles& tiles() const;

@@ -46,11 +46,12 @@ RoundedBox::RoundedBox(const QString& title, QWidget* parent) : QGroupBox(title,
 void RoundedBox::setDefaults()
 {
     m_borderWidth = 2.0f;
-    setBorderColor(white(0.5f));
-    setTitleColor(Qt::black);
-    setGradientStartColor(white(0.52f));
-    setGradientEndColor(white(0.82f));
-    setBackgroundColor(white(0.70f));
+    const Colours defaults = defaultColours(palette(), true);
+    setBorderColor(defaults.border);
+    setTitleColor(defaults.title);
+    setGradientStartColor(defaults.gradientStart);
+    setGradientEndColor(defaults.gradientEnd);
+    setBackgroundColor(defaults.background);
 
     // Bold, a step below the regular text size, like the small control size.
     QFont titleFont = font();
@@ -65,6 +66,94 @@ void RoundedBox::setDefaults()
     setDrawsFullTitleBar(false);
     setSelected(true);
     setDrawsGradientBackground(false);
+    m_followsPalette = true;
+}
+
+RoundedBox::Colours RoundedBox::defaultColours(const QPalette& palette, bool selected)
+{
+    Colours c;
+    c.border = white(0.5f);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window).toRgb();
+    if (window.lightnessF() >= 0.5f) {
+        c.gradientStart = white(0.52f);
+        c.gradientEnd = white(0.82f);
+        c.background = white(0.70f);
+    } else {
+        // The light grey box would glare on a dark desktop: a shade lighter
+        // than the windows instead. (Not toward the palette's text: the box
+        // sets that itself, for the widgets inside.)
+        const auto lighter = [&](float share) {
+            return QColor::fromRgbF(window.redF() + (1.0f - window.redF()) * share,
+                                    window.greenF() + (1.0f - window.greenF()) * share,
+                                    window.blueF() + (1.0f - window.blueF()) * share);
+        };
+        c.gradientStart = lighter(0.04f);
+        c.gradientEnd = lighter(0.20f);
+        c.background = lighter(0.10f);
+    }
+    // Black as a rule; on a title bar too dark for it, the palette's text for
+    // selections, or white.
+    const QColor bar = selected ? palette.color(QPalette::Active, QPalette::Highlight) : c.border;
+    const QColor candidates[] = {
+        QColor(Qt::black),
+        palette.color(QPalette::Active, QPalette::HighlightedText),
+        QColor(Qt::white),
+    };
+    constexpr double kReadable = 4.5;
+    c.title = candidates[0];
+    for (const QColor& candidate : candidates) {
+        if (contrastRatio(candidate, bar) >= kReadable) {
+            c.title = candidate;
+            break;
+        }
+        if (contrastRatio(candidate, bar) > contrastRatio(c.title, bar))
+            c.title = candidate;
+    }
+    return c;
+}
+
+double RoundedBox::contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const QColor rgb = colour.toRgb();
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+               0.0722 * linear(rgb.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+RoundedBox::Colours RoundedBox::colours() const
+{
+    return {m_borderColor, m_titleColor, m_gradientStartColor, m_gradientEndColor,
+            m_backgroundColor};
+}
+
+void RoundedBox::followPalette()
+{
+    if (!m_followsPalette)
+        return;
+    const Colours defaults = defaultColours(palette(), m_selected);
+    // The box sets its own palette for the text inside: that change, like any
+    // other that leaves the colours as they are, costs nothing.
+    if (defaults == colours())
+        return;
+    setBorderColor(defaults.border);
+    setTitleColor(defaults.title);
+    setGradientStartColor(defaults.gradientStart);
+    setGradientEndColor(defaults.gradientEnd);
+    setBackgroundColor(defaults.background);
+    m_followsPalette = true;
+}
+
+void RoundedBox::changeEvent(QEvent* event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followPalette();
 }
 
 void RoundedBox::markNeedsDisplay()
@@ -86,12 +175,14 @@ void RoundedBox::setTitleFont(const QFont& font)
 
 void RoundedBox::setBorderColor(const QColor& color)
 {
+    m_followsPalette = false;
     m_borderColor = color;
     markNeedsDisplay();
 }
 
 void RoundedBox::setTitleColor(const QColor& color)
 {
+    m_followsPalette = false;
     m_titleColor = color;
     m_titleAttrs.foregroundColor = color;
     markNeedsDisplay();
@@ -99,6 +190,7 @@ void RoundedBox::setTitleColor(const QColor& color)
 
 void RoundedBox::setGradientStartColor(const QColor& color)
 {
+    m_followsPalette = false;
     m_gradientStartColor = color.toRgb();
     updateContentPalette();
     if (m_drawsGradientBackground)
@@ -107,6 +199,7 @@ void RoundedBox::setGradientStartColor(const QColor& color)
 
 void RoundedBox::setGradientEndColor(const QColor& color)
 {
+    m_followsPalette = false;
     m_gradientEndColor = color.toRgb();
     updateContentPalette();
     if (m_drawsGradientBackground)
@@ -115,6 +208,7 @@ void RoundedBox::setGradientEndColor(const QColor& color)
 
 void RoundedBox::setBackgroundColor(const QColor& color)
 {
+    m_followsPalette = false;
     m_backgroundColor = color;
     updateContentPalette();
     if (!m_drawsGradientBackground)
@@ -130,6 +224,8 @@ void RoundedBox::setDrawsFullTitleBar(bool value)
 void RoundedBox::setSelected(bool value)
 {
     m_selected = value;
+    // The title bar changes colour, and the default title with it.
+    followPalette();
     markNeedsDisplay();
 }
 

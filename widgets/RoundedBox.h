@@ -71,8 +71,21 @@ public:
     // The colour of the title bar and the outline.
     QColor titleBarColor() const;
     // The text colour the widgets inside inherit: chosen to read on the box's
-    // own background, which does not follow the desktop theme.
+    // own background.
     QColor contentTextColor() const;
+
+    // The colours setDefaults() gives a box with this palette, the title bar in
+    // the selection colour or not. A light palette gets the classic light grey
+    // box; a dark one a box a shade lighter than its windows. The title is
+    // black wherever black reads on the title bar.
+    struct Colours
+    {
+        QColor border, title, gradientStart, gradientEnd, background;
+        bool operator==(const Colours&) const = default;
+    };
+    static Colours defaultColours(const QPalette& palette, bool selected);
+    // How well two colours read on each other: 1 (none) to 21 (black on white).
+    static double contrastRatio(const QColor& a, const QColor& b);
 
     // Geometry, y-up. The outline of a box with these bounds.
     static QPainterPath outlinePath(const QRectF& bounds, float borderWidth);
@@ -88,11 +101,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Every "needs redisplay" goes through here.
     virtual void markNeedsDisplay();
 
 private:
     void updateContentPalette();
+    // Takes the default colours for the current palette, while no colour was
+    // set otherwise.
+    void followPalette();
+    Colours colours() const;
     // Where the box shows nothing but its background, in widget coordinates.
     QRect plainInside() const;
 
@@ -106,6 +124,8 @@ private:
     bool m_drawsFullTitleBar = false;
     bool m_selected = true;
     bool m_drawsGradientBackground = false;
+    // The colours are the defaults, and follow the palette.
+    bool m_followsPalette = false;
 };
 
 } // namespace ventaro

@@ -221,7 +221,7 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     ASSERT_NE(control->automatorTimer(), nullptr);
     EXPECT_EQ(control->automatorTimer()->interval(), 20000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 0);
-    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333"));
+    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333 rpm"));
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2474"), QStringLiteral("F1Mn=2474")}));
     EXPECT_EQ(app->ui().applybuttonauto->text(), QStringLiteral("Stop"));
     EXPECT_EQ(control->display().statusImage, QStringLiteral("icon16on.png"));
@@ -234,7 +234,7 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     app->readFanData();
     app->automator();
     EXPECT_TRUE(runner.runs.isEmpty());
-    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2000"));
+    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2000 rpm"));
 
     // Stopping writes 2000 rpm and shows "STOP".
     app->activeAutomator();

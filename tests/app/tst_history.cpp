@@ -80,7 +80,7 @@ TEST_F(AppHistory, AutomaticModeRecordsTheTargetAndTheMinimumWritten)
     const HistorySample& running = history().latest();
     EXPECT_EQ(running.targetRpm, 2333);
     EXPECT_EQ(running.minimumRpm, 2333);
-    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333"));
+    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333 rpm"));
 
     app->activeAutomator(); // stopped
     app->readFanData();

@@ -193,7 +193,7 @@ TEST_F(AppStartup, MainWindowShowsTheManualViewAndTheBundleInformation)
     EXPECT_FALSE(app->ui().levelIndicator->isEnabled());
 
     EXPECT_EQ(app->ui().programinfo->text(),
-              QStringLiteral("Ventaro") + QStringLiteral(VENTARO_TEST_VERSION));
+              QStringLiteral("Ventaro ") + QStringLiteral(VENTARO_TEST_VERSION));
     EXPECT_EQ(app->ui().copyright->text(),
               bundle.infoValue(QStringLiteral("NSHumanReadableCopyright")).toString());
     EXPECT_FALSE(app->ui().copyright->text().isEmpty());

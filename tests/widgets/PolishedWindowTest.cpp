@@ -227,3 +227,23 @@ TEST(WidgetFactory, CreatesOurClassesByName)
     }
     EXPECT_EQ(ventaro::createDrawingWidget(QStringLiteral("QLabel"), nullptr), nullptr);
 }
+
+TEST(PolishedWindow, NeverSmallerThanItsContent)
+{
+    PolishedWindow window;
+    auto* content = new QWidget;
+    content->setMinimumSize(400, 300);
+    window.setCentralWidget(content);
+    window.resize(200, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.minimumWidth(), 400);
+    EXPECT_GE(window.minimumHeight(), 300);
+    EXPECT_GE(content->width(), 400);
+    EXPECT_GE(content->height(), 300);
+
+    // Content that needs less gives the room back, down to the window's own 150.
+    content->setMinimumSize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.minimumSize(), QSize(150, 150));
+}

@@ -253,3 +253,59 @@ TEST(RoundedBoxDrawing, APartPaintedAloneMatchesTheWholeBox)
         }
     }
 }
+
+TEST(RoundedBoxProperties, DefaultColoursFollowTheLightnessOfThePalette)
+{
+    const RoundedBox::Colours classic{QColor::fromRgbF(0.5f, 0.5f, 0.5f), QColor(Qt::black),
+                                      QColor::fromRgbF(0.52f, 0.52f, 0.52f),
+                                      QColor::fromRgbF(0.82f, 0.82f, 0.82f),
+                                      QColor::fromRgbF(0.70f, 0.70f, 0.70f)};
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+    EXPECT_EQ(RoundedBox::defaultColours(light, true), classic);
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x31, 0x36, 0x3b));
+    dark.setColor(QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+    dark.setColor(QPalette::Highlight, QColor(0x1d, 0x4f, 0x8a));
+    dark.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+    const RoundedBox::Colours night = RoundedBox::defaultColours(dark, true);
+    EXPECT_LT(night.background.lightnessF(), 0.5f);
+    EXPECT_GT(night.background.lightnessF(), dark.color(QPalette::Window).lightnessF())
+        << "a shade lighter than the window";
+    EXPECT_LT(night.gradientStart.lightnessF(), night.gradientEnd.lightnessF());
+    // Black on dark blue does not read: the palette's text for the selection does.
+    EXPECT_EQ(night.title, QColor(0xfc, 0xfc, 0xfc));
+    // On the grey bar of a box not selected, black reads.
+    EXPECT_EQ(RoundedBox::defaultColours(dark, false).title, QColor(Qt::black));
+
+    EXPECT_DOUBLE_EQ(RoundedBox::contrastRatio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(RoundedBox::contrastRatio(Qt::red, Qt::red), 1.0);
+}
+
+TEST(RoundedBoxProperties, ADefaultBoxFollowsAChangeOfPaletteAndAColouredOneDoesNot)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x31, 0x36, 0x3b));
+    dark.setColor(QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+    dark.setColor(QPalette::Highlight, QColor(0x1d, 0x4f, 0x8a));
+    dark.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+
+    QWidget desktop;
+    auto* box = new RoundedBox(&desktop);
+    auto* coloured = new RoundedBox(&desktop);
+    coloured->setBackgroundColor(Qt::yellow);
+    const QColor classic = box->backgroundColor();
+    desktop.setPalette(dark);
+    EXPECT_EQ(box->backgroundColor(), RoundedBox::defaultColours(box->palette(), true).background);
+    EXPECT_NE(box->backgroundColor(), classic);
+    EXPECT_GT(box->contentTextColor().lightnessF(), 0.7f) << "light text on the dark box";
+    EXPECT_EQ(coloured->backgroundColor(), QColor(Qt::yellow));
+
+    box->setSelected(false);
+    EXPECT_EQ(box->titleColor(), QColor(Qt::black)) << "the grey bar takes black";
+    desktop.setPalette(QPalette());
+    EXPECT_EQ(box->backgroundColor(), classic);
+}
