@@ -8,10 +8,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -56,6 +58,12 @@ public:
     // The panel's confirming and cancelling buttons.
     void authpanel_ok();
     void authpanel_abort();
+
+    // The way out, when no event loop may run any more: the password that
+    // authorizes a write now (empty when none is needed), waiting for the
+    // keyring until `deadline` at most. Never shows the panel. Nothing when no
+    // authorization is held and none comes from the keyring; `whyNot` says why.
+    std::optional<QByteArray> passwordForQuit(QDeadlineTimer deadline, QString& whyNot);
 
     // Gives the authorization up (before sleep, at quit): the next write needs
     // a new one.

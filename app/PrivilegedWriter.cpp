@@ -51,4 +51,28 @@ void PrivilegedWriter::setKey_external(const QString& key, const QString& value)
     });
 }
 
+PrivilegedRunner::RunResult PrivilegedWriter::writeNow(const QString& key, const QString& value,
+                                                       const QByteArray& password,
+                                                       QDeadlineTimer deadline)
+{
+    PrivilegedRunner::RunResult result;
+    if (m_toolPath.isEmpty() || !QFileInfo(m_toolPath).isExecutable()) {
+        result.errorLine = QStringLiteral("the smc tool is missing or not executable");
+        qCWarning(lcSmc).noquote() << "cannot write" << key << "-" << result.errorLine;
+        return result;
+    }
+    qCDebug(lcSmc).noquote() << "writing" << value << "to" << key << "and waiting";
+    result = m_runner.runNow(m_toolPath, arguments(key, value), password, deadline);
+    const bool ok = result.started && result.exitStatus == 0;
+    if (result.authorizationRefused)
+        m_authorization.refused();
+    if (ok)
+        qCDebug(lcSmc).noquote() << "wrote" << value << "to" << key;
+    else
+        qCWarning(lcSmc).noquote() << "writing" << value << "to" << key << "failed, exit status"
+                                   << result.exitStatus << ":" << result.errorLine;
+    emit written(key, value, ok);
+    return result;
+}
+
 } // namespace ventaro

@@ -3,9 +3,12 @@
 // application never waits for the tool; its outcome goes to the log.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "PrivilegedRunner.h"
 
 namespace ventaro {
 
@@ -26,6 +29,12 @@ public:
     // Writes `value` (hexadecimal text) to `key`, or drops the write when no
     // authorization is held (the authorization panel is shown then).
     void setKey_external(const QString& key, const QString& value);
+
+    // The way out, when no event loop may run any more: writes `value` to
+    // `key` with `password` (from Authorization::passwordForQuit), waiting
+    // for the tool until `deadline` at most. Logged like every write.
+    PrivilegedRunner::RunResult writeNow(const QString& key, const QString& value,
+                                         const QByteArray& password, QDeadlineTimer deadline);
 
     // The tool's arguments for one write.
     QStringList arguments(const QString& key, const QString& value) const;

@@ -1,0 +1,58 @@
+#include "QuitRestore.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+
+#include "Authorization.h"
+#include "Logging.h"
+#include "MachineProfile.h"
+#include "NumberAdditions.h"
+#include "PrivilegedWriter.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+
+namespace ventaro {
+
+QuitRestore::QuitRestore(Settings& settings, const MachineProfile& profile,
+                         Authorization& authorization, PrivilegedWriter& writer)
+    : m_settings(settings), m_profile(profile), m_authorization(authorization), m_writer(writer)
+{}
+
+void QuitRestore::restore()
+{
+    if (m_tried || m_settings.integerForKey(key::resetD) != 1)
+        return;
+    m_tried = true;
+    // Without a minimum speed in the profile there is nothing to restore.
+    if (!m_profile.minspeed)
+        return;
+    const QString value = tohex(*m_profile.minspeed);
+    QStringList keys{QStringLiteral("F0Mn")};
+    if (m_profile.hasSecondFan())
+        keys << QStringLiteral("F1Mn");
+
+    const QDeadlineTimer deadline(kTimeoutMs);
+    QString whyNot;
+    const std::optional<QByteArray> password = m_authorization.passwordForQuit(deadline, whyNot);
+    if (!password) {
+        qCWarning(lcSmc).noquote() << "the fans' minimum speeds are not restored:" << whyNot;
+        return;
+    }
+    for (const QString& key : keys) {
+        const PrivilegedRunner::RunResult result =
+            m_writer.writeNow(key, value, *password, deadline);
+        if (result.authorizationRefused) {
+            qCWarning(lcSmc).noquote()
+                << "the fans' minimum speeds are not restored: sudo refused the password:"
+                << result.errorLine;
+            return;
+        }
+        if (!result.started || result.exitStatus != 0) {
+            qCWarning(lcSmc).noquote() << key << "is not restored:" << result.errorLine;
+            continue;
+        }
+        qCInfo(lcSmc).noquote() << key << "restored to" << *m_profile.minspeed << "rpm";
+    }
+}
+
+} // namespace ventaro
