@@ -270,7 +270,7 @@ void Ventaro::tellUnsupported()
     }
     qCWarning(lcStartup).noquote()
         << "no SMC reached, model" << model
-        << "- quitting:" << QString(why).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        << "- quitting:" << QString(why).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
     m_env.dialogs->runAlert(nullptr,
                             tr("Ventaro cannot reach the SMC, which reads and sets the fans."),
                             why + QStringLiteral("\n\n") + readme, {tr("Quit")});
