@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
 #include "Dialogs.h"
+#include "Record.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
 
@@ -126,17 +127,20 @@ TEST_F(AppShutdown, RestoreWithoutAnAuthorizationWaitsForTheKeyringOrSaysWhy)
 
 // Qt ends the process with exit() from inside the event loop when the display
 // goes away. The way out runs from there, as main() wires it: the fans are
-// restored and automatic control's state is saved.
+// restored and automatic control's settings are saved.
 TEST_F(AppShutdown, AnExitFromInsideTheEventLoopRunsTheWayOut)
 {
-    start(kTwoFans, {{QStringLiteral("AtStartUp"), false}, {QStringLiteral("resetD"), true}});
-    authorize();
-    app->selectAuto();
-    app->activeAutomator();
-    runner.runs.clear();
+    // No authorization held: the password comes from the keyring.
+    keychain.passwords.insert(QStringLiteral("me"), "secret");
+    start(kTwoFans, {{QStringLiteral("AtStartUp"), false},
+                     {QStringLiteral("resetD"), true},
+                     {QStringLiteral("keychain"), true},
+                     {QStringLiteral("AuthUser"), QStringLiteral("me")}});
+    app->autoModeRecord()->setValue(QStringLiteral("idletemp"), 35);
     EXPECT_EXIT(
         {
             const UnexpectedExit wayOut([this] {
+                runner.runs.clear();
                 app->applicationWillTerminate();
                 std::fprintf(stderr, "wrote %s\n", qPrintable(writes().join(QLatin1Char(' '))));
             });
@@ -144,7 +148,8 @@ TEST_F(AppShutdown, AnExitFromInsideTheEventLoopRunsTheWayOut)
             QEventLoop().exec();
         },
         testing::ExitedWithCode(1), "wrote F0Mn=1f40 F1Mn=1f40");
-    EXPECT_EQ(Settings(settingsPath()).storedValues().value(QStringLiteral("mode")).toInt(), 1);
+    EXPECT_EQ(
+        Settings(settingsPath()).storedValues().value(QStringLiteral("idletempature")).toInt(), 35);
 
     // Once main() has returned, an exit() says nothing more.
     EXPECT_EXIT(
