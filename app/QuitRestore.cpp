@@ -26,32 +26,36 @@ void QuitRestore::restore()
     // Without a minimum speed in the profile there is nothing to restore.
     if (!m_profile.minspeed)
         return;
-    const QString value = tohex(*m_profile.minspeed);
-    QStringList keys{QStringLiteral("F0Mn")};
-    if (m_profile.hasSecondFan())
-        keys << QStringLiteral("F1Mn");
-
     const QDeadlineTimer deadline(kTimeoutMs);
     QString whyNot;
-    const std::optional<QByteArray> password = m_authorization.passwordForQuit(deadline, whyNot);
+    std::optional<QByteArray> password = m_authorization.passwordForQuit(deadline, whyNot);
     if (!password) {
         qCWarning(lcSmc).noquote() << "the fans' minimum speeds are not restored:" << whyNot;
         return;
     }
+    writeAll(*password, deadline);
+    password->fill('\0');
+}
+
+void QuitRestore::writeAll(const QByteArray& password, QDeadlineTimer deadline)
+{
+    const int rpm = *m_profile.minspeed;
+    QStringList keys{QStringLiteral("F0Mn")};
+    if (m_profile.hasSecondFan())
+        keys << QStringLiteral("F1Mn");
     for (const QString& key : keys) {
         const PrivilegedRunner::RunResult result =
-            m_writer.writeNow(key, value, *password, deadline);
+            m_writer.writeNow(key, tohex(rpm), password, deadline);
         if (result.authorizationRefused) {
             qCWarning(lcSmc).noquote()
                 << "the fans' minimum speeds are not restored: sudo refused the password:"
                 << result.errorLine;
             return;
         }
-        if (!result.started || result.exitStatus != 0) {
+        if (result.started && result.exitStatus == 0)
+            qCInfo(lcSmc).noquote() << key << "restored to" << rpm << "rpm";
+        else
             qCWarning(lcSmc).noquote() << key << "is not restored:" << result.errorLine;
-            continue;
-        }
-        qCInfo(lcSmc).noquote() << key << "restored to" << *m_profile.minspeed << "rpm";
     }
 }
 

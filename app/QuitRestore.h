@@ -9,7 +9,8 @@
 // run is logged with the reason. It runs once per process.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
+#include <QDeadlineTimer>
 
 namespace ventaro {
 
@@ -30,6 +31,8 @@ public:
     void restore();
 
 private:
+    void writeAll(const QByteArray& password, QDeadlineTimer deadline);
+
     Settings& m_settings;
     const MachineProfile& m_profile;
     Authorization& m_authorization;
