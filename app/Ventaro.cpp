@@ -188,9 +188,19 @@ void Ventaro::awakeFromNib()
     if (!m_machine) {
         // Not registered for sleep first: nothing would answer the system while
         // the alert is up, and a suspend would wait for it.
-        tellUnsupported();
+        if (m_conn->isOpen())
+            tellUnsupported();
+        else
+            tellNoSmc(tr("Quit"));
         requestTermination();
         return;
+    }
+    // A listed model without its SMC shows no readings and writes nothing: say
+    // why, then go on. Before the sleep registration, as above.
+    if (!m_conn->isOpen()) {
+        tellNoSmc(tr("OK"));
+        if (m_terminating)
+            return;
     }
     registerForSleepWakeNotification();
 
@@ -214,18 +224,20 @@ void Ventaro::awakeFromNib()
     afterFirstFrame(m_ui.mainwindow, this, kFirstFrameWaitMs, [this] { finishLaunching(); });
 }
 
-// A model missing from the machine list is unsupported, unless the SMC was not
-// reached at all: then the model may not be known either (an emulated Mac
-// tells its own), and what the user needs is the way to reach the SMC.
 void Ventaro::tellUnsupported()
 {
-    const QString model = m_model.isEmpty() ? QStringLiteral("unknown") : m_model;
-    if (m_conn->isOpen()) {
-        qCWarning(lcStartup).noquote() << "model" << model << "is not supported: quitting";
-        m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
-                                QString(), {tr("I will quit!")});
-        return;
-    }
+    qCWarning(lcStartup).noquote()
+        << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+        << "is not supported: quitting";
+    m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
+                            QString(), {tr("I will quit!")});
+}
+
+// Without an SMC the model may not be known either (an emulated Mac tells its
+// own), so an unlisted model is not called unsupported: what the user needs is
+// the way to reach the SMC.
+void Ventaro::tellNoSmc(const QString& button)
+{
     const SmcAbsence absence = diagnoseMissingSmc();
     const QString readme = tr("The README tells more.");
     QString why;
@@ -269,11 +281,12 @@ void Ventaro::tellUnsupported()
         break;
     }
     qCWarning(lcStartup).noquote()
-        << "no SMC reached, model" << model
-        << "- quitting:" << QString(why).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+        << "no SMC reached, model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+        << (m_machine ? "- going on without readings:" : "- quitting:")
+        << QString(why).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
     m_env.dialogs->runAlert(nullptr,
                             tr("Ventaro cannot reach the SMC, which reads and sets the fans."),
-                            why + QStringLiteral("\n\n") + readme, {tr("Quit")});
+                            why + QStringLiteral("\n\n") + readme, {button});
 }
 
 void Ventaro::finishLaunching()

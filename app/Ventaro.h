@@ -265,6 +265,8 @@ private:
     void wireServicePreferences(QDialog* prefs);
     void requestTermination();
     void tellUnsupported();
+    // The SMC was not reached: why, and how to reach it, in an alert with `button`.
+    void tellNoSmc(const QString& button);
 
     Environment m_env;
     Settings& m_settings;

@@ -78,7 +78,8 @@ TEST_F(AppStartup, UnsupportedMachineNeverHoldsUpASleep)
 }
 
 // Without an SMC the model may be unknown too (an emulated Mac tells its own):
-// the alert says that the SMC was not reached, why, and how to reach it.
+// the alert says that the SMC was not reached, why, and how to reach it, and
+// the application quits unless the model is listed.
 TEST_F(AppStartup, WithoutAnSmcTheAlertSaysWhyAndHowToReachIt)
 {
     QTemporaryDir device;
@@ -119,6 +120,17 @@ TEST_F(AppStartup, WithoutAnSmcTheAlertSaysWhyAndHowToReachIt)
         EXPECT_EQ(terminationRequests, 1);
         EXPECT_EQ(app->monitor(), nullptr);
     }
+
+    // A listed model is told the same, and goes on without readings.
+    qputenv("VENTARO_SMC", cases[0].choice.toUtf8());
+    dialogs.alerts.clear();
+    terminationRequests = 0;
+    start(kTwoFans, {{QStringLiteral("AtStartUp"), false}});
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(socket));
+    EXPECT_EQ(dialogs.alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(terminationRequests, 0);
+    EXPECT_NE(app->monitor(), nullptr);
     if (previous.isNull())
         qunsetenv("VENTARO_SMC");
     else
