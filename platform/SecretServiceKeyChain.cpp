@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -89,9 +90,13 @@ private:
                resolve(handle, "g_object_unref", objectUnref) &&
                resolve(handle, "g_io_error_quark", ioErrorQuark) &&
                resolve(handle, "g_error_matches", errorMatches) &&
-               resolve(handle, "g_error_free", errorFree) &&
-               (resolve(handle, "secret_password_lookup_binary_sync", passwordLookupBinarySync),
-                true);
+               resolve(handle, "g_error_free", errorFree) && resolveOptional(handle);
+    }
+
+    bool resolveOptional(void* handle)
+    {
+        resolve(handle, "secret_password_lookup_binary_sync", passwordLookupBinarySync);
+        return true;
     }
 
     template <typename Function>
@@ -317,14 +322,23 @@ std::optional<QByteArray> SecretServiceKeyChain::loadNow(const QString& account,
     auto lookup = std::make_shared<SyncLookup>();
     lookup->secret = *secret;
     lookup->cancellable = secret->cancellableNew();
-    std::thread([lookup, name = account.toUtf8()] { lookup->run(name); }).detach();
+    try {
+        std::thread([lookup, name = account.toUtf8()] { lookup->run(name); }).detach();
+    } catch (const std::system_error& error) {
+        qCWarning(lcKeychain).noquote()
+            << "cannot look up the password of" << account << "in the keychain:" << error.what();
+        return std::nullopt;
+    }
 
     std::unique_lock lock(lookup->mutex);
     const auto answered = [&lookup] { return lookup->done; };
+    bool done = true;
     if (deadline.isForever())
         lookup->answered.wait(lock, answered);
-    const bool done = lookup->answered.wait_for(lock, deadline.remainingTimeAsDuration(), answered);
+    else
+        done = lookup->answered.wait_for(lock, deadline.remainingTimeAsDuration(), answered);
     if (!done) {
+        lock.unlock();
         secret->cancellableCancel(lookup->cancellable);
         qCWarning(lcKeychain).noquote()
             << "no answer from the keychain in time for the password of" << account;
