@@ -53,6 +53,13 @@ extern "C" void sayLastWords()
 
 UnexpectedExit::UnexpectedExit(std::function<void()> lastWords) : m_lastWords(std::move(lastWords))
 {
+    // Static objects made after the registration are destroyed before the last
+    // words: the logging categories they write to are made now.
+    for (const QLoggingCategory* category :
+         {&lcSmc(), &lcMonitor(), &lcStartup(), &lcWindows(), &lcNotify(), &lcBundle(),
+          &lcSettings(), &lcBinder(), &lcMachines(), &lcPower(), &lcAuth(), &lcKeychain(),
+          &lcLogin(), &lcUpdate(), &lcTray()})
+        Q_UNUSED(category)
     static const bool registered = std::atexit(sayLastWords) == 0;
     if (!registered) {
         qCWarning(lcStartup) << "cannot watch for exit(): losing the display skips the way out";
