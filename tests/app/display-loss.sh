@@ -35,6 +35,7 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- application log" >&2
