@@ -284,10 +284,15 @@ PrivilegedRunner::RunResult SudoRunner::runNow(const QString& program, const QSt
         result.errorLine = QStringLiteral("timed out waiting for the runs before it");
         return result;
     }
-    if (!runningAsRoot() && !passwordLine(password)) {
-        result.authorizationRefused = true;
-        result.errorLine = QStringLiteral("the password cannot be given to sudo");
-        return result;
+    if (!runningAsRoot()) {
+        // run() answers this one only on a later turn of the event loop.
+        std::optional<QByteArray> line = passwordLine(password);
+        if (!line) {
+            result.authorizationRefused = true;
+            result.errorLine = QStringLiteral("the password cannot be given to sudo");
+            return result;
+        }
+        wipe(*line);
     }
     // Shared with the callback: a run that could not start answers on a later
     // turn of the event loop, if one comes at all.
