@@ -317,6 +317,31 @@ void Authorization::panelClosedFromOutside()
     dropWaiting();
 }
 
+std::optional<QByteArray> Authorization::passwordForQuit(QDeadlineTimer deadline, QString& whyNot)
+{
+    if (m_runsAsRoot)
+        return QByteArray();
+    if (m_status == 0)
+        return m_authpw;
+    if (!m_settings.boolForKey(key::keychain)) {
+        whyNot = QStringLiteral("no authorization is held, and the password is not kept in "
+                                "the keyring");
+        return std::nullopt;
+    }
+    const QString account = m_settings.stringForKey(key::AuthUser);
+    if (account.isEmpty()) {
+        whyNot = QStringLiteral("no authorization is held, and no account is stored");
+        return std::nullopt;
+    }
+    // Checked by the writes themselves: sudo refuses them when it no longer works.
+    std::optional<QByteArray> password = m_keychain.loadNow(account, deadline);
+    if (!password)
+        whyNot = QStringLiteral("no authorization is held, and the keyring gave no password "
+                                "of %1 in time")
+                     .arg(account);
+    return password;
+}
+
 void Authorization::release()
 {
     if (!m_runsAsRoot)

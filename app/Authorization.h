@@ -14,12 +14,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
 #include "PrivilegedRunner.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -65,6 +67,12 @@ public:
     // The panel's confirming and cancelling buttons.
     void authpanel_ok();
     void authpanel_abort();
+
+    // The way out, when no event loop may run any more: the password that
+    // authorizes a write now (empty when none is needed), waiting for the
+    // keyring until `deadline` at most. Never shows the panel. Nothing when no
+    // authorization is held and none comes from the keyring; `whyNot` says why.
+    std::optional<QByteArray> passwordForQuit(QDeadlineTimer deadline, QString& whyNot);
 
     // Gives the authorization up (before sleep, at quit): the stored copy of the
     // password is wiped, and the next write needs a new authorization.

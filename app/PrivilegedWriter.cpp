@@ -11,14 +11,6 @@ namespace ventaro {
 
 namespace {
 
-// The smc tool exits 0 also when the SMC refuses a write: it says so in an
-// "Error: " line.
-bool wrote(const PrivilegedRunner::RunResult& result)
-{
-    return result.started && result.exitStatus == 0 &&
-           !result.errorLine.startsWith(QLatin1String("Error: "));
-}
-
 void tell(std::vector<PrivilegedWriter::Done>& everyone, PrivilegedWriter::Outcome outcome)
 {
     for (PrivilegedWriter::Done& done : everyone) {
@@ -28,6 +20,14 @@ void tell(std::vector<PrivilegedWriter::Done>& everyone, PrivilegedWriter::Outco
 }
 
 } // namespace
+
+bool PrivilegedWriter::succeeded(const PrivilegedRunner::RunResult& result)
+{
+    // The smc tool exits 0 also when the SMC refuses a write: it says so in an
+    // "Error: " line.
+    return result.started && result.exitStatus == 0 &&
+           !result.errorLine.startsWith(QLatin1String("Error: "));
+}
 
 PrivilegedWriter::PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization,
                                    QString toolPath, QString serviceChoice, QObject* parent)
@@ -100,21 +100,28 @@ void PrivilegedWriter::write(const QString& key, const QByteArray& password)
                   waiting = std::move(waiting)](const PrivilegedRunner::RunResult& result) mutable {
                      if (!self)
                          return;
-                     const bool ok = wrote(result);
-                     if (result.authorizationRefused)
-                         self->m_authorization.refused();
-                     if (ok)
-                         qCDebug(lcSmc).noquote() << "wrote" << value << "to" << key;
-                     else
-                         qCWarning(lcSmc).noquote()
-                             << "writing" << value << "to" << key << "failed, exit status"
-                             << result.exitStatus << ":" << result.errorLine;
-                     self->m_keys[key].busy = false;
-                     emit self->written(key, value, ok);
+                     const bool ok = self->finished(key, value, result);
+                     if (self)
+                         self->m_keys[key].busy = false;
                      tell(waiting, ok ? Outcome::Written : Outcome::Failed);
                      if (self)
                          self->next(key);
                  });
+}
+
+bool PrivilegedWriter::finished(const QString& key, const QString& value,
+                                const PrivilegedRunner::RunResult& result)
+{
+    const bool ok = succeeded(result);
+    if (result.authorizationRefused)
+        m_authorization.refused();
+    if (ok)
+        qCDebug(lcSmc).noquote() << "wrote" << value << "to" << key;
+    else
+        qCWarning(lcSmc).noquote() << "writing" << value << "to" << key << "failed, exit status"
+                                   << result.exitStatus << ":" << result.errorLine;
+    emit written(key, value, ok);
+    return ok;
 }
 
 void PrivilegedWriter::drop(const QString& key)
@@ -128,6 +135,22 @@ void PrivilegedWriter::drop(const QString& key)
     std::vector<Done> waiting;
     waiting.swap(queue.pendingDone);
     tell(waiting, Outcome::NotAuthorized);
+}
+
+PrivilegedRunner::RunResult PrivilegedWriter::writeNow(const QString& key, const QString& value,
+                                                       const QByteArray& password,
+                                                       QDeadlineTimer deadline)
+{
+    PrivilegedRunner::RunResult result;
+    if (m_toolPath.isEmpty() || !QFileInfo(m_toolPath).isExecutable()) {
+        result.errorLine = QStringLiteral("the smc tool is missing or not executable");
+        qCWarning(lcSmc).noquote() << "cannot write" << key << "-" << result.errorLine;
+        return result;
+    }
+    qCDebug(lcSmc).noquote() << "writing" << value << "to" << key << "and waiting";
+    result = m_runner.runNow(m_toolPath, arguments(key, value), password, deadline);
+    finished(key, value, result);
+    return result;
 }
 
 } // namespace ventaro

@@ -9,6 +9,7 @@
 // most one tool process per key runs.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -18,10 +19,11 @@
 #include <optional>
 #include <vector>
 
+#include "PrivilegedRunner.h"
+
 namespace ventaro {
 
 class Authorization;
-class PrivilegedRunner;
 
 class PrivilegedWriter : public QObject
 {
@@ -48,6 +50,15 @@ public:
     // outcome of the value that replaced it.
     void setKey_external(const QString& key, const QString& value, Done done = {});
 
+    // The way out, when no event loop may run any more: writes `value` to
+    // `key` with `password` (from Authorization::passwordForQuit), waiting
+    // for the tool until `deadline` at most. Logged like every write.
+    PrivilegedRunner::RunResult writeNow(const QString& key, const QString& value,
+                                         const QByteArray& password, QDeadlineTimer deadline);
+
+    // Whether a run of the tool wrote its value.
+    static bool succeeded(const PrivilegedRunner::RunResult& result);
+
     // The tool's arguments for one write.
     QStringList arguments(const QString& key, const QString& value) const;
 
@@ -66,6 +77,9 @@ private:
     void next(const QString& key);
     void write(const QString& key, const QByteArray& password);
     void drop(const QString& key);
+    // Logs how a write ended and tells the observers; true when it wrote.
+    bool finished(const QString& key, const QString& value,
+                  const PrivilegedRunner::RunResult& result);
 
     PrivilegedRunner& m_runner;
     Authorization& m_authorization;

@@ -1,8 +1,16 @@
 #include "SmcConnection.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "AbstractSocket.h"
+#include "AppleSmcBackend.h"
+#include "EmulatorClient.h"
+#include "EmulatorProtocol.h"
+#include "IOService.h"
 #include "Logging.h"
 
 namespace ventaro {
@@ -78,6 +86,67 @@ void SmcConnection::noteAnswered(bool answered)
         qCInfo(lcSmc) << "the SMC answers again";
         m_answering = true;
     }
+}
+
+namespace {
+
+// The driver's files are readable by every user; a system that changed that
+// leaves them there but closed.
+SmcAbsence::Cause appleSmcAbsence(const std::string& directory)
+{
+    if (smc::appleSmcPresent(directory))
+        return ::access((directory + "/fan1_input").c_str(), R_OK) == 0 ? SmcAbsence::NotAnswering
+                                                                        : SmcAbsence::NoPermission;
+    // A directory this user may not look into hides the driver's files.
+    return ::access((directory + "/key_count").c_str(), F_OK) != 0 && errno == EACCES
+               ? SmcAbsence::NoPermission
+               : SmcAbsence::NoAppleSmc;
+}
+
+SmcAbsence::Cause emulatorAbsence(const std::string& socket)
+{
+    const int fd = smc::connectAbstractSocket(socket, smc::EmulatorClient::kDefaultTimeoutMs);
+    if (fd >= 0) {
+        ::close(fd);
+        return SmcAbsence::NotAnswering;
+    }
+    return errno == EACCES || errno == EPERM ? SmcAbsence::NoPermission : SmcAbsence::NoEmulator;
+}
+
+} // namespace
+
+SmcAbsence diagnoseMissingSmc()
+{
+    SmcAbsence absence;
+    const std::string choice = smc::SMCServiceChoice();
+    absence.choice = QString::fromStdString(choice);
+    if (!choice.empty()) {
+        smc::ServiceChoice named;
+        if (!smc::parseServiceChoice(choice, named)) {
+            absence.cause = SmcAbsence::UnknownChoice;
+            return absence;
+        }
+        absence.location = QString::fromStdString(named.location);
+        absence.cause = named.kind == smc::ServiceChoice::AppleSmc
+                            ? appleSmcAbsence(named.location)
+                            : emulatorAbsence(named.location);
+        return absence;
+    }
+    const std::string directory = smc::kAppleSmcDefaultDir;
+    if (const SmcAbsence::Cause cause = appleSmcAbsence(directory);
+        cause != SmcAbsence::NoAppleSmc) {
+        absence.cause = cause;
+        absence.location = QString::fromStdString(directory);
+        return absence;
+    }
+    const std::string socket = emulator_protocol::kDefaultSocketName;
+    absence.cause = emulatorAbsence(socket);
+    absence.location = QString::fromStdString(socket);
+    if (absence.cause == SmcAbsence::NoEmulator) {
+        absence.cause = SmcAbsence::NothingFound;
+        absence.location = QString::fromStdString(directory);
+    }
+    return absence;
 }
 
 } // namespace ventaro

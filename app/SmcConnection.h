@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -52,5 +53,26 @@ private:
     bool m_answering = true;
     bool m_silentThisPass = false;
 };
+
+// Why no SMC could be opened, so that the user can be told how to reach one.
+struct SmcAbsence
+{
+    enum Cause {
+        UnknownChoice, // VENTARO_SMC names no kind of SMC
+        NothingFound,  // found automatically: no applesmc device and no emulator
+        NoAppleSmc,    // the applesmc device named is not there
+        NoEmulator,    // no emulator listens on the socket named
+        NoPermission,  // the SMC is there, but this user may not use it
+        NotAnswering,  // the SMC is there, but opening it failed
+    };
+    Cause cause = NothingFound;
+    // VENTARO_SMC's text (or the process's own choice); empty when automatic.
+    QString choice;
+    // The device directory or the socket name concerned.
+    QString location;
+};
+
+// Looks again at what VENTARO_SMC names, or at what is found without it.
+SmcAbsence diagnoseMissingSmc();
 
 } // namespace ventaro

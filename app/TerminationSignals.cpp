@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "Logging.h"
 
@@ -29,7 +32,47 @@ extern "C" void forwardSignal(int signalNumber)
     errno = saved;
 }
 
+// atexit() takes a plain function: it finds the live UnexpectedExit's words here.
+std::function<void()>* g_lastWords = nullptr;
+
+extern "C" void sayLastWords()
+{
+    std::function<void()>* words = std::exchange(g_lastWords, nullptr);
+    if (!words)
+        return;
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        // Another thread's exit(): the main thread's objects are not ours to use.
+        qCWarning(lcStartup) << "the process ends from another thread: the way out is skipped";
+        return;
+    }
+    (*words)();
+}
+
 } // namespace
+
+UnexpectedExit::UnexpectedExit(std::function<void()> lastWords) : m_lastWords(std::move(lastWords))
+{
+    // Static objects made after the registration are destroyed before the last
+    // words: the logging categories they write to are made now.
+    for (const QLoggingCategory* category :
+         {&lcSmc(), &lcMonitor(), &lcStartup(), &lcWindows(), &lcNotify(), &lcBundle(),
+          &lcSettings(), &lcBinder(), &lcMachines(), &lcPower(), &lcAuth(), &lcKeychain(),
+          &lcLogin(), &lcUpdate(), &lcTray()})
+        Q_UNUSED(category)
+    static const bool registered = std::atexit(sayLastWords) == 0;
+    if (!registered) {
+        qCWarning(lcStartup) << "cannot watch for exit(): losing the display skips the way out";
+        return;
+    }
+    g_lastWords = &m_lastWords;
+}
+
+UnexpectedExit::~UnexpectedExit()
+{
+    if (g_lastWords == &m_lastWords)
+        g_lastWords = nullptr;
+}
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {

@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
 
 namespace ventaro {
@@ -38,6 +40,26 @@ private:
     void readSignal();
 
     QSocketNotifier* m_notifier = nullptr;
+};
+
+// The end the event loop never sees: Qt ends the process with exit() when the
+// display goes away (the X server, the Wayland compositor), as at many
+// log-outs. While an UnexpectedExit lives, its `lastWords` run once from such
+// an exit() on the main thread, before the process's static objects go. They
+// must touch no widget (the display is gone) and run no event loop (it would
+// meet the broken connection again and exit once more). A return from main()
+// ends the object first, so the ordinary way out does not run them.
+class UnexpectedExit
+{
+public:
+    // One instance at a time.
+    explicit UnexpectedExit(std::function<void()> lastWords);
+    ~UnexpectedExit();
+    UnexpectedExit(const UnexpectedExit&) = delete;
+    UnexpectedExit& operator=(const UnexpectedExit&) = delete;
+
+private:
+    std::function<void()> m_lastWords;
 };
 
 } // namespace ventaro

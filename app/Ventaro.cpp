@@ -23,6 +23,7 @@
 #include "Dialogs.h"
 #include "Displays.h"
 #include "DonationReminder.h"
+#include "EmulatorProtocol.h"
 #include "FanMonitor.h"
 #include "FirstFrame.h"
 #include "HistoryRecorder.h"
@@ -40,6 +41,7 @@
 #include "Preferences.h"
 #include "PrivilegedRunner.h"
 #include "PrivilegedWriter.h"
+#include "QuitRestore.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -93,6 +95,7 @@ Ventaro::~Ventaro()
     delete m_preferences;
     delete m_manual;
     delete m_automatic;
+    m_restore.reset();
     delete m_writer;
     delete m_authorization;
     delete m_sleepWake;
@@ -183,17 +186,25 @@ void Ventaro::awakeFromNib()
             Qt::UniqueConnection);
     if (m_env.powerSources)
         m_powerLog = new PowerN(*m_env.powerSources, this);
-    registerForSleepWakeNotification();
 
     if (!m_machine) {
-        qCWarning(lcStartup).noquote()
-            << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
-            << "is not supported: quitting";
-        m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
-                                QString(), {tr("I will quit!")});
+        // Not registered for sleep first: nothing would answer the system while
+        // the alert is up, and a suspend would wait for it.
+        if (m_conn->isOpen())
+            tellUnsupported();
+        else
+            tellNoSmc(tr("Quit"));
         requestTermination();
         return;
     }
+    // A listed model without its SMC shows no readings and writes nothing: say
+    // why, then go on. Before the sleep registration, as above.
+    if (!m_conn->isOpen()) {
+        tellNoSmc(tr("OK"));
+        if (m_terminating)
+            return;
+    }
+    registerForSleepWakeNotification();
 
     buildTemperatureRecords();
     fillInAbsentSettings();
@@ -214,6 +225,71 @@ void Ventaro::awakeFromNib()
     // The tray icons and the questions to desktop services take longer than
     // everything above: the window is drawn first.
     afterFirstFrame(m_ui.mainwindow, this, kFirstFrameWaitMs, [this] { finishLaunching(); });
+}
+
+void Ventaro::tellUnsupported()
+{
+    qCWarning(lcStartup).noquote()
+        << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+        << "is not supported: quitting";
+    m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
+                            QString(), {tr("I will quit!")});
+}
+
+// Without an SMC the model may not be known either (an emulated Mac tells its
+// own), so an unlisted model is not called unsupported: what the user needs is
+// the way to reach the SMC.
+void Ventaro::tellNoSmc(const QString& button)
+{
+    const SmcAbsence absence = diagnoseMissingSmc();
+    const QString readme = tr("The README tells more.");
+    QString why;
+    switch (absence.cause) {
+    case SmcAbsence::UnknownChoice:
+        why = tr("VENTARO_SMC is set to \"%1\", which names no SMC.\n\nUse applesmc, "
+                 "applesmc:DIR, emulator or emulator:NAME, or unset it, and start Ventaro again.")
+                  .arg(absence.choice);
+        break;
+    case SmcAbsence::NothingFound:
+        why =
+            tr("There is no applesmc device in %1, and no SMC emulator listens on the socket "
+               "\"%2\".\n\nOn a Mac, load the driver with \"sudo modprobe applesmc\" and "
+               "start Ventaro again. Without a Mac, start smc-emulator first, or name its "
+               "socket with VENTARO_SMC=emulator:NAME.")
+                .arg(absence.location, QString::fromLatin1(emulator_protocol::kDefaultSocketName));
+        break;
+    case SmcAbsence::NoAppleSmc:
+        why = tr("VENTARO_SMC names the applesmc device in %1, but there is none.\n\nLoad the "
+                 "driver with \"sudo modprobe applesmc\", or correct VENTARO_SMC, and start "
+                 "Ventaro again.")
+                  .arg(absence.location);
+        break;
+    case SmcAbsence::NoEmulator:
+        why = tr("VENTARO_SMC names the SMC emulator on the socket \"%1\", but none listens "
+                 "there.\n\nStart it with \"smc-emulator --model MODEL --socket %1\", or "
+                 "correct VENTARO_SMC, and start Ventaro again.")
+                  .arg(absence.location);
+        break;
+    case SmcAbsence::NoPermission:
+        why = tr("The SMC at %1 is there, but this user may not use it.\n\nThe applesmc "
+                 "driver's files are readable by every user unless the system was changed: "
+                 "check their permissions, then start Ventaro again.")
+                  .arg(absence.location);
+        break;
+    case SmcAbsence::NotAnswering:
+        why = tr("The SMC at %1 is there, but it did not answer.\n\nStart Ventaro again; "
+                 "should it still not answer, restart the emulator or reload the driver with "
+                 "\"sudo modprobe -r applesmc\" and \"sudo modprobe applesmc\".")
+                  .arg(absence.location);
+        break;
+    }
+    qCWarning(lcStartup).noquote()
+        << "no SMC reached, model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+        << (m_machine ? "- going on without readings:" : "- quitting:")
+        << QString(why).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+    m_env.dialogs->runAlert(nullptr,
+                            tr("Ventaro cannot reach the SMC, which reads and sets the fans."),
+                            why + QStringLiteral("\n\n") + readme, {button});
 }
 
 void Ventaro::finishLaunching()
@@ -308,6 +384,7 @@ void Ventaro::createSubsystems()
     m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
                                     m_env.bundle->pathForResource(QStringLiteral("smc")),
                                     QString::fromStdString(smc::SMCServiceChoice()), this);
+    m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
     m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
                                  m_temperatureController, this);
     m_automatic =
@@ -639,8 +716,9 @@ Record* Ventaro::temperatureRecord(int index) const
 
 void Ventaro::terminate()
 {
-    if (m_manual && m_settings.integerForKey(key::resetD) == 1)
-        m_manual->applyDefault();
+    // While the authorization is held; the way out after it does not restore twice.
+    if (m_restore)
+        m_restore->restore();
     if (m_automatic)
         m_automatic->stopForQuit();
     m_conn->close();
@@ -658,8 +736,8 @@ void Ventaro::applicationWillTerminate()
         return;
     m_terminated = true;
 
-    if (m_manual && m_settings.integerForKey(key::resetD) == 1)
-        m_manual->applyDefault();
+    if (m_restore)
+        m_restore->restore();
     if (m_automatic)
         m_automatic->stopForQuit();
     // On an unsupported machine the application quits before the record exists:

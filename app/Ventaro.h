@@ -67,6 +67,7 @@ class PowerN;
 class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
+class QuitRestore;
 class Record;
 class RecordController;
 class Settings;
@@ -185,7 +186,9 @@ public:
 
     // The Quit action.
     void terminate();
-    // Runs once on every way out: saves the automatic-control settings.
+    // Runs once on every way out: restores the fans when asked to, stops
+    // automatic control and saves its settings. Touches no widget and runs no
+    // event loop, so that it may also run after the display has gone.
     void applicationWillTerminate();
     // A request to quit from outside (a termination signal, the end of the
     // session): ends the application also while a modal dialog is up.
@@ -261,6 +264,9 @@ private:
     void setUpServices();
     void wireServicePreferences(QDialog* prefs);
     void requestTermination();
+    void tellUnsupported();
+    // The SMC was not reached: why, and how to reach it, in an alert with `button`.
+    void tellNoSmc(const QString& button);
 
     Environment m_env;
     Settings& m_settings;
@@ -280,6 +286,7 @@ private:
     Preferences* m_preferences = nullptr;
     Authorization* m_authorization = nullptr;
     PrivilegedWriter* m_writer = nullptr;
+    std::unique_ptr<QuitRestore> m_restore;
     ManualControl* m_manual = nullptr;
     AutomaticControl* m_automatic = nullptr;
     SleepWake* m_sleepWake = nullptr;

@@ -13,6 +13,7 @@
 #include "DBusInterface.h"
 #include "Dialogs.h"
 #include "FreedesktopNotifier.h"
+#include "Logging.h"
 #include "PowerEvents.h"
 #include "PowerSources.h"
 #include "SecretServiceKeyChain.h"
@@ -107,6 +108,12 @@ int main(int argc, char* argv[])
     ventaro::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &ventaro::TerminationSignals::terminationRequested,
                      &controller, &ventaro::Ventaro::quitOnRequest);
+    // Qt ends the process with exit() when the display goes away: the way out
+    // runs from there too.
+    const ventaro::UnexpectedExit displayLoss([&controller] {
+        qCWarning(lcStartup) << "the process is ending without its display: quitting";
+        controller.applicationWillTerminate();
+    });
     controller.awakeFromNib();
     // A quit asked for during start-up (an unsupported machine, a signal while
     // a question was up) would be forgotten by exec(): end here instead.

@@ -7,6 +7,7 @@
 
 #include "Logging.h"
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,18 @@ public:
     // Stores `password` for `account`, replacing the one stored before.
     virtual void save(const QString& account, const QByteArray& password,
                       SaveCallback done = {}) = 0;
+
+    // As load(), but returns the password, waiting for it until `deadline`
+    // without an event loop: for the way out, when none may run any more.
+    // Nothing when there is none, or none came in time (logged). A keychain
+    // that cannot wait finds nothing.
+    virtual std::optional<QByteArray> loadNow(const QString& account, QDeadlineTimer deadline)
+    {
+        Q_UNUSED(deadline)
+        qCWarning(lcKeychain).noquote()
+            << "cannot wait for the password of" << account << "in this keychain";
+        return std::nullopt;
+    }
 };
 
 } // namespace ventaro

@@ -21,4 +21,12 @@ const char* validationName(PrivilegedRunner::Validation validation)
     return "?";
 }
 
+PrivilegedRunner::RunResult PrivilegedRunner::runNow(const QString&, const QStringList&,
+                                                     const QByteArray&, QDeadlineTimer)
+{
+    RunResult result;
+    result.errorLine = QStringLiteral("this runner cannot wait for a program");
+    return result;
+}
+
 } // namespace ventaro

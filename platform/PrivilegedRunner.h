@@ -15,6 +15,7 @@
 
 #include "Logging.h"
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
@@ -71,6 +72,14 @@ public:
     // `password`. The arguments are passed as they are, without a shell.
     virtual void run(const QString& program, const QStringList& arguments,
                      const QByteArray& password, RunCallback done) = 0;
+
+    // As run(), but returns the outcome, waiting for it until `deadline` without
+    // an event loop: for the way out, when none may run any more. Runs started
+    // earlier and still going end first, within the same deadline, so that this
+    // one writes last. Past the deadline the program is killed and the result
+    // says "timed out". A runner that cannot wait answers that it did not run.
+    virtual RunResult runNow(const QString& program, const QStringList& arguments,
+                             const QByteArray& password, QDeadlineTimer deadline);
 };
 
 const char* validationName(PrivilegedRunner::Validation validation);

@@ -4,9 +4,12 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -34,6 +37,8 @@ struct SecretLibrary
     decltype(&g_io_error_quark) ioErrorQuark = nullptr;
     decltype(&g_error_matches) errorMatches = nullptr;
     decltype(&g_error_free) errorFree = nullptr;
+    // Optional: older libraries lack it, and then only loadNow finds nothing.
+    decltype(&secret_password_lookup_binary_sync) passwordLookupBinarySync = nullptr;
 
     // Process-wide, one per file name: once loaded, libsecret stays (GLib keeps its
     // types registered, and a cancelled call still answers after its keychain is gone),
@@ -41,10 +46,12 @@ struct SecretLibrary
     // that cannot be loaded is reported once, not on every call.
     static const SecretLibrary* get(const QByteArray& file)
     {
-        static std::mutex mutex;
-        static std::map<QByteArray, std::unique_ptr<const SecretLibrary>> loaded;
-        const std::lock_guard lock(mutex);
-        auto [entry, added] = loaded.try_emplace(file);
+        // Never destroyed: the way out may look a password up after the process's
+        // static objects have begun to go.
+        static auto* mutex = new std::mutex;
+        static auto* loaded = new std::map<QByteArray, std::unique_ptr<const SecretLibrary>>;
+        const std::lock_guard lock(*mutex);
+        auto [entry, added] = loaded->try_emplace(file);
         if (added) {
             entry->second = open(file);
         }
@@ -83,7 +90,13 @@ private:
                resolve(handle, "g_object_unref", objectUnref) &&
                resolve(handle, "g_io_error_quark", ioErrorQuark) &&
                resolve(handle, "g_error_matches", errorMatches) &&
-               resolve(handle, "g_error_free", errorFree);
+               resolve(handle, "g_error_free", errorFree) && resolveOptional(handle);
+    }
+
+    bool resolveOptional(void* handle)
+    {
+        resolve(handle, "secret_password_lookup_binary_sync", passwordLookupBinarySync);
+        return true;
     }
 
     template <typename Function>
@@ -250,6 +263,94 @@ void SecretServiceKeyChain::save(const QString& account, const QByteArray& passw
                                 &stored, pending, "account", account.toUtf8().constData(),
                                 "description", kDescription, nullptr);
     secret->valueUnref(value);
+}
+
+namespace {
+
+// One look-up on its own thread, shared by the thread and the caller: either may
+// be the last to let go of it (the caller stops waiting at its deadline).
+struct SyncLookup
+{
+    SecretLibrary secret; // a copy: the thread may outlive the process's statics
+    GCancellable* cancellable = nullptr;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<QByteArray> password;
+    QString error;
+
+    ~SyncLookup()
+    {
+        if (password)
+            password->fill('\0');
+        secret.objectUnref(cancellable);
+    }
+
+    void run(const QByteArray& account)
+    {
+        GError* failure = nullptr;
+        SecretValue* value = secret.passwordLookupBinarySync(
+            schema(), cancellable, &failure, "account", account.constData(), "description",
+            KeyChain::kDescription, nullptr);
+        const std::lock_guard lock(mutex);
+        if (value != nullptr) {
+            gsize length = 0;
+            const gchar* bytes = secret.valueGet(value, &length);
+            password = QByteArray(bytes, static_cast<qsizetype>(length));
+            secret.valueUnref(value);
+        } else if (failure != nullptr) {
+            error = message(failure);
+            secret.errorFree(failure);
+        }
+        done = true;
+        answered.notify_all();
+    }
+};
+
+} // namespace
+
+std::optional<QByteArray> SecretServiceKeyChain::loadNow(const QString& account,
+                                                         QDeadlineTimer deadline)
+{
+    const SecretLibrary* secret = library();
+    if (secret == nullptr || secret->passwordLookupBinarySync == nullptr) {
+        qCWarning(lcKeychain).noquote()
+            << "cannot look up the password of" << account
+            << "in the keychain: the Secret Service library lacks a waiting look-up";
+        return std::nullopt;
+    }
+    auto lookup = std::make_shared<SyncLookup>();
+    lookup->secret = *secret;
+    lookup->cancellable = secret->cancellableNew();
+    try {
+        std::thread([lookup, name = account.toUtf8()] { lookup->run(name); }).detach();
+    } catch (const std::system_error& error) {
+        qCWarning(lcKeychain).noquote()
+            << "cannot look up the password of" << account << "in the keychain:" << error.what();
+        return std::nullopt;
+    }
+
+    std::unique_lock lock(lookup->mutex);
+    const auto answered = [&lookup] { return lookup->done; };
+    bool done = true;
+    if (deadline.isForever())
+        lookup->answered.wait(lock, answered);
+    else
+        done = lookup->answered.wait_for(lock, deadline.remainingTimeAsDuration(), answered);
+    if (!done) {
+        lock.unlock();
+        secret->cancellableCancel(lookup->cancellable);
+        qCWarning(lcKeychain).noquote()
+            << "no answer from the keychain in time for the password of" << account;
+        return std::nullopt;
+    }
+    if (!lookup->error.isEmpty())
+        qCWarning(lcKeychain).noquote()
+            << "cannot look up the password of" << account << "in the keychain:" << lookup->error;
+    else if (!lookup->password)
+        qCInfo(lcKeychain).noquote() << "no password of" << account << "in the keychain";
+    std::optional<QByteArray> password = lookup->password;
+    return password;
 }
 
 } // namespace ventaro

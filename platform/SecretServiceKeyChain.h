@@ -41,6 +41,8 @@ public:
 
     void load(const QString& account, LoadCallback done) override;
     void save(const QString& account, const QByteArray& password, SaveCallback done = {}) override;
+    // Asks on a thread of its own, so that the wait runs no event loop here.
+    std::optional<QByteArray> loadNow(const QString& account, QDeadlineTimer deadline) override;
 
 private:
     // The loaded library, with m_cancellable made; null when it cannot be loaded.

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -273,6 +274,70 @@ void SudoRunner::run(const QString& program, const QStringList& arguments,
               }
               answer(result);
           });
+}
+
+PrivilegedRunner::RunResult SudoRunner::runNow(const QString& program, const QStringList& arguments,
+                                               const QByteArray& password, QDeadlineTimer deadline)
+{
+    RunResult result;
+    if (!waitForRuns(deadline)) {
+        result.errorLine = QStringLiteral("timed out waiting for the runs before it");
+        return result;
+    }
+    if (!runningAsRoot()) {
+        // run() answers this one only on a later turn of the event loop.
+        std::optional<QByteArray> line = passwordLine(password);
+        if (!line) {
+            result.authorizationRefused = true;
+            result.errorLine = QStringLiteral("the password cannot be given to sudo");
+            return result;
+        }
+        wipe(*line);
+    }
+    // Shared with the callback: a run that could not start answers on a later
+    // turn of the event loop, if one comes at all.
+    auto outcome = std::make_shared<std::optional<RunResult>>();
+    run(program, arguments, password, [outcome](const RunResult& r) { *outcome = r; });
+    // The process just started answers from within the wait.
+    const bool inTime = waitForRuns(deadline);
+    if (!outcome->has_value()) {
+        result.errorLine = QStringLiteral("%1 could not be started").arg(program);
+        return result;
+    }
+    result = **outcome;
+    if (!inTime) {
+        result.started = false;
+        result.exitStatus = -1;
+        result.errorLine = QStringLiteral("timed out");
+    }
+    return result;
+}
+
+bool SudoRunner::waitForRuns(QDeadlineTimer deadline)
+{
+    // A run that ends may start the next one from its callback: look again
+    // after each.
+    const auto running = [this]() -> QProcess* {
+        for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+            if (process->state() != QProcess::NotRunning)
+                return process;
+        }
+        return nullptr;
+    };
+    bool inTime = true;
+    while (QProcess* process = running()) {
+        const qint64 remaining = deadline.remainingTime();
+        const int waitMs =
+            remaining < 0 ? -1 : static_cast<int>(std::min<qint64>(remaining, INT_MAX));
+        if (process->waitForFinished(waitMs))
+            continue;
+        inTime = false;
+        qCWarning(lcAuth) << "killing" << process->program() << ": it did not end in time";
+        process->kill();
+        if (!process->waitForFinished(1000))
+            return false;
+    }
+    return inTime;
 }
 
 void SudoRunner::start(const QString& program, const QStringList& arguments,

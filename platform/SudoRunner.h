@@ -44,6 +44,8 @@ public:
                   ValidationCallback done) override;
     void run(const QString& program, const QStringList& arguments, const QByteArray& password,
              RunCallback done) override;
+    RunResult runNow(const QString& program, const QStringList& arguments,
+                     const QByteArray& password, QDeadlineTimer deadline) override;
 
     QString sudoPath() const { return m_sudoPath; }
 
@@ -59,6 +61,9 @@ private:
     void start(const QString& program, const QStringList& arguments, QByteArray passwordLine,
                FinishedCallback done);
     void later(std::function<void()> call);
+    // Waits for the programs still running, without an event loop; those still
+    // running at `deadline` are killed. False when one had to be killed.
+    bool waitForRuns(QDeadlineTimer deadline);
 
     QString m_sudoPath;
 };

@@ -14,43 +14,6 @@
 namespace ventaro::test {
 namespace {
 
-// The messages of one logging category while it lives.
-class LogCapture
-{
-public:
-    explicit LogCapture(const char* category) : m_category(category)
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // How many messages so far contain `text`.
-    qsizetype count(const char* text) const
-    {
-        return messages.filter(QString::fromUtf8(text)).size();
-    }
-
-    QStringList messages;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        if (s_current && context.category && s_current->m_category == context.category)
-            s_current->messages.append(text);
-    }
-
-    static inline LogCapture* s_current = nullptr;
-    QByteArray m_category;
-    QtMessageHandler m_previous = nullptr;
-};
-
 class AppMonitor : public AppFixture
 {
 protected:

@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
 #include "Dialogs.h"
+#include "Record.h"
+#include "Settings.h"
 #include "TerminationSignals.h"
 
 namespace ventaro::test {
@@ -42,8 +47,8 @@ TEST_F(AppShutdown, EveryWayOutRestoresTheFansOnlyWhenAsked)
         {false, false, {}},
         {false, true, {}},
         {true, false, {"F0Mn=1f40", "F1Mn=1f40"}},
-        // The Quit action restores while authorized; the way out after it finds
-        // the authorization given up, shows the panel and drops its writes.
+        // The Quit action restores while authorized; the way out after it does
+        // not restore a second time.
         {true, true, {"F0Mn=1f40", "F1Mn=1f40"}},
     };
     for (const auto& c : cases) {
@@ -61,6 +66,100 @@ TEST_F(AppShutdown, EveryWayOutRestoresTheFansOnlyWhenAsked)
         app->applicationWillTerminate();
         EXPECT_EQ(writes(), c.writes) << c.resetD << c.quitAction;
     }
+}
+
+// The restore at quit usually finds no authorization held: after a start with
+// no writes, after a sleep, after a refused write. It waits for the keyring
+// and for its writes itself (no event loop turns between the request and the
+// check here) and never opens the panel; one that cannot run says why.
+TEST_F(AppShutdown, RestoreWithoutAnAuthorizationWaitsForTheKeyringOrSaysWhy)
+{
+    enum class Before { Start, Sleep, RefusedWrite };
+    const QStringList both{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")};
+    const struct
+    {
+        Before before;
+        bool keychain;    // the setting "keychain"
+        bool stored;      // the keyring holds the password
+        bool sudoRefuses; // the restore's writes are refused
+        QStringList writes;
+        const char* logged;
+    } cases[] = {
+        {Before::Start, true, true, false, both, "F1Mn restored to 2000 rpm"},
+        {Before::Sleep, true, true, false, both, "F1Mn restored to 2000 rpm"},
+        {Before::RefusedWrite, true, true, false, both, "F1Mn restored to 2000 rpm"},
+        {Before::Start, true, false, false, {}, "the keyring gave no password of me"},
+        {Before::Sleep, false, true, false, {}, "not kept in the keyring"},
+        {Before::Start, true, true, true, {QStringLiteral("F0Mn=1f40")}, "sudo refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.before) << c.keychain << c.stored << c.sudoRefuses);
+        keychain.passwords.clear();
+        if (c.stored)
+            keychain.passwords.insert(QStringLiteral("me"), "secret");
+        runner.runResult = {true, 0, false, {}};
+        start(kTwoFans, {{QStringLiteral("AtStartUp"), false},
+                         {QStringLiteral("resetD"), true},
+                         {QStringLiteral("keychain"), c.keychain},
+                         {QStringLiteral("AuthUser"), QStringLiteral("me")}});
+        if (c.before == Before::Sleep) {
+            authorize();
+            powerEvents.sendSystemWillSleep();
+        } else if (c.before == Before::RefusedWrite) {
+            authorize();
+            runner.runResult = {false, -1, true, QStringLiteral("Sorry, try again.")};
+            app->apply();
+            runner.runResult = {true, 0, false, {}};
+        }
+        runner.runs.clear();
+        if (c.sudoRefuses)
+            runner.runResult = {false, -1, true, QStringLiteral("Sorry, try again.")};
+
+        LogCapture log("ventaro.smc");
+        app->quitOnRequest();
+        app->applicationWillTerminate();
+        EXPECT_EQ(writes(), c.writes);
+        EXPECT_GE(log.count(c.logged), 1) << log.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(app->ui().authpanel.isLoaded() && app->ui().authpanel->isVisible());
+    }
+}
+
+// Qt ends the process with exit() from inside the event loop when the display
+// goes away. The way out runs from there, as main() wires it: the fans are
+// restored and automatic control's settings are saved.
+TEST_F(AppShutdown, AnExitFromInsideTheEventLoopRunsTheWayOut)
+{
+    // No authorization held: the password comes from the keyring.
+    keychain.passwords.insert(QStringLiteral("me"), "secret");
+    start(kTwoFans, {{QStringLiteral("AtStartUp"), false},
+                     {QStringLiteral("resetD"), true},
+                     {QStringLiteral("keychain"), true},
+                     {QStringLiteral("AuthUser"), QStringLiteral("me")}});
+    app->autoModeRecord()->setValue(QStringLiteral("idletemp"), 35);
+    EXPECT_EXIT(
+        {
+            const UnexpectedExit wayOut([this] {
+                runner.runs.clear();
+                app->applicationWillTerminate();
+                std::fprintf(stderr, "wrote %s\n", qPrintable(writes().join(QLatin1Char(' '))));
+            });
+            QTimer::singleShot(0, [] { std::exit(1); });
+            QEventLoop().exec();
+        },
+        testing::ExitedWithCode(1), "wrote F0Mn=1f40 F1Mn=1f40");
+    EXPECT_EQ(
+        Settings(settingsPath()).storedValues().value(QStringLiteral("idletempature")).toInt(), 35);
+
+    // Once main() has returned, an exit() says nothing more.
+    EXPECT_EXIT(
+        {
+            {
+                const UnexpectedExit wayOut([] { std::_Exit(3); });
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppShutdown, QuittingWhileAutomaticControlRunsStopsIt)

@@ -61,6 +61,82 @@ TEST_F(AppStartup, UnsupportedMachineIsToldAndQuits)
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("idletempature")).toInt(), 33);
 }
 
+// The system asks before it sleeps; nothing answers while the alert is up,
+// so the application must hold no sleep registration then.
+TEST_F(AppStartup, UnsupportedMachineNeverHoldsUpASleep)
+{
+    int registered = -1;
+    int allowed = -1;
+    dialogs.whileShown = [&] {
+        powerEvents.sendSystemWillSleep();
+        registered = powerEvents.starts - powerEvents.stops;
+        allowed = powerEvents.allowed;
+    };
+    start(QStringLiteral("MacBookPro99,1"));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(registered == 0 || allowed > 0) << registered << " " << allowed;
+}
+
+// Without an SMC the model may be unknown too (an emulated Mac tells its own):
+// the alert says that the SMC was not reached, why, and how to reach it, and
+// the application quits unless the model is listed.
+TEST_F(AppStartup, WithoutAnSmcTheAlertSaysWhyAndHowToReachIt)
+{
+    QTemporaryDir device;
+    ASSERT_TRUE(device.isValid());
+    QFile fan(device.filePath(QStringLiteral("fan1_input")));
+    ASSERT_TRUE(fan.open(QIODevice::WriteOnly));
+    const QString socket = QStringLiteral("shut-h-none-%1").arg(QCoreApplication::applicationPid());
+    const struct
+    {
+        QString choice;
+        QStringList told;
+    } cases[] = {
+        {QStringLiteral("emulator:") + socket,
+         {QLatin1Char('"') + socket + QLatin1Char('"'), QStringLiteral("smc-emulator")}},
+        {QStringLiteral("applesmc:/nonexistent-applesmc"),
+         {QStringLiteral("/nonexistent-applesmc"), QStringLiteral("sudo modprobe applesmc")}},
+        {QStringLiteral("bogus"), {QStringLiteral("\"bogus\""), QStringLiteral("unset it")}},
+        {QStringLiteral("applesmc:") + device.path(),
+         {device.path(), QStringLiteral("did not answer")}},
+    };
+    const QByteArray previous = qgetenv("VENTARO_SMC");
+    smc = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice.toStdString());
+        qputenv("VENTARO_SMC", c.choice.toUtf8());
+        dialogs.alerts.clear();
+        terminationRequests = 0;
+        // The model the firmware gives when no SMC tells it: not in the list.
+        start(QStringLiteral("Standard PC (Q35 + ICH9, 2009)"));
+        ASSERT_EQ(dialogs.alerts.size(), 1u);
+        const PresetDialogs::Alert& alert = dialogs.alerts[0];
+        EXPECT_EQ(alert.message,
+                  QStringLiteral("Ventaro cannot reach the SMC, which reads and sets the fans."));
+        for (const QString& text : c.told + QStringList{QStringLiteral("README")})
+            EXPECT_TRUE(alert.informativeText.contains(text))
+                << text.toStdString() << " in " << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("Quit")});
+        EXPECT_EQ(terminationRequests, 1);
+        EXPECT_EQ(app->monitor(), nullptr);
+    }
+
+    // A listed model is told the same, and goes on without readings.
+    qputenv("VENTARO_SMC", cases[0].choice.toUtf8());
+    dialogs.alerts.clear();
+    terminationRequests = 0;
+    start(kTwoFans, {{QStringLiteral("AtStartUp"), false}});
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(socket));
+    EXPECT_EQ(dialogs.alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(terminationRequests, 0);
+    EXPECT_NE(app->monitor(), nullptr);
+    if (previous.isNull())
+        qunsetenv("VENTARO_SMC");
+    else
+        qputenv("VENTARO_SMC", previous);
+}
+
 TEST_F(AppStartup, RegistersDefaultsFromTheProfileInMemoryOnly)
 {
     start(kTwoFans);

@@ -139,6 +139,10 @@ private slots:
                              QRegularExpression(QStringLiteral(
                                  "cannot look up the password of alice in the keychain")));
         QCOMPARE(load(keychain, QStringLiteral("alice")), std::nullopt);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "cannot look up the password of alice in the keychain")));
+        QCOMPARE(keychain.loadNow(QStringLiteral("alice"), QDeadlineTimer(10000)), std::nullopt);
     }
 
     void startKeyring()
@@ -198,6 +202,15 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         SecretServiceKeyChain keychain;
         QCOMPARE(load(keychain, QStringLiteral("dave")), QByteArray("by hand"));
+    }
+
+    // The way out asks and waits without running the event loop.
+    void loadNowWaitsWithoutTheEventLoop()
+    {
+        SecretServiceKeyChain keychain;
+        QCOMPARE(keychain.loadNow(QStringLiteral("alice"), QDeadlineTimer(10000)),
+                 QByteArray("second"));
+        QCOMPARE(keychain.loadNow(QStringLiteral("carol"), QDeadlineTimer(10000)), std::nullopt);
     }
 
     void answersDroppedWithTheKeychain()

@@ -152,6 +152,40 @@ private slots:
         file.remove();
     }
 
+    // The way out waits for its run without an event loop, after the runs
+    // already going, so that its write is the last; one that does not end in
+    // time is killed.
+    void root_runNowWaitsForTheRunsBeforeItAndItsOwn()
+    {
+        SudoRunner runner(QStringLiteral("/nonexistent/sudo"));
+        const QString out =
+            QDir::temp().filePath(QStringLiteral("ventaro-runnow-%1").arg(::getpid()));
+        QFile::remove(out);
+        std::optional<PrivilegedRunner::RunResult> earlier;
+        runner.run(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo earlier >> \"$0\""), out},
+                   {}, [&](const PrivilegedRunner::RunResult& r) { earlier = r; });
+        const auto result =
+            runner.runNow(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("echo now >> \"$0\"; echo boom >&2; exit 7"), out},
+                          {}, QDeadlineTimer(20000));
+        QVERIFY(earlier.has_value());
+        QVERIFY(result.started);
+        QCOMPARE(result.exitStatus, 7);
+        QCOMPARE(result.errorLine, QStringLiteral("boom"));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier\nnow\n"));
+        file.remove();
+
+        const auto late = runner.runNow(QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("sleep 30")}, {},
+                                        QDeadlineTimer(200));
+        QVERIFY(!late.started);
+        QCOMPARE(late.errorLine, QStringLiteral("timed out"));
+    }
+
     void permitted_validate_data()
     {
         QTest::addColumn<QString>("account");
@@ -197,6 +231,21 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
                  QByteArray("0\n") + out.toLocal8Bit() + "\ntwo words\nit's \"quoted\"\n");
+    }
+
+    void permitted_runNowThroughSudo()
+    {
+        SudoRunner runner;
+        const QString out =
+            QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("written-now-as-root"));
+        const auto result = runner.runNow(rootProgram(), {out}, password(), QDeadlineTimer(20000));
+        QVERIFY(result.started);
+        QCOMPARE(result.exitStatus, 7);
+        QCOMPARE(QFileInfo(out).ownerId(), 0u);
+        const auto wrong = runner.runNow(rootProgram(), {QStringLiteral("/dev/null")}, "not it",
+                                         QDeadlineTimer(20000));
+        QVERIFY(!wrong.started);
+        QVERIFY(wrong.authorizationRefused);
     }
 
     void permitted_refusals()

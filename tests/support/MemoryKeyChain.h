@@ -29,6 +29,14 @@ public:
         });
     }
 
+    std::optional<QByteArray> loadNow(const QString& account, QDeadlineTimer) override
+    {
+        loads.append(account);
+        if (available && passwords.contains(account))
+            return passwords.value(account);
+        return std::nullopt;
+    }
+
     void save(const QString& account, const QByteArray& password, SaveCallback done = {}) override
     {
         saves.append(account);

@@ -51,6 +51,14 @@ public:
         });
     }
 
+    // Waits for nothing: answers at once, as the real runner after its wait.
+    RunResult runNow(const QString& program, const QStringList& arguments,
+                     const QByteArray& password, QDeadlineTimer) override
+    {
+        runs.append({program, arguments, password});
+        return runResult;
+    }
+
     // Preset answers.
     ValidationResult validationResult{Validation::Ok, {}};
     RunResult runResult{true, 0, false, {}};

@@ -1,0 +1,43 @@
+// The machine's own minimum speeds, written back on the way out when "resetD"
+// asks for it.
+//
+// The way out may run with no event loop left (the last one has ended, or the
+// display has gone and Qt is ending the process), so the restore runs without
+// one: it waits for the keyring, for the writes already on their way and for
+// its own, kTimeoutMs at most in all, so that the process does not end before
+// the fans are restored, nor hang when they cannot be. A restore that cannot
+// run is logged with the reason. It runs once per process.
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+
+namespace ventaro {
+
+class Authorization;
+class PrivilegedWriter;
+class Settings;
+struct MachineProfile;
+
+class QuitRestore
+{
+public:
+    static constexpr int kTimeoutMs = 4000;
+
+    QuitRestore(Settings& settings, const MachineProfile& profile, Authorization& authorization,
+                PrivilegedWriter& writer);
+
+    // Restores the fans if "resetD" is on and no restore was tried yet.
+    void restore();
+
+private:
+    void writeAll(const QByteArray& password, QDeadlineTimer deadline);
+
+    Settings& m_settings;
+    const MachineProfile& m_profile;
+    Authorization& m_authorization;
+    PrivilegedWriter& m_writer;
+    bool m_tried = false;
+};
+
+} // namespace ventaro
