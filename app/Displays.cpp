@@ -87,15 +87,27 @@ QString Displays::temperatureText(double value, const QString& unit)
     return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', decimals), unit);
 }
 
+QString Displays::speedText(double rpm, bool known)
+{
+    return known ? rpmText(rpm) : tr("— rpm", "a fan speed the SMC did not give");
+}
+
+QString Displays::temperatureText(double value, const RecordController& temperatures, bool known)
+{
+    const Record* shown = temperatures.selection();
+    const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
+    return known ? temperatureText(value, unit)
+                 : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+}
+
 void Displays::bindSpeeds()
 {
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
     for (const auto& [name, fan] : kSpeedLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(
-            findLabel(m_outlets, name), m_fans, fields[fan], [known](const QVariant& value) {
-                return known ? rpmText(value) : tr("— rpm", "a fan speed the SMC did not give");
-            });
+            findLabel(m_outlets, name), m_fans, fields[fan],
+            [known](const QVariant& value) { return speedText(value.toDouble(), known); });
     }
     m_binder.bind(m_outlets.currentSpeedp, m_fans, QStringLiteral("pfanrpm1"));
     m_binder.bind(m_outlets.currentSpeedp1, m_fans, QStringLiteral("pfanrpm2"));
@@ -106,10 +118,7 @@ void Displays::bindTemperatures()
     RecordController* temperatures = m_temperatures;
     const bool known = m_temperatureKnown;
     const Binder::Formatter inUnit = [temperatures, known](const QVariant& value) {
-        const Record* shown = temperatures->selection();
-        const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
-        return known ? temperatureText(value.toDouble(), unit)
-                     : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+        return temperatureText(value.toDouble(), *temperatures, known);
     };
     for (const char* name : kTemperatureLabels)
         m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),

@@ -20,6 +20,7 @@
 #include "FakePowerEvents.h"
 #include "FakePowerSources.h"
 #include "FakeSmc.h"
+#include "FakeTrayHosts.h"
 #include "MemoryKeyChain.h"
 #include "RecordingNotifier.h"
 #include "RecordingRunner.h"
@@ -97,6 +98,8 @@ protected:
     MemoryKeyChain keychain;
     FakePowerEvents powerEvents;
     FakePowerSources powerSources;
+    // The offscreen platform has no tray: none until a test puts one up.
+    FakeTrayHosts trayHosts;
     const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;

@@ -1,0 +1,27 @@
+// TrayHosts for tests: the test says which host the desktop has.
+#pragma once
+
+#include "TrayHosts.h"
+
+namespace ventaro {
+
+class FakeTrayHosts : public TrayHosts
+{
+public:
+    using TrayHosts::TrayHosts;
+
+    Protocol protocol() const override { return m_protocol; }
+
+    void setProtocol(Protocol protocol)
+    {
+        if (protocol == m_protocol)
+            return;
+        m_protocol = protocol;
+        emit protocolChanged();
+    }
+
+private:
+    Protocol m_protocol = Protocol::None;
+};
+
+} // namespace ventaro
