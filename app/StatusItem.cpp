@@ -64,7 +64,8 @@ void StatusItem::showIn(TrayHosts::Protocol protocol)
 void StatusItem::showInXEmbedTray()
 {
     // Qt's XEmbed window: the tray lists it by its window title, which is the
-    // application's name unless it is given one.
+    // application's name unless it is given one (Qt adds the application's
+    // name to a title that does not end with it).
     const QWidgetList before = QApplication::topLevelWidgets();
     m_xembed = new QSystemTrayIcon(m_icon, this);
     m_xembed->setToolTip(m_toolTip);
@@ -79,6 +80,15 @@ void StatusItem::showInXEmbedTray()
         if (!before.contains(window) && window->objectName() == QLatin1String("QSystemTrayIconSys"))
             window->setWindowTitle(m_title);
     }
+}
+
+void StatusItem::dockAgain()
+{
+    if (!m_xembed)
+        return;
+    delete m_xembed;
+    m_xembed = nullptr;
+    showInXEmbedTray();
 }
 
 void StatusItem::leaveTray()

@@ -29,8 +29,8 @@ class StatusItem : public QObject
 
 public:
     // `id` names the item for the desktop from session to session; `title`
-    // says what it shows (both are listed where a panel lets the user hide
-    // items one by one). A click on the item opens `menu`.
+    // says what it shows, for the panels that let the user hide items one by
+    // one and list them by title. A click on the item opens `menu`.
     StatusItem(const QString& id, const QString& title, QMenu* menu, QObject* parent = nullptr);
     ~StatusItem() override;
 
@@ -47,6 +47,8 @@ public:
     // Moves the item to a tray of `protocol` (out of every tray with None).
     void showIn(TrayHosts::Protocol protocol);
     TrayHosts::Protocol shownIn() const { return m_shownIn; }
+    // Docks the item in the XEmbed tray afresh (it shows there already).
+    void dockAgain();
     StatusNotifierItem* statusNotifierItem() const { return m_statusNotifier; }
     QSystemTrayIcon* xembedItem() const { return m_xembed; }
 

@@ -124,7 +124,7 @@ void StatusItems::toggleMenuStatusItem()
         m_desktopHosts = createTrayHosts();
         m_hosts = m_desktopHosts.get();
     }
-    connect(m_hosts, &TrayHosts::protocolChanged, this, &StatusItems::followTrayHosts);
+    connect(m_hosts, &TrayHosts::changed, this, &StatusItems::trayHostsChanged);
     m_statusmenu = createItem(QStringLiteral("ventaro"), tr("Ventaro"));
     if (m_settings.boolForKey(key::dockCheckMode)) {
         setTitle(modeText());
@@ -152,7 +152,8 @@ void StatusItems::toggleMenuStatusItem()
 void StatusItems::toggleRpmStatusItem()
 {
     if (!m_rpmstatusitem) {
-        m_rpmstatusitem = createItem(QStringLiteral("ventaro-fan-speed"), tr("Ventaro: fan speed"));
+        m_rpmstatusitem =
+            createItem(QStringLiteral("ventaro-fan-speed"), tr("Fan speed — Ventaro"));
         m_settings.setObject(key::dockCheckRpm, true);
         m_itemRpm->setText(tr("Hide Fan Rpm"));
         drawReadings();
@@ -171,7 +172,7 @@ void StatusItems::toggleTmpStatusItem()
 {
     if (!m_tempstatusitem) {
         m_tempstatusitem =
-            createItem(QStringLiteral("ventaro-temperature"), tr("Ventaro: CPU temperature"));
+            createItem(QStringLiteral("ventaro-temperature"), tr("CPU temperature — Ventaro"));
         m_settings.setObject(key::dockCheckTmp, true);
         m_itemTmp->setText(tr("Hide Temperature"));
         drawReadings();
@@ -321,6 +322,26 @@ void StatusItems::drawReading(StatusItem* item, Drawn& drawn, const QString& num
     if (toolTip != drawn.toolTip) {
         item->setToolTip(toolTip);
         drawn.toolTip = toolTip;
+    }
+}
+
+void StatusItems::trayHostsChanged()
+{
+    followTrayHosts();
+    const TrayHosts::Protocol protocol = m_hosts->protocol();
+    // Qt makes the XEmbed windows of its tray icons anew when it sees a new
+    // tray, after this, and without their titles: they dock again once it is
+    // done.
+    if (protocol == TrayHosts::Protocol::XEmbed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (StatusItem* item : {m_statusmenu, m_rpmstatusitem, m_tempstatusitem}) {
+                    if (item)
+                        item->dockAgain();
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -107,6 +107,7 @@ private:
     QString modeText() const;
     QString rpmToolTip() const;
     void setTitle(const QString& title);
+    void trayHostsChanged();
     void followTrayHosts();
     void showTrayNotice(bool show);
 

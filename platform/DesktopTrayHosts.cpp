@@ -61,10 +61,10 @@ TrayHosts::Protocol DesktopTrayHosts::protocol() const
     return Protocol::None;
 }
 
-void DesktopTrayHosts::announce(Protocol before)
+void DesktopTrayHosts::announce(Protocol before, std::uint32_t trayBefore)
 {
-    if (protocol() != before)
-        emit protocolChanged();
+    if (protocol() != before || (protocol() == Protocol::XEmbed && m_trayOwner != trayBefore))
+        emit changed();
 }
 
 void DesktopTrayHosts::watchStatusNotifier()
@@ -80,12 +80,12 @@ void DesktopTrayHosts::watchStatusNotifier()
             [this] { setStatusNotifierHost(false); });
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
         m_bus.connect(service, QLatin1String(kWatcherPath), QLatin1String(kWatcherInterface),
-                      QLatin1String(signal), this, SLOT(hostsChanged()));
+                      QLatin1String(signal), this, SLOT(watcherHostsChanged()));
     }
     askWatcher(true);
 }
 
-void DesktopTrayHosts::hostsChanged()
+void DesktopTrayHosts::watcherHostsChanged()
 {
     askWatcher(false);
 }
@@ -123,7 +123,7 @@ void DesktopTrayHosts::setStatusNotifierHost(bool registered)
 {
     const Protocol before = protocol();
     m_statusNotifierHost = registered;
-    announce(before);
+    announce(before, m_trayOwner);
 }
 
 void DesktopTrayHosts::watchXEmbed()
@@ -166,6 +166,7 @@ bool DesktopTrayHosts::nativeEventFilter(const QByteArray& eventType, void* mess
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
     const Protocol before = protocol();
+    const std::uint32_t trayBefore = m_trayOwner;
     if (type == XCB_CLIENT_MESSAGE) {
         const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (client->type != m_managerAtom || client->data.data32[1] != m_trayAtom)
@@ -181,7 +182,7 @@ bool DesktopTrayHosts::nativeEventFilter(const QByteArray& eventType, void* mess
     }
     qCInfo(lcTray).noquote() << (m_trayOwner ? "an XEmbed tray appeared"
                                              : "the XEmbed tray went away");
-    announce(before);
+    announce(before, trayBefore);
     return false;
 }
 

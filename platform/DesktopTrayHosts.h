@@ -41,7 +41,7 @@ public:
 
 private slots:
     // The watcher's hosts changed.
-    void hostsChanged();
+    void watcherHostsChanged();
 
 private:
     void watchStatusNotifier();
@@ -50,7 +50,7 @@ private:
     void watchXEmbed();
     void findXEmbedTray();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    void announce(Protocol before);
+    void announce(Protocol before, std::uint32_t trayBefore);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;

@@ -4,8 +4,9 @@
 // items on the session bus (a watcher with a host registered), or as XEmbed
 // windows docked in the X tray's manager window. Panels come and go on their
 // own clock: a panel started after Ventaro, or restarted, must still get the
-// items, in its own protocol. protocolChanged() is emitted whenever the answer
-// of protocol() changes; nothing is polled.
+// items, in its own protocol. changed() is emitted whenever the answer of
+// protocol() changes, and when another XEmbed tray takes the place of one
+// (its items must dock again); nothing is polled.
 #pragma once
 
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     virtual Protocol protocol() const = 0;
 
 signals:
-    void protocolChanged();
+    void changed();
 };
 
 // The hosts of this desktop: the StatusNotifier watcher on the session bus and,

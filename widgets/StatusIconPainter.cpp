@@ -322,12 +322,16 @@ QPixmap StatusIconPainter::numberPixmap(const QString& number, int height, qreal
 {
     const int side = static_cast<int>(std::lround(height * dpr));
     // Device pixels throughout: the digits are laid out on the pixels drawn.
-    // Bars one pixel thick up to 31 pixels, two from 32; a pixel's margin from
-    // 20 pixels up, where there is room for it.
+    // Bars a third of a digit's width thick (a pixel for four digits on a
+    // 16-24 pixel panel), as far apart; a pixel's margin from 20 pixels up,
+    // where there is room for it.
     const int cells = std::max(1, static_cast<int>(number.size()));
-    const int stroke = std::max(1, side / 16);
     const int margin = side >= 20 ? 1 : 0;
-    const int width = std::max(2, (side - 2 * margin - (cells - 1) * stroke) / cells);
+    auto cellWidth = [&](int gap) {
+        return std::max(2, (side - 2 * margin - (cells - 1) * gap) / cells);
+    };
+    const int stroke = std::max(1, cellWidth(1) / 3);
+    const int width = cellWidth(stroke);
     int cellHeight = std::min(2 * width + 3, static_cast<int>(std::lround(side * kTallestNumber)));
     cellHeight -= (cellHeight - stroke) % 2; // the middle bar in the middle
     QPainterPath path = segmentNumber(number, side, {width, cellHeight}, stroke, stroke);

@@ -356,9 +356,9 @@ TEST_F(AppStatusItems, EachItemHasItsOwnIdAndATitleThatSaysWhatItShows)
         const char* toolTip;
     } cases[] = {
         {items().statusmenu(), "ventaro", "Ventaro", "Ventaro\nMode: Manual\nState: OFF"},
-        {items().rpmstatusitem(), "ventaro-fan-speed", "Ventaro: fan speed",
+        {items().rpmstatusitem(), "ventaro-fan-speed", "Fan speed \u2014 Ventaro",
          "Fan 1: 2000 rpm\nFan 2: 2000 rpm"},
-        {items().tempstatusitem(), "ventaro-temperature", "Ventaro: CPU temperature",
+        {items().tempstatusitem(), "ventaro-temperature", "CPU temperature \u2014 Ventaro",
          "CPU temperature: 40 \u00B0C"},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,7 @@ public:
         if (protocol == m_protocol)
             return;
         m_protocol = protocol;
-        emit protocolChanged();
+        emit changed();
     }
 
 private:
