@@ -96,6 +96,8 @@ void DesktopTrayHosts::askWatcher(bool wait)
         QLatin1String(kWatcherService), QLatin1String(kWatcherPath),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QLatin1String(kWatcherInterface) << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A watcher is the panel's: one started for this question would have no host.
+    get.setAutoStartService(false);
     if (wait) {
         const QDBusMessage reply = m_bus.call(get, QDBus::Block, kFirstAnswerMs);
         m_statusNotifierHost =
