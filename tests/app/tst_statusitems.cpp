@@ -378,6 +378,41 @@ TEST_F(AppStatusItems, EachItemHasItsOwnIdAndATitleThatSaysWhatItShows)
     }
 }
 
+TEST_F(AppStatusItems, TheExportedMenuRunsItsEntriesAndTellsTheHostOfChanges)
+{
+    trayHosts.setProtocol(TrayHosts::Protocol::StatusNotifier);
+    start(QStringLiteral("MacBookPro10,1"));
+    DBusMenuExporter* menu = items().statusmenu()->statusNotifierItem()->menu();
+    auto idOf = [menu](const QString& label) {
+        for (const DBusMenuLayout& entry : menu->layout(0, -1).children) {
+            if (entry.properties.value(QStringLiteral("label")) == label)
+                return entry.id;
+        }
+        return -1;
+    };
+    QList<uint> updates;
+    QObject::connect(menu, &DBusMenuExporter::layoutUpdated,
+                     [&updates](uint revision, int) { updates << revision; });
+
+    // A click the host reports runs the entry once the D-Bus call is over.
+    ASSERT_TRUE(menu->event(idOf(QStringLiteral("Automatic Mode")), QStringLiteral("clicked")));
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    // The mode switch retitled and re-enabled several entries: one new layout,
+    // on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates.first(), menu->revision());
+    EXPECT_GE(idOf(QStringLiteral("Mode: Automatic")), 0);
+
+    // Nothing changes, nothing is sent: a monitor pass leaves the menu alone.
+    app->readFanData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updates.size(), 1);
+    EXPECT_FALSE(menu->event(9999, QStringLiteral("clicked"))) << "an id that is not there";
+}
+
 TEST_F(AppStatusItems, AClickOnAnyItemOpensTheStatusMenu)
 {
     start(QStringLiteral("MacBookPro10,1"),
