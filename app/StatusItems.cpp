@@ -25,11 +25,14 @@ namespace ventaro {
 
 namespace {
 
-// The panel's text colour, as far as the desktop tells it: panels draw in the
-// colours of the desktop's theme.
-QColor panelTextColor()
+// The panel's text colour, as far as the desktop tells it: the tray's own
+// where it says, else that of the desktop's theme, in which panels draw.
+QColor panelTextColor(const TrayHosts* hosts)
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const QColor tray = hosts ? hosts->textColor() : QColor();
+    return tray.isValid()
+               ? tray
+               : QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 // What a reading's icon shows: the whole number, or a dash when unknown.
@@ -46,7 +49,7 @@ StatusItems::StatusItems(const Outlets& outlets, Settings& settings, const Bundl
                          TrayHosts* hosts, QObject* parent)
     : QObject(parent), m_outlets(outlets), m_settings(settings), m_bundle(bundle),
       m_automatic(automatic), m_temperatures(temperatures), m_numFans(numFans),
-      m_controller(controller), m_validation(validation), m_painter(panelTextColor()),
+      m_controller(controller), m_validation(validation), m_painter(panelTextColor(hosts)),
       m_hosts(hosts)
 {
     buildMenus();
@@ -268,7 +271,7 @@ void StatusItems::showTemperatureUnit()
 
 bool StatusItems::followPalette()
 {
-    const QColor text = panelTextColor();
+    const QColor text = panelTextColor(m_hosts);
     if (text == m_painter.textColor())
         return false;
     m_painter = StatusIconPainter(text);
@@ -328,6 +331,7 @@ void StatusItems::drawReading(StatusItem* item, Drawn& drawn, const QString& num
 void StatusItems::trayHostsChanged()
 {
     followTrayHosts();
+    drawReadings(); // in the new tray's colours
     const TrayHosts::Protocol protocol = m_hosts->protocol();
     // Qt makes the XEmbed windows of its tray icons anew when it sees a new
     // tray, after this, and without their titles: they dock again once it is

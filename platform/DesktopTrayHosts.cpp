@@ -140,6 +140,7 @@ void DesktopTrayHosts::watchXEmbed()
     m_xcb = xcb;
     m_trayAtom = internAtom(xcb, "_NET_SYSTEM_TRAY_S0");
     m_managerAtom = internAtom(xcb, "MANAGER");
+    m_colorsAtom = internAtom(xcb, "_NET_SYSTEM_TRAY_COLORS");
     // The root window's structure events, MANAGER among them, are selected by
     // the xcb platform already.
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -154,11 +155,36 @@ void DesktopTrayHosts::findXEmbedTray()
     m_trayOwner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
     if (m_trayOwner) {
-        // Its destruction is the tray's end.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Its destruction is the tray's end; its properties hold its colours.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(xcb, m_trayOwner, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(xcb);
     }
+    readTrayColors();
+}
+
+void DesktopTrayHosts::readTrayColors()
+{
+    m_trayText = QColor();
+    if (!m_trayOwner)
+        return;
+    auto* xcb = static_cast<xcb_connection_t*>(m_xcb);
+    // Twelve cardinals: foreground, error, warning and success, each as 16-bit
+    // red, green and blue.
+    const auto cookie =
+        xcb_get_property(xcb, 0, m_trayOwner, m_colorsAtom, XCB_ATOM_CARDINAL, 0, 12);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb, cookie, nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
+        const auto* rgb = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        m_trayText = QColor::fromRgba64(static_cast<quint16>(rgb[0]), static_cast<quint16>(rgb[1]),
+                                        static_cast<quint16>(rgb[2]));
+    }
+    std::free(reply);
+}
+
+QColor DesktopTrayHosts::textColor() const
+{
+    return m_trayText;
 }
 
 bool DesktopTrayHosts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -174,6 +200,15 @@ bool DesktopTrayHosts::nativeEventFilter(const QByteArray& eventType, void* mess
         if (client->type != m_managerAtom || client->data.data32[1] != m_trayAtom)
             return false;
         findXEmbedTray();
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (!m_trayOwner || property->window != m_trayOwner || property->atom != m_colorsAtom)
+            return false;
+        const QColor colorBefore = m_trayText;
+        readTrayColors();
+        if (m_trayText != colorBefore)
+            emit changed();
+        return false;
     } else if (type == XCB_DESTROY_NOTIFY) {
         const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
         if (!m_trayOwner || destroyed->window != m_trayOwner)

@@ -7,7 +7,8 @@
 //   panel shows the items.
 // - XEmbed (xcb platform only): the owner of _NET_SYSTEM_TRAY_S0. A new tray
 //   announces itself with a MANAGER client message on the root window; the
-//   owner's window is watched for its destruction.
+//   owner's window is watched for its destruction, and for its
+//   _NET_SYSTEM_TRAY_COLORS, the panel's colours where the tray publishes them.
 // The first answer is asked synchronously at construction, so that a caller
 // knows at once whether there is a tray; later changes arrive as signals.
 #pragma once
@@ -38,6 +39,7 @@ public:
     ~DesktopTrayHosts() override;
 
     Protocol protocol() const override;
+    QColor textColor() const override;
 
 private slots:
     // The watcher's hosts changed.
@@ -49,6 +51,7 @@ private:
     void setStatusNotifierHost(bool registered);
     void watchXEmbed();
     void findXEmbedTray();
+    void readTrayColors();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void announce(Protocol before, std::uint32_t trayBefore);
 
@@ -61,6 +64,8 @@ private:
     std::uint32_t m_trayAtom = 0;
     std::uint32_t m_managerAtom = 0;
     std::uint32_t m_trayOwner = 0;
+    std::uint32_t m_colorsAtom = 0;
+    QColor m_trayText;
 };
 
 } // namespace ventaro

@@ -6,9 +6,10 @@
 // own clock: a panel started after Ventaro, or restarted, must still get the
 // items, in its own protocol. changed() is emitted whenever the answer of
 // protocol() changes, and when another XEmbed tray takes the place of one
-// (its items must dock again); nothing is polled.
+// (its items must dock again) or the tray's colours change; nothing is polled.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 
 #include <memory>
@@ -32,6 +33,9 @@ public:
     ~TrayHosts() override = default;
 
     virtual Protocol protocol() const = 0;
+    // The colour the panel draws its own text and symbolic icons in, where
+    // the tray says (an XEmbed tray may); invalid where it does not.
+    virtual QColor textColor() const { return {}; }
 
 signals:
     void changed();

@@ -454,6 +454,14 @@ TEST_F(AppStatusItems, ReadingsShowTheirNumberAndTheToolTipTheReadingInTheUnitSh
               painter.numberPixmap(QStringLiteral("104\u00B0"), 24, 1.0).toImage());
     EXPECT_EQ(items().rpmstatusitem()->icon().pixmap(QSize(22, 22), 1.0).toImage(),
               painter.numberPixmap(QStringLiteral("2000"), 22, 1.0).toImage());
+
+    // A tray that tells its panel's colours (a dark panel in a light theme)
+    // gets the numbers in its text colour.
+    const QColor light(0xee, 0xee, 0xee);
+    trayHosts.setProtocol(TrayHosts::Protocol::XEmbed);
+    trayHosts.setTextColor(light);
+    EXPECT_EQ(items().rpmstatusitem()->icon().pixmap(QSize(22, 22), 1.0).toImage(),
+              StatusIconPainter(light).numberPixmap(QStringLiteral("2000"), 22, 1.0).toImage());
 }
 
 } // namespace

@@ -11,6 +11,7 @@ public:
     using TrayHosts::TrayHosts;
 
     Protocol protocol() const override { return m_protocol; }
+    QColor textColor() const override { return m_textColor; }
 
     void setProtocol(Protocol protocol)
     {
@@ -20,8 +21,15 @@ public:
         emit changed();
     }
 
+    void setTextColor(const QColor& color)
+    {
+        m_textColor = color;
+        emit changed();
+    }
+
 private:
     Protocol m_protocol = Protocol::None;
+    QColor m_textColor;
 };
 
 } // namespace ventaro
