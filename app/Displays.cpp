@@ -134,6 +134,19 @@ QString Displays::unknownShareText()
     return tr("—/10", "a fan's share the SMC did not give");
 }
 
+QString Displays::speedText(double rpm, bool known)
+{
+    return known ? rpmText(rpm) : unknownRpmText();
+}
+
+QString Displays::temperatureText(double value, const RecordController& temperatures, bool known)
+{
+    const Record* shown = temperatures.selection();
+    const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
+    return known ? temperatureText(value, unit)
+                 : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+}
+
 void Displays::bindSpeeds()
 {
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
@@ -142,7 +155,7 @@ void Displays::bindSpeeds()
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(
             findLabel(m_outlets, name), m_fans, fields[fan],
-            [known](const QVariant& value) { return known ? rpmText(value) : unknownRpmText(); });
+            [known](const QVariant& value) { return speedText(value.toDouble(), known); });
     }
     for (const auto& [name, fan] : kShareLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
@@ -160,10 +173,7 @@ void Displays::bindTemperatures()
     RecordController* temperatures = m_temperatures;
     const bool known = m_temperatureKnown;
     const Binder::Formatter inUnit = [temperatures, known](const QVariant& value) {
-        const Record* shown = temperatures->selection();
-        const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
-        return known ? temperatureText(value.toDouble(), unit)
-                     : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+        return temperatureText(value.toDouble(), *temperatures, known);
     };
     for (const char* name : kTemperatureLabels)
         m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),

@@ -35,6 +35,11 @@ public:
     static QString unknownRpmText();
     // "47 °C"; whole degrees as such, a Fahrenheit conversion keeps its tenth.
     static QString temperatureText(double value, const QString& unit);
+    // rpmText(), or "— rpm" for a speed the SMC did not give.
+    static QString speedText(double rpm, bool known);
+    // `value` in the unit of the selected record of `temperatures`, or "— °C"
+    // for a temperature the SMC did not give.
+    static QString temperatureText(double value, const RecordController& temperatures, bool known);
 
     // Takes which of a pass's readings were read: the others show as unknown.
     void showReadings(const ventaro::FanReadings& readings);

@@ -1,49 +1,56 @@
 #include "StatusItems.h"
 
 #include <QAction>
-#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSystemTrayIcon>
-#include <QTimer>
+#include <QPalette>
 
 #include "AutomaticControl.h"
 #include "Bundle.h"
+#include "Displays.h"
 #include "InfoBar.h"
 #include "ItemValidation.h"
 #include "Outlets.h"
+#include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "StatusItem.h"
+#include "TrayHosts.h"
 #include "Ventaro.h"
 
 namespace ventaro {
 
 namespace {
 
-QLabel* viewLabel(QWidget* view, const char* name)
+// The panel's text colour, as far as the desktop tells it: the tray's own
+// where it says, else that of the desktop's theme, in which panels draw.
+QColor panelTextColor(const TrayHosts* hosts)
 {
-    return view ? view->findChild<QLabel*>(QLatin1String(name)) : nullptr;
+    const QColor tray = hosts ? hosts->textColor() : QColor();
+    return tray.isValid()
+               ? tray
+               : QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
 
-// "2000 rpm" as "2000" over "rpm"; the unit is the last word.
-std::pair<QString, QString> valueAndUnit(const QString& text)
+// What a reading's icon shows: the whole number, or a dash when unknown.
+QString iconNumber(double value, bool known)
 {
-    const auto space = text.lastIndexOf(QLatin1Char(' '));
-    if (space < 0)
-        return {text, QString()};
-    return {text.left(space), text.mid(space + 1)};
+    return known ? QString::number(qRound(value)) : QStringLiteral("\u2014");
 }
 
 } // namespace
 
 StatusItems::StatusItems(const Outlets& outlets, Settings& settings, const Bundle& bundle,
-                         const AutomaticControl& automatic, int numFans, Ventaro& controller,
-                         ItemValidation& validation, QObject* parent)
+                         const AutomaticControl& automatic, const RecordController& temperatures,
+                         int numFans, Ventaro& controller, ItemValidation& validation,
+                         TrayHosts* hosts, QObject* parent)
     : QObject(parent), m_outlets(outlets), m_settings(settings), m_bundle(bundle),
-      m_automatic(automatic), m_numFans(numFans), m_controller(controller),
-      m_validation(validation), m_trayProbe(&QSystemTrayIcon::isSystemTrayAvailable)
+      m_automatic(automatic), m_temperatures(temperatures), m_numFans(numFans),
+      m_controller(controller), m_validation(validation), m_painter(panelTextColor(hosts)),
+      m_hosts(hosts)
 {
     buildMenus();
     connect(&automatic, &AutomaticControl::displayChanged, this, &StatusItems::showDisplay);
@@ -102,12 +109,13 @@ QAction* StatusItems::addItem(QMenu* menu, const QString& title, void (Ventaro::
     return item;
 }
 
-QSystemTrayIcon* StatusItems::createItem()
+StatusItem* StatusItems::createItem(const QString& id, const QString& title)
 {
-    // The application's icon until the item's own is drawn: a tray item
-    // without an icon cannot be shown.
-    auto* item = new QSystemTrayIcon(m_bundle.imageNamed(QStringLiteral("icon16.png")), this);
-    item->show();
+    auto* item = new StatusItem(id, title, m_menuItemMenu, this);
+    // Every item opens the status menu: a click on a reading is a click on
+    // Ventaro.
+    connect(item, &StatusItem::menuRequested, m_menuItemMenu,
+            [this](const QPoint& position) { m_menuItemMenu->popup(position); });
     return item;
 }
 
@@ -115,19 +123,18 @@ void StatusItems::toggleMenuStatusItem()
 {
     if (m_statusmenu)
         return;
-    m_statusmenu = createItem();
+    if (!m_hosts) {
+        m_desktopHosts = createTrayHosts();
+        m_hosts = m_desktopHosts.get();
+    }
+    connect(m_hosts, &TrayHosts::changed, this, &StatusItems::trayHostsChanged);
+    m_statusmenu = createItem(QStringLiteral("ventaro"), tr("Ventaro"));
     if (m_settings.boolForKey(key::dockCheckMode)) {
         setTitle(modeText());
         m_itemMode->setText(tr("Hide Mode"));
     } else {
         setTitle(QString());
     }
-    m_statusmenu->setContextMenu(m_menuItemMenu);
-    connect(m_statusmenu, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    m_menuItemMenu->popup(QCursor::pos());
-            });
     if (m_automatic.VALIDATE() == 0) {
         m_itemMonitor->setText(tr("Mode: Manual"));
         m_settingsItemMenu->setMenu(m_manualMenu);
@@ -141,17 +148,20 @@ void StatusItems::toggleMenuStatusItem()
         m_itemMonitor->setText(tr("Mode: Automatic"));
         m_settingsItemMenu->setMenu(m_autoMenu);
     }
-    checkTray();
+    m_trayShown = true; // until told otherwise
+    followTrayHosts();
 }
 
 void StatusItems::toggleRpmStatusItem()
 {
     if (!m_rpmstatusitem) {
-        m_rpmstatusitem = createItem();
-        connect(m_rpmstatusitem, &QSystemTrayIcon::activated, &m_controller, &Ventaro::openMonitor);
+        m_rpmstatusitem =
+            createItem(QStringLiteral("ventaro-fan-speed"), tr("Fan speed — Ventaro"));
         m_settings.setObject(key::dockCheckRpm, true);
         m_itemRpm->setText(tr("Hide Fan Rpm"));
-        showReadings();
+        drawReadings();
+        if (m_hosts)
+            m_rpmstatusitem->showIn(m_hosts->protocol());
     } else {
         delete m_rpmstatusitem;
         m_rpmstatusitem = nullptr;
@@ -164,12 +174,13 @@ void StatusItems::toggleRpmStatusItem()
 void StatusItems::toggleTmpStatusItem()
 {
     if (!m_tempstatusitem) {
-        m_tempstatusitem = createItem();
-        connect(m_tempstatusitem, &QSystemTrayIcon::activated, &m_controller,
-                &Ventaro::openMonitor);
+        m_tempstatusitem =
+            createItem(QStringLiteral("ventaro-temperature"), tr("CPU temperature — Ventaro"));
         m_settings.setObject(key::dockCheckTmp, true);
         m_itemTmp->setText(tr("Hide Temperature"));
-        showReadings();
+        drawReadings();
+        if (m_hosts)
+            m_tempstatusitem->showIn(m_hosts->protocol());
     } else {
         delete m_tempstatusitem;
         m_tempstatusitem = nullptr;
@@ -226,48 +237,89 @@ void StatusItems::drawMain()
     const ModeDisplay& display = m_automatic.display();
     const QString key = display.statusImage + QLatin1Char('\n') + m_title;
     if (key != m_mainDrawn.key) {
-        m_statusmenu->setIcon(
-            m_painter.modeIcon(m_bundle.imageNamed(display.statusImage), m_title));
+        StatusIconPainter::Badge badge;
+        if (!m_title.isEmpty()) {
+            badge =
+                display.showsAutoMenu
+                    ? StatusIconPainter::Badge{tr("A",
+                                                  "the badge of automatic mode on the tray icon"),
+                                               true}
+                    : StatusIconPainter::Badge{tr("M", "the badge of manual mode on the tray icon"),
+                                               false};
+        }
+        m_statusmenu->setIcon(m_painter.modeIcon(m_bundle.imageNamed(display.statusImage), badge));
         m_mainDrawn.key = key;
         ++m_renders;
     }
-    const QString toolTip =
-        QStringLiteral("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
+    const QString toolTip = tr("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
     if (toolTip != m_mainDrawn.toolTip) {
         m_statusmenu->setToolTip(toolTip);
         m_mainDrawn.toolTip = toolTip;
     }
 }
 
-void StatusItems::showReadings()
+void StatusItems::showReadings(const FanReadings& readings)
 {
-    const QLabel* temperature = viewLabel(m_outlets.tempView, "tempViewText");
-    drawReading(m_rpmstatusitem, m_rpmDrawn, viewLabel(m_outlets.rpmView, "rpmViewText"),
+    m_readings = readings;
+    drawReadings();
+}
+
+void StatusItems::showTemperatureUnit()
+{
+    drawReadings();
+}
+
+bool StatusItems::followPalette()
+{
+    const QColor text = panelTextColor(m_hosts);
+    if (text == m_painter.textColor())
+        return false;
+    m_painter = StatusIconPainter(text);
+    return true;
+}
+
+void StatusItems::drawReadings()
+{
+    if (followPalette()) {
+        m_mainDrawn.key.clear();
+        m_rpmDrawn.key.clear();
+        m_tempDrawn.key.clear();
+        drawMain();
+    }
+    drawReading(m_rpmstatusitem, m_rpmDrawn, iconNumber(m_readings.rpm[0], m_readings.rpmRead[0]),
                 rpmToolTip());
-    drawReading(m_tempstatusitem, m_tempDrawn, temperature,
-                temperature ? tr("CPU temperature: %1").arg(temperature->text()) : QString());
+    const Record* shown = m_temperatures.selection();
+    const double temperature =
+        shown ? shown->value(QStringLiteral("currentTemp")).toDouble() : m_readings.celsius;
+    // The degree sign tells the temperature from a fan speed beside it.
+    drawReading(m_tempstatusitem, m_tempDrawn,
+                iconNumber(temperature, m_readings.temperatureRead) +
+                    (m_readings.temperatureRead ? QStringLiteral("\u00B0") : QString()),
+                tr("CPU temperature: %1")
+                    .arg(Displays::temperatureText(temperature, m_temperatures,
+                                                   m_readings.temperatureRead)));
 }
 
 QString StatusItems::rpmToolTip() const
 {
     QStringList lines;
-    const char* views[] = {"statusBarFan1", "statusBarFan2"};
     for (int fan = 0; fan < qBound(1, m_numFans, 2); ++fan) {
-        if (const QLabel* speed = viewLabel(m_outlets.StatusBar, views[fan]))
-            lines << tr("Fan %1: %2").arg(fan + 1).arg(speed->text());
+        const auto i = static_cast<std::size_t>(fan);
+        lines << tr("Fan %1: %2")
+                     .arg(fan + 1)
+                     .arg(Displays::speedText(m_readings.rpm[i], m_readings.rpmRead[i]));
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-void StatusItems::drawReading(QSystemTrayIcon* item, Drawn& drawn, const QLabel* view,
+void StatusItems::drawReading(StatusItem* item, Drawn& drawn, const QString& number,
                               const QString& toolTip)
 {
-    if (!item || !view)
+    if (!item)
         return;
-    if (view->text() != drawn.key) {
-        const auto [value, unit] = valueAndUnit(view->text());
-        item->setIcon(m_painter.valueIcon(value, unit));
-        drawn.key = view->text();
+    if (number != drawn.key) {
+        item->setIcon(m_painter.numberIcon(number));
+        drawn.key = number;
         ++m_renders;
     }
     if (toolTip != drawn.toolTip) {
@@ -276,35 +328,43 @@ void StatusItems::drawReading(QSystemTrayIcon* item, Drawn& drawn, const QLabel*
     }
 }
 
-void StatusItems::checkTray(std::function<bool()> probe)
+void StatusItems::trayHostsChanged()
 {
-    if (probe)
-        m_trayProbe = std::move(probe);
-    const bool available = m_trayProbe();
-    if (available == m_trayShown)
+    followTrayHosts();
+    drawReadings(); // in the new tray's colours
+    const TrayHosts::Protocol protocol = m_hosts->protocol();
+    // Qt makes the XEmbed windows of its tray icons anew when it sees a new
+    // tray, after this, and without their titles: they dock again once it is
+    // done.
+    if (protocol == TrayHosts::Protocol::XEmbed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (StatusItem* item : {m_statusmenu, m_rpmstatusitem, m_tempstatusitem}) {
+                    if (item)
+                        item->dockAgain();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void StatusItems::followTrayHosts()
+{
+    const TrayHosts::Protocol protocol = m_hosts->protocol();
+    for (StatusItem* item : {m_statusmenu, m_rpmstatusitem, m_tempstatusitem}) {
+        if (item)
+            item->showIn(protocol);
+    }
+    const bool shown = protocol != TrayHosts::Protocol::None;
+    if (shown == m_trayShown)
         return;
-    m_trayShown = available;
-    if (!available) {
+    m_trayShown = shown;
+    if (shown)
+        qCInfo(lcTray) << "a system tray appeared: showing the status items";
+    else
         qCWarning(lcTray) << "no system tray: the status items stay hidden until one appears";
-        if (!m_trayPoll) {
-            m_trayPoll = new QTimer(this);
-            m_trayPoll->setInterval(kTrayPollMs);
-            connect(m_trayPoll, &QTimer::timeout, this, [this] { checkTray(); });
-        }
-        m_trayPoll->start();
-        showTrayNotice(true);
-        return;
-    }
-    qCInfo(lcTray) << "a system tray appeared: showing the status items";
-    m_trayPoll->stop();
-    showTrayNotice(false);
-    // Registered again, so that the new tray takes them.
-    for (QSystemTrayIcon* item : {m_statusmenu, m_rpmstatusitem, m_tempstatusitem}) {
-        if (item) {
-            item->hide();
-            item->show();
-        }
-    }
+    showTrayNotice(!shown);
 }
 
 void StatusItems::showTrayNotice(bool show)

@@ -1,36 +1,40 @@
 // The status items in the system tray and the status menu.
 //
-// The main item, `statusmenu`, shows the application's icon (with the mode
-// text when the user wants it) and carries the status menu; `rpmstatusitem`
-// and `tempstatusitem` show the first fan's speed and the CPU temperature
-// while the user keeps them on. A tray icon holds an image and a tool tip and
-// nothing else, so what the views rpmView and tempView show is drawn into the
-// icons, and the tool tips carry the full readings. An icon is drawn again
-// only when its text changes.
+// The main item, `statusmenu`, shows the application's icon (with a badge of
+// the mode when the user wants the mode shown); `rpmstatusitem` and
+// `tempstatusitem` show the first fan's speed and the CPU temperature while the
+// user keeps them on. A tray icon is a small square that holds an image and a
+// tool tip and nothing else, so the icons show the numbers alone, as large as
+// the square allows, and the tool tips carry the full readings with their
+// units. An icon is drawn again only when its number changes. A click on any
+// of the three opens the status menu.
 //
-// Without a system tray the items cannot be seen: the main window says so in
-// its status bar, and the items appear once a tray turns up.
+// The items go into whatever tray the desktop has, in its own protocol, and
+// follow the tray hosts as they come and go (StatusItem). Without a host the
+// items cannot be seen: the main window says so in its status bar.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <memory>
 
+#include "FanMonitor.h"
 #include "StatusIconPainter.h"
 
 class QAction;
 class QLabel;
 class QMenu;
-class QSystemTrayIcon;
-class QTimer;
 
 namespace ventaro {
 
 class AutomaticControl;
 class Bundle;
 class ItemValidation;
+class RecordController;
 class Settings;
+class StatusItem;
+class TrayHosts;
 class Ventaro;
 struct Outlets;
 
@@ -39,13 +43,15 @@ class StatusItems : public QObject
     Q_OBJECT
 
 public:
-    // How often the tray is looked for while there is none.
-    static constexpr int kTrayPollMs = 10000;
     static constexpr int kSpeedItemCount = 4;
 
+    // `temperatures` holds the temperature records, the selected one in the
+    // unit shown. `hosts`: the tray hosts; none: the desktop's, looked for when
+    // the main item is made.
     StatusItems(const Outlets& outlets, Settings& settings, const Bundle& bundle,
-                const AutomaticControl& automatic, int numFans, Ventaro& controller,
-                ItemValidation& validation, QObject* parent = nullptr);
+                const AutomaticControl& automatic, const RecordController& temperatures,
+                int numFans, Ventaro& controller, ItemValidation& validation,
+                TrayHosts* hosts = nullptr, QObject* parent = nullptr);
     ~StatusItems() override;
 
     // Creates the main item and fills the status menu; runs once.
@@ -54,17 +60,18 @@ public:
     void toggleTmpStatusItem();
     void toggleModeStatusItem();
 
-    // Draws the reading items again where the views' texts changed.
-    void showReadings();
+    // Takes a monitor pass's readings; the reading items are drawn again where
+    // their numbers changed.
+    void showReadings(const ventaro::FanReadings& readings);
+    // The temperature is shown in another unit.
+    void showTemperatureUnit();
 
-    // Looks for a system tray (by `probe` from now on, when given); the
-    // status bar's notice follows the answer.
-    void checkTray(std::function<bool()> probe = {});
+    // Whether a tray host shows the items; the status bar's notice says when not.
     bool trayShown() const { return m_trayShown; }
 
-    QSystemTrayIcon* statusmenu() const { return m_statusmenu; }
-    QSystemTrayIcon* rpmstatusitem() const { return m_rpmstatusitem; }
-    QSystemTrayIcon* tempstatusitem() const { return m_tempstatusitem; }
+    StatusItem* statusmenu() const { return m_statusmenu; }
+    StatusItem* rpmstatusitem() const { return m_rpmstatusitem; }
+    StatusItem* tempstatusitem() const { return m_tempstatusitem; }
     // The mode text of the main item; empty when it shows none.
     QString title() const { return m_title; }
     QMenu* menuItemMenu() const { return m_menuItemMenu; }
@@ -91,28 +98,35 @@ private:
     void buildMenus();
     QAction* addItem(QMenu* menu, const QString& title, void (Ventaro::*operation)(),
                      const char* rule = nullptr);
-    QSystemTrayIcon* createItem();
+    StatusItem* createItem(const QString& id, const QString& title);
     void showDisplay();
     void drawMain();
-    void drawReading(QSystemTrayIcon* item, Drawn& drawn, const QLabel* view,
-                     const QString& toolTip);
+    void drawReadings();
+    void drawReading(StatusItem* item, Drawn& drawn, const QString& number, const QString& toolTip);
+    bool followPalette();
     QString modeText() const;
     QString rpmToolTip() const;
     void setTitle(const QString& title);
+    void trayHostsChanged();
+    void followTrayHosts();
     void showTrayNotice(bool show);
 
     const Outlets& m_outlets;
     Settings& m_settings;
     const Bundle& m_bundle;
     const AutomaticControl& m_automatic;
+    const RecordController& m_temperatures;
     int m_numFans;
     Ventaro& m_controller;
     ItemValidation& m_validation;
     StatusIconPainter m_painter;
+    FanReadings m_readings;
 
-    QSystemTrayIcon* m_statusmenu = nullptr;
-    QSystemTrayIcon* m_rpmstatusitem = nullptr;
-    QSystemTrayIcon* m_tempstatusitem = nullptr;
+    TrayHosts* m_hosts;
+    std::unique_ptr<TrayHosts> m_desktopHosts;
+    StatusItem* m_statusmenu = nullptr;
+    StatusItem* m_rpmstatusitem = nullptr;
+    StatusItem* m_tempstatusitem = nullptr;
     QString m_title;
     Drawn m_mainDrawn, m_rpmDrawn, m_tempDrawn;
     int m_renders = 0;
@@ -128,8 +142,6 @@ private:
     QAction* m_menuItemState = nullptr;
     QAction* m_menuItemGo = nullptr;
 
-    std::function<bool()> m_trayProbe;
-    QTimer* m_trayPoll = nullptr;
     QLabel* m_trayNotice = nullptr;
     bool m_trayShown = true;
 };

@@ -440,11 +440,12 @@ void Ventaro::createStatusItems()
     m_toolbar =
         new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation, this);
 
-    m_statusItems = new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic,
-                                    m_machine->numFans, *this, *m_validation, this);
+    m_statusItems =
+        new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
+                        m_machine->numFans, *this, *m_validation, m_env.trayHosts, this);
     connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
     connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
-            &StatusItems::showReadings);
+            &StatusItems::showTemperatureUnit);
 }
 
 void Ventaro::toggleMenuStatusItem()

@@ -74,6 +74,7 @@ class Settings;
 class SleepWake;
 class SmcConnection;
 class StatusItems;
+class TrayHosts;
 class SoftwareUpdates;
 class TemperatureWarning;
 class Toolbar;
@@ -110,6 +111,9 @@ public:
         std::function<bool(const QUrl&)> openUrl = {};
         // The appcast announcing new versions; empty: no update checks.
         QUrl updateFeed = {};
+        // The desktop's tray hosts; none: watched on the session bus and the X
+        // server once the status items are made.
+        TrayHosts* trayHosts = nullptr;
     };
 
     // Class initialisation (opens the SMC, finds this machine's profile, registers

@@ -16,6 +16,12 @@ namespace {
 // Letters narrower than this share of their natural width stop reading as the
 // font; past it a line is made smaller instead.
 constexpr qreal kMostCondensed = 0.72;
+// Digits keep their shapes further down: a condensed face's digits are half
+// as wide as they are tall.
+constexpr qreal kMostCondensedDigits = 0.5;
+// A number is at most this share of the icon's height: a two-digit number
+// would otherwise stand from edge to edge.
+constexpr qreal kTallestNumber = 0.75;
 
 QFont boldFont()
 {
@@ -46,6 +52,103 @@ QPainterPath fittedText(const QString& text, const QRectF& box)
     fit.scale(sx, sy);
     fit.translate(-ink.center().x(), -ink.center().y());
     return fit.map(path);
+}
+
+// `text` one character after another, each `gap` apart, as large as `box`
+// allows up to `tallest` pixels (condensed up to kMostCondensedDigits first).
+// The height is a whole number of pixels, and the top lies on a pixel.
+QPainterPath fittedNumber(const QString& text, const QRectF& box, qreal gap, qreal tallest)
+{
+    const QFont font = boldFont();
+    QList<QPainterPath> glyphs;
+    qreal inkWidth = 0;
+    for (const QChar c : text) {
+        QPainterPath glyph;
+        glyph.addText(0, 0, font, QString(c));
+        glyphs.append(glyph);
+        inkWidth += glyph.boundingRect().width();
+    }
+    // The height is a digit's: a dash or a degree sign keeps its place on it.
+    QPainterPath digit;
+    digit.addText(0, 0, font, QStringLiteral("0"));
+    const QRectF ink = digit.boundingRect();
+    if (ink.isEmpty() || inkWidth <= 0)
+        return {};
+    const qreal gaps = gap * qreal(glyphs.size() - 1);
+    qreal sx = std::max<qreal>(0.1, box.width() - gaps) / inkWidth;
+    qreal sy = std::min(tallest, box.height()) / ink.height();
+    if (sx < sy * kMostCondensedDigits)
+        sy = sx / kMostCondensedDigits;
+    sx = std::min(sx, sy);
+    const qreal height = std::max<qreal>(1.0, std::floor(ink.height() * sy));
+    sy = height / ink.height();
+    const qreal top = std::floor(box.center().y() - height / 2);
+
+    qreal width = gaps;
+    for (const QPainterPath& glyph : std::as_const(glyphs))
+        width += glyph.boundingRect().width() * sx;
+    qreal x = std::round(box.center().x() - width / 2);
+    QPainterPath path;
+    for (const QPainterPath& glyph : std::as_const(glyphs)) {
+        const QRectF bounds = glyph.boundingRect();
+        QTransform place;
+        place.translate(x, top);
+        place.scale(sx, sy);
+        place.translate(-bounds.left(), -ink.top());
+        path.addPath(place.map(glyph));
+        x += bounds.width() * sx + gap;
+    }
+    return path;
+}
+
+// The digits of a segment display: bit 0 is the top bar, then clockwise
+// (upper right, lower right, bottom, lower left, upper left), bit 6 the middle
+// bar.
+int segmentsOf(QChar c)
+{
+    static constexpr int kDigits[] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return kDigits[c.unicode() - '0'];
+    if (c == QChar(0x2014) || c == QLatin1Char('-') || c == QChar(0x2212))
+        return 0x40;
+    if (c == QChar(0xb0)) // the degree sign: the upper half of an 8
+        return 0x63;
+    return -1;
+}
+
+// The bars of a segment number, in whole pixels: cells of `cell` (width and
+// height), bars `stroke` thick, the cells `gap` apart, centred in a square of
+// `side`. Empty when a character has no segments.
+QPainterPath segmentNumber(const QString& text, int side, QSize cell, int stroke, int gap)
+{
+    const int count = static_cast<int>(text.size());
+    const int w = cell.width();
+    const int h = cell.height();
+    const int middle = (h - stroke) / 2; // the middle bar's top
+    int x = (side - (count * w + (count - 1) * gap)) / 2;
+    const int top = (side - h) / 2;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QChar c : text) {
+        const int segments = segmentsOf(c);
+        if (segments < 0)
+            return {};
+        const QRect bars[] = {
+            {x, top, w, stroke},
+            {x + w - stroke, top, stroke, middle + stroke},
+            {x + w - stroke, top + middle, stroke, h - middle},
+            {x, top + h - stroke, w, stroke},
+            {x, top + middle, stroke, h - middle},
+            {x, top, stroke, middle + stroke},
+            {x, top + middle, w, stroke},
+        };
+        for (int bar = 0; bar < 7; ++bar) {
+            if (segments & (1 << bar))
+                path.addRect(bars[bar]);
+        }
+        x += w + gap;
+    }
+    return path;
 }
 
 // QIcon::paint never enlarges: a 16-pixel icon would stay 16 pixels in a
@@ -215,10 +318,40 @@ QPixmap StatusIconPainter::render(const QList<Line>& lines, int height, qreal dp
     return pixmap;
 }
 
-QPixmap StatusIconPainter::valuePixmap(const QString& value, const QString& unit, int height,
-                                       qreal dpr) const
+QPixmap StatusIconPainter::numberPixmap(const QString& number, int height, qreal dpr) const
 {
-    return render({{value, 0.6}, {unit, 0.4}}, height, dpr);
+    const int side = static_cast<int>(std::lround(height * dpr));
+    // Device pixels throughout: the digits are laid out on the pixels drawn.
+    // Bars a third of a digit's width thick (a pixel for four digits on a
+    // 16-24 pixel panel), as far apart; a pixel's margin from 20 pixels up,
+    // where there is room for it.
+    const int cells = std::max(1, static_cast<int>(number.size()));
+    const int margin = side >= 20 ? 1 : 0;
+    auto cellWidth = [&](int gap) {
+        return std::max(2, (side - 2 * margin - (cells - 1) * gap) / cells);
+    };
+    const int stroke = std::max(1, cellWidth(1) / 3);
+    const int width = cellWidth(stroke);
+    int cellHeight = std::min(2 * width + 3, static_cast<int>(std::lround(side * kTallestNumber)));
+    cellHeight -= (cellHeight - stroke) % 2; // the middle bar in the middle
+    QPainterPath path = segmentNumber(number, side, {width, cellHeight}, stroke, stroke);
+    const bool sharp = !path.isEmpty();
+    if (!sharp) {
+        const qreal gap = std::max<qreal>(1.0, std::round(side / 24.0));
+        path = fittedNumber(number, QRectF(margin, 0, side - 2 * margin, side), gap,
+                            std::round(side * kTallestNumber));
+    }
+
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, !sharp);
+    if (m_drawsOutline)
+        drawOutline(painter, side, {{path, std::max<qreal>(0.75, side * 0.03)}});
+    painter.fillPath(path, m_text);
+    painter.end();
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
 }
 
 QPixmap StatusIconPainter::linesPixmap(const QStringList& lines, int height, qreal dpr) const
@@ -229,7 +362,12 @@ QPixmap StatusIconPainter::linesPixmap(const QStringList& lines, int height, qre
     return render(parts, height, dpr);
 }
 
-QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const QString& modeText, int height,
+QColor StatusIconPainter::badgeColor(bool automatic)
+{
+    return automatic ? QColor(0x1e, 0x8e, 0x3e) : QColor(0xc2, 0x5e, 0x00);
+}
+
+QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const Badge& badge, int height,
                                       qreal dpr) const
 {
     const int side = static_cast<int>(std::lround(height * dpr));
@@ -238,24 +376,36 @@ QPixmap StatusIconPainter::modePixmap(const QIcon& appIcon, const QString& modeT
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (modeText.isEmpty()) {
-        drawIcon(painter, appIcon, QRect(0, 0, side, side));
-    } else {
-        // The icon above, the text on a plate below: a plate over the icon
-        // would hide the fan, and text over the icon's busy middle would not
-        // read. The plate is the outline colour, so the panel's text colour
-        // reads on it whatever the icon or the panel.
-        const int iconSide = static_cast<int>(std::lround(side * 0.5));
-        drawIcon(painter, appIcon, QRect((side - iconSide) / 2, 0, iconSide, iconSide));
-        const QRectF plate(0, iconSide, side, side - iconSide);
-        QColor plateColor = m_outline;
-        plateColor.setAlpha(220);
+    drawIcon(painter, appIcon, QRect(0, 0, side, side));
+    if (!badge.letter.isEmpty()) {
+        // Over the icon's lower right quarter and a little more, ringed in
+        // white so that it stands off the icon; the colour and the shape tell
+        // the mode apart where the letter is too small to read.
+        const qreal size = std::round(side * 0.6);
+        const QRectF plate(side - size, side - size, size, size);
+        const qreal ring = std::max<qreal>(1.0, std::round(side / 24.0));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(plateColor);
-        painter.drawRoundedRect(plate, side * 0.1, side * 0.1);
-        const qreal inset = std::max<qreal>(1.0, side * 0.05);
-        painter.fillPath(fittedText(modeText, plate.adjusted(inset, inset, -inset, -inset)),
-                         m_text);
+        painter.setBrush(Qt::white);
+        const qreal corner = size * 0.15;
+        if (badge.automatic)
+            painter.drawEllipse(plate);
+        else
+            painter.drawRoundedRect(plate, corner, corner);
+        painter.setBrush(badgeColor(badge.automatic));
+        const QRectF inner = plate.adjusted(ring, ring, -ring, -ring);
+        if (badge.automatic)
+            painter.drawEllipse(inner);
+        else
+            painter.drawRoundedRect(inner, corner - ring, corner - ring);
+        // Below 20 pixels the letter would be a smudge: the badge's shape and
+        // colour say it alone.
+        if (side >= 20) {
+            const qreal inset = std::round(size * 0.2);
+            painter.fillPath(fittedNumber(badge.letter,
+                                          inner.adjusted(inset, inset, -inset, -inset), 0,
+                                          inner.height()),
+                             Qt::white);
+        }
     }
     painter.end();
     pixmap.setDevicePixelRatio(dpr);
@@ -267,12 +417,11 @@ QIcon StatusIconPainter::iconFrom(const QString& text, std::function<QPixmap(int
     return QIcon(new DrawnIconEngine(std::move(draw), text, m_drawn));
 }
 
-QIcon StatusIconPainter::valueIcon(const QString& value, const QString& unit) const
+QIcon StatusIconPainter::numberIcon(const QString& number) const
 {
-    return iconFrom(QStringLiteral("value\n") + value + QLatin1Char('\n') + unit,
-                    [painter = *this, value, unit](int side) {
-                        return painter.valuePixmap(value, unit, side, 1.0);
-                    });
+    return iconFrom(QStringLiteral("number\n") + number, [painter = *this, number](int side) {
+        return painter.numberPixmap(number, side, 1.0);
+    });
 }
 
 QIcon StatusIconPainter::linesIcon(const QStringList& lines) const
@@ -282,11 +431,11 @@ QIcon StatusIconPainter::linesIcon(const QStringList& lines) const
         [painter = *this, lines](int side) { return painter.linesPixmap(lines, side, 1.0); });
 }
 
-QIcon StatusIconPainter::modeIcon(const QIcon& appIcon, const QString& modeText) const
+QIcon StatusIconPainter::modeIcon(const QIcon& appIcon, const Badge& badge) const
 {
     // The application's icon is not part of the text: not kept.
-    return iconFrom(QString(), [painter = *this, appIcon, modeText](int side) {
-        return painter.modePixmap(appIcon, modeText, side, 1.0);
+    return iconFrom(QString(), [painter = *this, appIcon, badge](int side) {
+        return painter.modePixmap(appIcon, badge, side, 1.0);
     });
 }
 

@@ -1,14 +1,15 @@
 // Renders what the status items show into tray-icon images.
 //
-// A tray icon holds an image and nothing else, so the mode text and the fan
-// speed and temperature readings are drawn into its pixmaps. Tray hosts give
-// every item a square slot and scale a wider image down to fit it (the XEmbed
-// tray paints the icon into its square window; the StatusNotifier hosts draw
-// the pixmaps into square cells), so every image here is square: text is
-// stacked in lines, each line fitted to the width (condensed a little, then
-// shrunk, when it is long). A reading is its number above its unit ("2000"
-// over "rpm", "47" over "°C"); the mode text lies on a plate across the lower
-// part of the application icon.
+// A tray icon holds an image and nothing else, so the readings and the mode
+// are drawn into its pixmaps. Tray hosts give every item a square slot of the
+// panel's icon size (16 to 24 pixels at 1x) and scale a wider image down to
+// fit it, so every image here is square, and a reading is its number alone,
+// as tall as the slot's width lets four digits be: the unit and the full
+// reading are in the tool tip. The digits are laid out one by one a pixel
+// apart and condensed before they are made smaller, and their height is a
+// whole number of pixels from a whole pixel down, so that their edges are
+// sharp. The mode is a coloured badge on the application icon: a round one
+// for automatic mode, a square one for manual mode, with the mode's letter.
 //
 // An icon draws its image when a tray host asks for it, at the size asked
 // (one of the panel heights in use, at device-pixel ratios 1 and 2, for a
@@ -34,7 +35,7 @@ class StatusIconPainter
 {
 public:
     // Panel heights in device-independent pixels.
-    static constexpr std::array<int, 3> kPanelHeights = {22, 24, 32};
+    static constexpr std::array<int, 4> kPanelHeights = {16, 22, 24, 32};
     static constexpr std::array<qreal, 2> kDevicePixelRatios = {1.0, 2.0};
 
     // textColor: the panel's text colour (QPalette::WindowText of the panel).
@@ -47,10 +48,10 @@ public:
     QColor outlineColor() const { return m_outline; }
     bool drawsOutline() const { return m_drawsOutline; }
 
-    // A reading: the value above its unit ("2000", "rpm"). All text is bold:
-    // thinner strokes vanish at these sizes.
-    QPixmap valuePixmap(const QString& value, const QString& unit, int height, qreal dpr) const;
-    QIcon valueIcon(const QString& value, const QString& unit) const;
+    // A reading's number ("2163", "47°"), bold: thinner strokes vanish at
+    // these sizes.
+    QPixmap numberPixmap(const QString& number, int height, qreal dpr) const;
+    QIcon numberIcon(const QString& number) const;
 
     // How many images this painter's icons have drawn so far.
     int iconRenders() const { return m_drawn->renders; }
@@ -59,11 +60,18 @@ public:
     QPixmap linesPixmap(const QStringList& lines, int height, qreal dpr) const;
     QIcon linesIcon(const QStringList& lines) const;
 
-    // The main item: the application icon, with the mode text ("MANUAL",
-    // "AUTO") in bold on a plate across its lower part. An empty text gives
-    // the icon alone.
-    QPixmap modePixmap(const QIcon& appIcon, const QString& modeText, int height, qreal dpr) const;
-    QIcon modeIcon(const QIcon& appIcon, const QString& modeText) const;
+    // The mode's badge: its letter, and whether the mode is automatic (a
+    // round badge) or manual (a square one). No letter, no badge.
+    struct Badge
+    {
+        QString letter;
+        bool automatic = false;
+    };
+    static QColor badgeColor(bool automatic);
+
+    // The main item: the application icon, with the badge at its lower right.
+    QPixmap modePixmap(const QIcon& appIcon, const Badge& badge, int height, qreal dpr) const;
+    QIcon modeIcon(const QIcon& appIcon, const Badge& badge) const;
 
 private:
     struct Line

@@ -103,7 +103,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
             openedPages.append(url);
             return true;
         },
-        updateFeed});
+        updateFeed, &trayHosts});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();

@@ -20,6 +20,7 @@
 #include "FakePowerEvents.h"
 #include "FakePowerSources.h"
 #include "FakeSmc.h"
+#include "FakeTrayHosts.h"
 #include "MemoryKeyChain.h"
 #include "RecordingNotifier.h"
 #include "RecordingRunner.h"
@@ -139,6 +140,8 @@ protected:
     MemoryKeyChain keychain;
     FakePowerEvents powerEvents;
     FakePowerSources powerSources;
+    // The offscreen platform has no tray: none until a test puts one up.
+    FakeTrayHosts trayHosts;
     // The build's bundle, with the web addresses its Info.plist leaves out.
     Bundle bundle = bundleWithAddresses();
     std::unique_ptr<Ventaro> app;

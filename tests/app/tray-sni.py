@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The status items with a StatusNotifier host, as desktops with a panel on
 D-Bus provide: on a private session bus and an Xvfb screen, a watcher is up
-before Ventaro starts; the three items register with it, their tool tips hold
-the readings and the status item's menu is exported with its entries. Then a
-second run where the watcher only appears 3 s after Ventaro.
+before Ventaro starts; the three items register with it, each with an id and
+a title of its own, their tool tips hold the readings and each exports the
+status menu with its entries. Then a second run where the watcher only
+appears 3 s after Ventaro: it gets the three items all the same.
 
   tray-sni.py SMC_EMULATOR VENTARO WATCHER LAUNCHER
 
@@ -189,6 +190,17 @@ def menu_labels(bus, service):
     return labels
 
 
+def names_of(bus, services):
+    """The items' ids and titles; each must have its own, so that a panel lists
+    them apart."""
+    names = [(item_property(bus, service, "Id"), item_property(bus, service, "Title")) for service in services]
+    ids = {name for name, _ in names}
+    titles = {title for _, title in names}
+    if len(ids) != len(services) or len(titles) != len(services) or not all(titles):
+        raise Failure(f"the items are not told apart by their ids and titles: {names}")
+    return names
+
+
 def readings_shown(bus, services):
     """True once one item's tool tip has a fan speed and another's a temperature."""
     tips = [tool_tip(bus, service) for service in services]
@@ -213,21 +225,21 @@ def watcher_first(session, bus):
         wait_until("no tool tip shows the fan speed and the temperature", 30, shown)
     except Failure as failure:
         raise Failure(f"{failure}: {last}", log)
+    # A click on any item opens the status menu: each exports it.
     menus = [labels for labels in (menu_labels(bus, service) for service in services) if "Quit Ventaro" in labels]
-    if len(menus) != 1 or "Show Ventaro" not in menus[0]:
-        raise Failure(f"no single item exports the status menu: {menus}", log)
-    print("ok: three items registered; tool tips", last, "; menu", menus[0])
+    if len(menus) != 3 or any("Show Ventaro" not in labels for labels in menus):
+        raise Failure(f"not every item exports the status menu: {menus}", log)
+    names = names_of(bus, services)
+    print("ok: three items registered", names, "; tool tips", last, "; menu", menus[0])
     session.stop(app)
     if app.returncode != 0:
         raise Failure(f"exit status {app.returncode} after SIGTERM", log)
     session.stop(watcher)
 
 
-def watcher_later(session):
-    """Qt chooses between StatusNotifier and XEmbed once, when the first item is made:
-    a watcher appearing later does not get the items (a late XEmbed tray does, see
-    AppTrayXvfb). What must hold is that Ventaro runs on and either gives the new
-    watcher all three items or goes on saying there is no tray."""
+def watcher_later(session, bus):
+    """A watcher that appears after Ventaro, as a panel started late does, gets
+    the three items as StatusNotifier items, each with its own id."""
     app, log = session.start_app()
     try:
         wait_until("no word of the missing tray", 20, lambda: "ventaro.tray: no system tray" in read(log))
@@ -238,11 +250,14 @@ def watcher_later(session):
     services = registrations(lines, 3, 15)
     if app.poll() is not None:
         raise Failure(f"Ventaro ended ({app.returncode}) when the watcher appeared", log)
-    if len(services) not in (0, 3):
-        raise Failure(f"only some of the items went to the new watcher: {services}", log)
-    if not services and "a system tray appeared" in read(log):
-        raise Failure("Ventaro says a tray appeared, but no item is in it", log)
-    print(f"ok: watcher started after Ventaro; {len(services)} items registered with it")
+    if len(services) != 3:
+        raise Failure(f"expected the three items to go to the new watcher: {services}", log)
+    try:
+        wait_until("Ventaro does not say a tray appeared", 10, lambda: "a system tray appeared" in read(log))
+        names = names_of(bus, services)
+    except Failure as failure:
+        raise Failure(failure.args[0], log)
+    print("ok: watcher started after Ventaro; three items registered with it", names)
     session.stop(app)
 
 
@@ -253,7 +268,7 @@ def inner(emulator, app, watcher):
     try:
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         watcher_first(session, bus)
-        watcher_later(session)
+        watcher_later(session, bus)
     except Failure as failure:
         print("FAIL:", failure.args[0], file=sys.stderr)
         if len(failure.args) > 1:

@@ -73,4 +73,7 @@ panel=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $1; e
 embedded=$(xwininfo -tree -id "$panel" | grep -c '"ventaro"' || true)
 import -window root "$shot"
 [[ $embedded -eq 3 ]] || fail "expected three items in the tray, found $embedded"
-echo "ok: $embedded tray windows; screenshot in $shot"
+# Each by a name of its own: a tray that lists its items lets the user hide one.
+names=$(xwininfo -tree -id "$panel" | sed -n 's/^ *0x[0-9a-f]* "\(.*\)": ("ventaro" "ventaro").*/\1/p' | sort -u)
+[[ $(wc -l <<<"$names") -eq 3 ]] || fail "the items are not told apart by their names: $names"
+echo "ok: $embedded tray windows ($(tr '\n' ',' <<<"$names")); screenshot in $shot"

@@ -3,17 +3,23 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
+#include "DBusMenuExporter.h"
+#include "Record.h"
+#include "StatusItem.h"
 #include "StatusItems.h"
+#include "StatusNotifierItem.h"
 #include "Toolbar.h"
 
 namespace ventaro::test {
@@ -52,7 +58,7 @@ TEST_F(AppStatusItems, TogglesShowHideRetitleAndRemember)
         const char* setting;
         void (Ventaro::*toggle)();
         QAction* (StatusItems::*item)() const;
-        QSystemTrayIcon* (StatusItems::*icon)() const; // none: the main item's mode text
+        StatusItem* (StatusItems::*icon)() const; // none: the main item's mode text
         const char* show;
         const char* hide;
     } cases[] = {
@@ -268,8 +274,8 @@ TEST_F(AppStatusItems, IconsAreDrawnAgainOnlyWhenTheirTextChanges)
 {
     start(QStringLiteral("MacBookPro10,1"),
           {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
-    QSystemTrayIcon* rpm = items().rpmstatusitem();
-    QSystemTrayIcon* temp = items().tempstatusitem();
+    StatusItem* rpm = items().rpmstatusitem();
+    StatusItem* temp = items().tempstatusitem();
     EXPECT_EQ(rpm->toolTip(), QStringLiteral("Fan 1: 2000 rpm\nFan 2: 2000 rpm"));
     EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: 40 \u00B0C"));
     int renders = items().renders();
@@ -310,10 +316,175 @@ TEST_F(AppStatusItems, WithoutATrayTheWindowSaysSoUntilOneAppears)
     ASSERT_NE(notice(), nullptr);
     EXPECT_TRUE(notice()->text().contains(QStringLiteral("No system tray")));
 
-    items().checkTray([] { return true; });
+    trayHosts.setProtocol(TrayHosts::Protocol::XEmbed);
     EXPECT_TRUE(items().trayShown());
     EXPECT_EQ(notice(), nullptr);
     EXPECT_TRUE(items().statusmenu()->isVisible());
+}
+
+TEST_F(AppStatusItems, ItemsGoToEachTrayHostThatAppearsInItsOwnProtocol)
+{
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
+    const QList<StatusItem*> all = {items().statusmenu(), items().rpmstatusitem(),
+                                    items().tempstatusitem()};
+    // Qt settles on one tray protocol with its first tray icon: none is made
+    // while no host can say which.
+    auto qtTrayIcons = [this] { return app->findChildren<QSystemTrayIcon*>().size(); };
+    EXPECT_EQ(qtTrayIcons(), 0);
+    for (StatusItem* item : all) {
+        EXPECT_EQ(item->shownIn(), TrayHosts::Protocol::None);
+        EXPECT_EQ(item->statusNotifierItem(), nullptr);
+    }
+
+    // A panel that shows XEmbed items turns up, then one with a
+    // StatusNotifier host (a panel started later, or a desktop that offers
+    // both), then the StatusNotifier host goes away.
+    const TrayHosts::Protocol hosts[] = {TrayHosts::Protocol::XEmbed,
+                                         TrayHosts::Protocol::StatusNotifier,
+                                         TrayHosts::Protocol::XEmbed, TrayHosts::Protocol::None,
+                                         TrayHosts::Protocol::StatusNotifier};
+    for (const TrayHosts::Protocol protocol : hosts) {
+        SCOPED_TRACE(static_cast<int>(protocol));
+        trayHosts.setProtocol(protocol);
+        EXPECT_EQ(items().trayShown(), protocol != TrayHosts::Protocol::None);
+        for (StatusItem* item : all) {
+            EXPECT_EQ(item->shownIn(), protocol);
+            EXPECT_EQ(item->statusNotifierItem() != nullptr,
+                      protocol == TrayHosts::Protocol::StatusNotifier);
+            EXPECT_EQ(item->xembedItem() != nullptr, protocol == TrayHosts::Protocol::XEmbed);
+            if (item->xembedItem()) {
+                EXPECT_FALSE(item->xembedItem()->icon().isNull()) << "an icon to show";
+            }
+        }
+        EXPECT_EQ(qtTrayIcons(), protocol == TrayHosts::Protocol::XEmbed ? 3 : 0);
+    }
+    // An item switched on while the host is there goes straight to it.
+    app->toggleRpmStatusItem();
+    app->toggleRpmStatusItem();
+    ASSERT_NE(items().rpmstatusitem()->statusNotifierItem(), nullptr);
+    EXPECT_FALSE(items().rpmstatusitem()->statusNotifierItem()->images().isEmpty());
+}
+
+TEST_F(AppStatusItems, EachItemHasItsOwnIdAndATitleThatSaysWhatItShows)
+{
+    trayHosts.setProtocol(TrayHosts::Protocol::StatusNotifier);
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
+    const struct
+    {
+        StatusItem* item;
+        const char* id;
+        const char* title;
+        const char* toolTip;
+    } cases[] = {
+        {items().statusmenu(), "ventaro", "Ventaro", "Ventaro\nMode: Manual\nState: OFF"},
+        {items().rpmstatusitem(), "ventaro-fan-speed", "Fan speed \u2014 Ventaro",
+         "Fan 1: 2000 rpm\nFan 2: 2000 rpm"},
+        {items().tempstatusitem(), "ventaro-temperature", "CPU temperature \u2014 Ventaro",
+         "CPU temperature: 40 \u00B0C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const StatusNotifierItem* exported = c.item->statusNotifierItem();
+        ASSERT_NE(exported, nullptr);
+        EXPECT_EQ(exported->id(), QLatin1String(c.id));
+        EXPECT_EQ(exported->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(exported->toolTip().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(exported->toolTip().description, QString::fromUtf8(c.toolTip));
+        // Each exports the status menu for the host to draw.
+        QStringList labels;
+        for (const DBusMenuLayout& entry : exported->menu()->layout(0, 1).children)
+            labels << entry.properties.value(QStringLiteral("label")).toString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Quit Ventaro")))
+            << labels.join('|').toStdString();
+    }
+}
+
+TEST_F(AppStatusItems, TheExportedMenuRunsItsEntriesAndTellsTheHostOfChanges)
+{
+    trayHosts.setProtocol(TrayHosts::Protocol::StatusNotifier);
+    start(QStringLiteral("MacBookPro10,1"));
+    DBusMenuExporter* menu = items().statusmenu()->statusNotifierItem()->menu();
+    auto idOf = [menu](const QString& label) {
+        for (const DBusMenuLayout& entry : menu->layout(0, -1).children) {
+            if (entry.properties.value(QStringLiteral("label")) == label)
+                return entry.id;
+        }
+        return -1;
+    };
+    QList<uint> updates;
+    QObject::connect(menu, &DBusMenuExporter::layoutUpdated,
+                     [&updates](uint revision, int) { updates << revision; });
+
+    // A click the host reports runs the entry once the D-Bus call is over.
+    ASSERT_TRUE(menu->event(idOf(QStringLiteral("Automatic Mode")), QStringLiteral("clicked")));
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    // The mode switch retitled and re-enabled several entries: one new layout,
+    // on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates.first(), menu->revision());
+    EXPECT_GE(idOf(QStringLiteral("Mode: Automatic")), 0);
+
+    // Nothing changes, nothing is sent: a monitor pass leaves the menu alone.
+    app->readFanData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updates.size(), 1);
+    EXPECT_FALSE(menu->event(9999, QStringLiteral("clicked"))) << "an id that is not there";
+}
+
+TEST_F(AppStatusItems, AClickOnAnyItemOpensTheStatusMenu)
+{
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
+    QMenu* menu = items().menuItemMenu();
+    for (const TrayHosts::Protocol protocol :
+         {TrayHosts::Protocol::StatusNotifier, TrayHosts::Protocol::XEmbed}) {
+        trayHosts.setProtocol(protocol);
+        for (StatusItem* item :
+             {items().statusmenu(), items().rpmstatusitem(), items().tempstatusitem()}) {
+            SCOPED_TRACE(item->id().toStdString() + " " +
+                         std::to_string(static_cast<int>(protocol)));
+            EXPECT_EQ(item->contextMenu(), menu);
+            menu->hide();
+            if (item->statusNotifierItem())
+                emit item->statusNotifierItem()->activated(QPoint(40, 10));
+            else
+                emit item->xembedItem()->activated(QSystemTrayIcon::Trigger);
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_FALSE(app->ui().prefwindow->isVisible());
+        }
+    }
+    menu->hide();
+}
+
+TEST_F(AppStatusItems, ReadingsShowTheirNumberAndTheToolTipTheReadingInTheUnitShown)
+{
+    trayHosts.setProtocol(TrayHosts::Protocol::StatusNotifier);
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("dockCheckRpm"), true}, {QStringLiteral("dockCheckTmp"), true}});
+    StatusItem* temp = items().tempstatusitem();
+    const int renders = items().renders();
+    app->TemperatureController()->setSelectionIndex(1);
+    EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: 104 \u00B0F"));
+    EXPECT_EQ(items().renders(), renders + 1) << "the number changed with the unit";
+    // The icon is the number alone: what it draws is what a number icon draws.
+    const StatusIconPainter painter(QGuiApplication::palette().color(QPalette::WindowText));
+    EXPECT_EQ(temp->icon().pixmap(QSize(24, 24), 1.0).toImage(),
+              painter.numberPixmap(QStringLiteral("104\u00B0"), 24, 1.0).toImage());
+    EXPECT_EQ(items().rpmstatusitem()->icon().pixmap(QSize(22, 22), 1.0).toImage(),
+              painter.numberPixmap(QStringLiteral("2000"), 22, 1.0).toImage());
+
+    // A tray that tells its panel's colours (a dark panel in a light theme)
+    // gets the numbers in its text colour.
+    const QColor light(0xee, 0xee, 0xee);
+    trayHosts.setProtocol(TrayHosts::Protocol::XEmbed);
+    trayHosts.setTextColor(light);
+    EXPECT_EQ(items().rpmstatusitem()->icon().pixmap(QSize(22, 22), 1.0).toImage(),
+              StatusIconPainter(light).numberPixmap(QStringLiteral("2000"), 22, 1.0).toImage());
 }
 
 } // namespace

@@ -437,7 +437,7 @@ TEST_F(AppLayout, ANoticeOfNoTrayTakesNoRoomFromTheReadings)
     // A tray appears: the window gives the notice's height back.
     const int contentHeight = app->ui().manualV->height();
     const int height = window->height() - statusBar()->height();
-    app->statusItems()->checkTray([] { return true; });
+    trayHosts.setProtocol(TrayHosts::Protocol::XEmbed);
     screenshot();
     EXPECT_TRUE(statusBar() == nullptr || statusBar()->isHidden());
     EXPECT_EQ(window->height(), height);

@@ -62,42 +62,54 @@ QIcon solidIcon(const QColor& color)
 
 } // namespace
 
-TEST(StatusIconPainter, ReadingsAreSquareFillTheWidthAndStackValueOverUnit)
+TEST(StatusIconPainter, ANumberAloneFillsTheIconInThePanelsColour)
 {
+    // The height asked of a number's digits at each panel height (1x): from 22
+    // pixels up eleven or more, at 16 enough to tell the digits apart.
+    const struct
+    {
+        int height;
+        int digitsAtLeast;
+    } sizes[] = {{16, 7}, {22, 11}, {24, 11}, {32, 14}};
     for (const Panel& panel : kPanels) {
         const StatusIconPainter painter(panel.text);
-        for (const int height : StatusIconPainter::kPanelHeights) {
-            for (const qreal dpr : StatusIconPainter::kDevicePixelRatios) {
+        for (const auto& size : sizes) {
+            for (const char* number : {"2163", "5000", "174\u00B0", "47\u00B0"}) {
                 SCOPED_TRACE(testing::Message()
-                             << panel.name << ", " << height << " px at " << dpr);
+                             << panel.name << ", " << size.height << " px, " << number);
                 const QPixmap pixmap =
-                    painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), height, dpr);
-                const int side = static_cast<int>(std::lround(height * dpr));
-                EXPECT_EQ(pixmap.size(), QSize(side, side)) << "a square the host does not shrink";
-                EXPECT_EQ(pixmap.devicePixelRatio(), dpr);
-
+                    painter.numberPixmap(QString::fromUtf8(number), size.height, 1.0);
+                EXPECT_EQ(pixmap.size(), QSize(size.height, size.height))
+                    << "a square the host does not shrink";
                 const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
                 const Ink ink = inkOf(image, painter.textColor());
-                ASSERT_FALSE(ink.colored.isEmpty()) << "text in the panel's colour";
-                EXPECT_TRUE(image.rect().contains(ink.drawn));
-                EXPECT_GE(ink.colored.width(), side * 0.6) << "the number uses the width";
-                // The digits are tall enough to read: near a third of the height or more.
-                const Ink upper = inkOf(image, painter.textColor(), QRect(0, 0, side, side / 2));
-                const Ink lower = inkOf(image, painter.textColor(),
-                                        QRect(0, side * 2 / 3, side, side - side * 2 / 3));
-                EXPECT_GE(upper.colored.height(), side * 0.3);
-                EXPECT_FALSE(lower.colored.isEmpty()) << "the unit below";
+                ASSERT_FALSE(ink.colored.isEmpty()) << "digits in the panel's text colour";
+                EXPECT_GE(ink.colored.height(), size.digitsAtLeast);
+                // From 22 pixels up nothing touches the sides: two items side
+                // by side do not read as one number. (At 16 pixels four digits
+                // take the width; the panels that use that size space their
+                // icons.)
+                if (size.height >= 22 && !painter.drawsOutline()) {
+                    EXPECT_GE(ink.drawn.left(), 1);
+                    EXPECT_LE(ink.drawn.right(), image.width() - 2);
+                }
+                if (QString::fromUtf8(number).size() == 4 && number[0] != '1') {
+                    EXPECT_GE(ink.colored.width(), size.height * 0.75)
+                        << "the number uses the width";
+                }
             }
         }
     }
+    // Sharper at 2x, not blurred: drawn for the pixels, not scaled.
+    const StatusIconPainter painter(Qt::black);
+    EXPECT_EQ(painter.numberPixmap(QStringLiteral("2163"), 24, 2.0).size(), QSize(48, 48));
 }
 
 TEST(StatusIconPainter, UnknownPanelGetsLightTextWithADarkOutline)
 {
     const StatusIconPainter painter{QColor()};
     ASSERT_TRUE(painter.drawsOutline());
-    const QImage image =
-        painter.valuePixmap(QStringLiteral("47"), QStringLiteral("°C"), 32, 1.0).toImage();
+    const QImage image = painter.numberPixmap(QStringLiteral("47°"), 32, 1.0).toImage();
     int light = 0;
     int dark = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -118,9 +130,9 @@ TEST(StatusIconPainter, IconsHoldEverySizeAtBothRatios)
 {
     const StatusIconPainter painter(Qt::white);
     const QIcon icons[] = {
-        painter.valueIcon(QStringLiteral("47"), QStringLiteral("°C")),
+        painter.numberIcon(QStringLiteral("47°")),
         painter.linesIcon({QStringLiteral("2000"), QStringLiteral("2150")}),
-        painter.modeIcon(solidIcon(Qt::blue), QStringLiteral("MANUAL")),
+        painter.modeIcon(solidIcon(Qt::blue), {QStringLiteral("M"), false}),
     };
     for (const QIcon& icon : icons) {
         const QList<QSize> sizes = icon.availableSizes();
@@ -136,7 +148,7 @@ TEST(StatusIconPainter, IconsHoldEverySizeAtBothRatios)
 TEST(StatusIconPainter, AnIconDrawsOnlyTheSizeAskedForAndOnlyOnce)
 {
     const StatusIconPainter painter(Qt::white);
-    const QIcon icon = painter.valueIcon(QStringLiteral("2000"), QStringLiteral("rpm"));
+    const QIcon icon = painter.numberIcon(QStringLiteral("2000"));
     EXPECT_EQ(painter.iconRenders(), 0) << "nothing is drawn before a host asks";
 
     QImage slot(26, 26, QImage::Format_ARGB32_Premultiplied);
@@ -147,42 +159,63 @@ TEST(StatusIconPainter, AnIconDrawsOnlyTheSizeAskedForAndOnlyOnce)
     }
     EXPECT_EQ(painter.iconRenders(), 1);
     // A reading comes back to a text shown before: its image is kept.
-    painter.valueIcon(QStringLiteral("2000"), QStringLiteral("rpm")).pixmap(QSize(26, 26));
+    painter.numberIcon(QStringLiteral("2000")).pixmap(QSize(26, 26));
     EXPECT_EQ(painter.iconRenders(), 1);
-    painter.valueIcon(QStringLiteral("2006"), QStringLiteral("rpm")).pixmap(QSize(26, 26));
+    painter.numberIcon(QStringLiteral("2006")).pixmap(QSize(26, 26));
     EXPECT_EQ(painter.iconRenders(), 2);
-    EXPECT_EQ(slot, painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 26, 1.0)
+    EXPECT_EQ(slot, painter.numberPixmap(QStringLiteral("2000"), 26, 1.0)
                         .toImage()
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
     EXPECT_EQ(painter.iconRenders(), 3);
-    EXPECT_EQ(
-        sharp.toImage(),
-        painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), 24, 2.0).toImage());
+    EXPECT_EQ(sharp.toImage(), painter.numberPixmap(QStringLiteral("2000"), 24, 2.0).toImage());
 }
 
-TEST(StatusIconPainter, ModeTextLiesOnAPlateOverTheLowerPartOfTheIcon)
+TEST(StatusIconPainter, TheModeIsABadgeOfItsOwnShapeAndColourOnTheIcon)
 {
     const QColor blue(0, 0, 255);
-    for (const Panel& panel : kPanels) {
-        const StatusIconPainter painter(panel.text);
-        for (const char* mode : {"MANUAL", "AUTO"}) {
-            SCOPED_TRACE(testing::Message() << panel.name << ", " << mode);
+    const StatusIconPainter painter(Qt::black);
+    for (const int height : {16, 24}) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(testing::Message() << height << " px, automatic " << automatic);
             const QImage image =
-                painter.modePixmap(solidIcon(blue), QString::fromLatin1(mode), 22, 2.0)
+                painter
+                    .modePixmap(solidIcon(blue),
+                                {automatic ? QStringLiteral("A") : QStringLiteral("M"), automatic},
+                                height, 1.0)
                     .toImage()
                     .convertToFormat(QImage::Format_ARGB32);
-            const Ink text = inkOf(image, painter.textColor());
-            ASSERT_FALSE(text.colored.isEmpty());
-            EXPECT_GE(text.colored.top(), image.height() / 2) << "only on the plate";
-            EXPECT_GE(text.colored.width(), image.width() / 2);
-            EXPECT_TRUE(near(image.pixel(image.width() / 2, 4), blue))
-                << "the icon above the plate";
+            const Ink badge = inkOf(image, StatusIconPainter::badgeColor(automatic));
+            ASSERT_FALSE(badge.colored.isEmpty());
+            EXPECT_GE(badge.colored.width(), height / 3) << "large enough to see";
+            EXPECT_GE(badge.colored.left(), height / 3) << "at the lower right";
+            EXPECT_GE(badge.colored.top(), height / 3);
+            if (height >= 20) {
+                EXPECT_FALSE(inkOf(image, Qt::white, badge.colored).colored.isEmpty())
+                    << "the letter";
+            }
+            EXPECT_TRUE(near(image.pixel(2, 2), blue)) << "the icon around it";
         }
     }
-    const StatusIconPainter painter(Qt::white);
-    const QImage bare = painter.modePixmap(solidIcon(blue), QString(), 24, 1.0).toImage();
-    EXPECT_TRUE(inkOf(bare, Qt::white).colored.isEmpty()) << "no mode text, the icon alone";
-    EXPECT_TRUE(near(bare.pixel(12, 20), blue));
+    // Round for automatic, square for manual: how much of the badge's bounds
+    // it fills (seen large, where the shapes are clear).
+    for (const bool automatic : {false, true}) {
+        const QImage image =
+            painter.modePixmap(solidIcon(blue), {QStringLiteral("X"), automatic}, 64, 1.0)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32);
+        const QRect bounds = inkOf(image, StatusIconPainter::badgeColor(automatic)).colored;
+        int filled = 0;
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            for (int x = bounds.left(); x <= bounds.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                filled += near(p, StatusIconPainter::badgeColor(automatic)) || near(p, Qt::white);
+            }
+        }
+        const double share = filled / double(bounds.width() * bounds.height());
+        EXPECT_EQ(share < 0.86, automatic) << share;
+    }
+    const QImage bare = painter.modePixmap(solidIcon(blue), {}, 24, 1.0).toImage();
+    EXPECT_TRUE(near(bare.pixel(20, 20), blue)) << "no mode shown, the icon alone";
 }

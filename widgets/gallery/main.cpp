@@ -174,10 +174,10 @@ QWidget* trayStrip(const QColor& panel, const QColor& text, qreal dpr)
     for (const int height : ventaro::StatusIconPainter::kPanelHeights) {
         {
             const QPixmap pixmaps[] = {
-                painter.modePixmap(app, QStringLiteral("MANUAL"), height, dpr),
-                painter.modePixmap(app, QStringLiteral("AUTO"), height, dpr),
-                painter.valuePixmap(QStringLiteral("2000"), QStringLiteral("rpm"), height, dpr),
-                painter.valuePixmap(QStringLiteral("47"), QStringLiteral("°C"), height, dpr),
+                painter.modePixmap(app, {QStringLiteral("M"), false}, height, dpr),
+                painter.modePixmap(app, {QStringLiteral("A"), true}, height, dpr),
+                painter.numberPixmap(QStringLiteral("2163"), height, dpr),
+                painter.numberPixmap(QStringLiteral("47°"), height, dpr),
                 painter.linesPixmap({QStringLiteral("2000"), QStringLiteral("5150")}, height, dpr),
             };
             for (const QPixmap& pixmap : pixmaps) {
