@@ -1,6 +1,7 @@
 // Fan control in the whole application: the writes of manual and automatic
 // control, the authorization they need, and the mode selection as the windows
 // show it. The control step's arithmetic is tested with the core.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -164,6 +165,23 @@ TEST_F(AppFanControl, ManualWritesKeepToTheProfilesRange)
     authorize();
     app->applyAtValue(2000);
     EXPECT_EQ(writes(), QStringList{QStringLiteral("F0Mn=1f40")});
+}
+
+TEST_F(AppFanControl, TheCouplingBoxDecidesWhatApplyWrites)
+{
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("Minspeed1"), 2500}, {QStringLiteral("Minspeed2"), 3000}});
+    authorize();
+    // Manual control reads the coupling from the setting the box stores.
+    app->ui().syncslider->setChecked(true);
+    app->ui().applybutton->click();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2710"), QStringLiteral("F1Mn=2710")}));
+
+    runner.runs.clear();
+    app->ui().syncslider->setChecked(false);
+    app->ui().field2->setValue(3000);
+    app->ui().applybutton->click();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2710"), QStringLiteral("F1Mn=2ee0")}));
 }
 
 TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
