@@ -1,24 +1,14 @@
 #include "AutomaticControl.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QMainWindow>
-#include <QPushButton>
 #include <QTimer>
 
-#include "Displays.h"
 #include "Logging.h"
 #include "ManualControl.h"
 #include "Notifier.h"
 #include "NumberAdditions.h"
-#include "Outlets.h"
-#include "PrivilegedWriter.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
-#include "ViewSwitcher.h"
-#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -31,13 +21,6 @@ constexpr int kNoisySpeed = 3489;
 constexpr int kQuietSpeed = 3500;
 constexpr int kDeadBand = 79;
 constexpr double kNoiseLimitCeiling = 75.0;
-
-// A warning never shown was never read from its form: nothing to close.
-void closeIfLoaded(const Deferred<QDialog>& warning)
-{
-    if (warning.isLoaded())
-        warning->close();
-}
 
 } // namespace
 
@@ -66,27 +49,32 @@ int ControlStep::move() const
     return d >= -kDeadBand && d <= kDeadBand ? 0 : d;
 }
 
-AutomaticControl::AutomaticControl(const Outlets& outlets, Settings& settings,
-                                   MachineProfile profile, PrivilegedWriter& writer,
-                                   ManualControl& manual, ViewSwitcher& views, Notifier* notifier,
-                                   Record* fans, RecordController* temperatures, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_settings(settings), m_profile(std::move(profile)),
-      m_writer(writer), m_manual(manual), m_views(views), m_notifier(notifier), m_fans(fans),
+AutomaticControl::AutomaticControl(Settings& settings, MachineProfile profile, SmcWrite write,
+                                   ManualControl& manual, Notifier* notifier, Record* fans,
+                                   RecordController* temperatures, QObject* parent)
+    : QObject(parent), m_settings(settings), m_profile(std::move(profile)),
+      m_write(std::move(write)), m_manual(manual), m_notifier(notifier), m_fans(fans),
       m_temperatures(temperatures)
 {
+    m_display.windowTitle = tr("Ventaro - Manual Mode");
     m_display.menuItemState = tr("State: OFF");
     m_display.menuItemGo = tr("Start");
     m_display.itemMonitor = tr("Mode: Manual");
-    connect(m_outlets.applybuttonauto, &QPushButton::clicked, this,
-            &AutomaticControl::activeAutomator);
-    for (const Deferred<QDialog>* form : {&m_outlets.worningpanel, &m_outlets.worningpanelbar}) {
-        form->whenLoaded(this, [this](QDialog* warning) {
-            if (auto* stop = warning->findChild<QPushButton*>(QStringLiteral("warningStop")))
-                connect(stop, &QPushButton::clicked, this, &AutomaticControl::stopAutomator);
-            if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
-                connect(keep, &QPushButton::clicked, this, &AutomaticControl::abortWarning);
-        });
-    }
+}
+
+bool AutomaticControl::isRunning() const
+{
+    return storedAs(ControllerState::Running);
+}
+
+bool AutomaticControl::storedAs(ControllerState state) const
+{
+    return m_settings.integerForKey(key::mode) == stored(state);
+}
+
+void AutomaticControl::store(ControllerState state)
+{
+    m_settings.setObject(key::mode, stored(state));
 }
 
 void AutomaticControl::readingsChanged(const FanReadings& readings)
@@ -113,14 +101,14 @@ void AutomaticControl::automator()
     // fans to their minimum while the CPU may be hot.
     if (m_haveReadings && (!m_lastReadings.rpmRead[0] || !m_lastReadings.temperatureRead)) {
         qCInfo(lcMonitor) << "the last readings failed: automatic control writes nothing";
-        m_outlets.targetRpmF->setText(Displays::rpmText(step.measured));
         m_lastTarget.reset();
+        emit targetChanged(step.measured);
         return;
     }
     const int move = step.move();
     const int speed = step.measured + move;
-    m_outlets.targetRpmF->setText(Displays::rpmText(speed));
     m_lastTarget = speed;
+    emit targetChanged(speed);
     qCDebug(lcMonitor) << "control step: T" << step.celsius << "R" << step.measured << "target"
                        << step.target() << "move" << move;
     if (move == 0)
@@ -133,9 +121,9 @@ void AutomaticControl::writeSpeed(int speed)
     if (!m_profile.allows(speed))
         return;
     m_lastWritten = speed;
-    m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(speed));
+    m_write(QStringLiteral("F0Mn"), tohex(speed), {});
     if (m_profile.hasSecondFan())
-        m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(speed));
+        m_write(QStringLiteral("F1Mn"), tohex(speed), {});
 }
 
 void AutomaticControl::startTimer(bool stepNow)
@@ -159,19 +147,24 @@ void AutomaticControl::endTimer()
 
 void AutomaticControl::setRunningDisplay(bool running)
 {
-    m_outlets.applybuttonauto->setText(running ? tr("Stop") : tr("Start"));
     m_display.statusImage = running ? QStringLiteral("icon16on.png") : QStringLiteral("icon16.png");
     m_display.menuItemState = running ? tr("State: ON") : tr("State: OFF");
     m_display.menuItemGo = running ? tr("Stop") : tr("Start");
+    emit runningChanged(running);
     emit displayChanged();
 }
 
-void AutomaticControl::setModeDisplay(bool automatic)
+void AutomaticControl::select(Mode mode)
 {
+    m_mode = mode;
+    const bool automatic = mode == Mode::Automatic;
+    m_display.windowTitle =
+        automatic ? tr("Ventaro - Automatic Mode") : tr("Ventaro - Manual Mode");
     m_display.itemMonitor = automatic ? tr("Mode: Automatic") : tr("Mode: Manual");
     m_display.showsAutoMenu = automatic;
     if (m_settings.integerForKey(key::dockCheckMode) == 1)
         m_display.modeText = automatic ? tr("AUTO") : tr("MANUAL");
+    emit modeSelected(mode);
     emit displayChanged();
 }
 
@@ -189,16 +182,15 @@ void AutomaticControl::notice(bool on)
 
 void AutomaticControl::activeAutomator()
 {
-    const int mode = m_settings.integerForKey(key::mode);
-    if (mode == 1) {
+    if (storedAs(ControllerState::Stopped)) {
         startTimer();
-        m_settings.setObject(key::mode, 0);
+        store(ControllerState::Running);
         setRunningDisplay(true);
         notice(true);
-    } else if (mode == 0) {
+    } else if (storedAs(ControllerState::Running)) {
         endTimer();
-        m_settings.setObject(key::mode, 1);
-        m_outlets.targetRpmF->setText(tr("STOP"));
+        store(ControllerState::Stopped);
+        emit targetChanged(std::nullopt);
         setRunningDisplay(false);
         m_manual.applyAtValueIn(kStoppedSpeed);
         notice(false);
@@ -207,24 +199,13 @@ void AutomaticControl::activeAutomator()
 
 void AutomaticControl::selectAuto()
 {
-    m_views.setDynamicView(m_outlets.automaticV);
-    m_outlets.mainwindow->setWindowTitle(tr("Ventaro - Automatic Mode"));
-    setModeDisplay(true);
-    m_validate = 1;
-}
-
-void AutomaticControl::showManual()
-{
-    m_views.setDynamicView(m_outlets.manualV);
-    m_outlets.mainwindow->setWindowTitle(tr("Ventaro - Manual Mode"));
-    setModeDisplay(false);
-    m_validate = 0;
+    select(Mode::Automatic);
 }
 
 void AutomaticControl::selectManual()
 {
-    if (m_settings.integerForKey(key::mode) != 0) {
-        showManual();
+    if (!isRunning()) {
+        select(Mode::Manual);
         return;
     }
     if (m_settings.integerForKey(key::NSTA) == 0) {
@@ -232,35 +213,20 @@ void AutomaticControl::selectManual()
         return;
     }
     endTimer();
-    m_settings.setObject(key::mode, 1);
+    store(ControllerState::Stopped);
     setRunningDisplay(false);
     notice(false);
-    showManual();
+    select(Mode::Manual);
 }
 
 void AutomaticControl::warningMode()
 {
-    QApplication::setActiveWindow(m_outlets.mainwindow);
-    // A sheet on a minimised window would wait where nobody sees it.
-    const bool asSheet = WindowActions::isOnScreen(m_outlets.mainwindow);
-    // Asked again after the window was minimised or brought back, the one
-    // warning moves to where it can be seen.
-    closeIfLoaded(asSheet ? m_outlets.worningpanelbar : m_outlets.worningpanel);
-    if (asSheet) {
-        m_outlets.worningpanel->open();
-        return;
-    }
-    m_outlets.worningpanelbar->show();
-    m_outlets.worningpanelbar->raise();
-    m_outlets.worningpanelbar->activateWindow();
+    emit warningWanted();
 }
 
 void AutomaticControl::abortWarning()
 {
-    // Whichever form the warning took: the main window may have been
-    // minimised or brought back since it was shown.
-    closeIfLoaded(m_outlets.worningpanel);
-    closeIfLoaded(m_outlets.worningpanelbar);
+    emit warningDismissed();
 }
 
 void AutomaticControl::stopAutomator()
@@ -272,32 +238,32 @@ void AutomaticControl::stopAutomator()
 
 void AutomaticControl::resetStaleMode()
 {
-    if (m_settings.integerForKey(key::mode) != 0)
+    if (!isRunning())
         return;
     // Automatic control was running when the application last ended without
     // quitting properly; it starts stopped.
     endTimer();
-    m_settings.setObject(key::mode, 1);
+    store(ControllerState::Stopped);
     setRunningDisplay(false);
 }
 
 void AutomaticControl::stopForQuit()
 {
-    if (m_settings.integerForKey(key::mode) != 0)
+    if (!isRunning())
         return;
     endTimer();
-    m_settings.setObject(key::mode, 1);
+    store(ControllerState::Stopped);
 }
 
 void AutomaticControl::suspend()
 {
-    if (m_settings.integerForKey(key::mode) == 0)
+    if (isRunning())
         endTimer();
 }
 
 bool AutomaticControl::resume()
 {
-    if (m_settings.integerForKey(key::mode) != 0 || m_validate != 1)
+    if (!isRunning() || m_mode != Mode::Automatic)
         return false;
     // The first step comes with the timer: the readings right after waking may
     // not be settled yet.

@@ -2,9 +2,10 @@
 // seconds moves both fans' minimum speed a sixth of the way from the first
 // fan's speed toward a target derived from the CPU temperature.
 //
-// Two independent pieces of state make the mode: VALIDATE() (1 automatic mode
-// selected, 0 manual) and the setting "mode" (0 the controller runs, 1 it is
-// stopped).
+// Two independent pieces of state make the mode (ControlMode.h): the mode
+// selected, VALIDATE(), and the controller's state, the setting "mode". The
+// automatic view shows them and the warning; this class only tells it what
+// changed.
 #pragma once
 
 #include <QObject>
@@ -13,8 +14,10 @@
 #include <functional>
 #include <optional>
 
+#include "ControlMode.h"
 #include "FanMonitor.h"
 #include "MachineProfile.h"
+#include "SmcWrite.h"
 
 class QTimer;
 
@@ -22,12 +25,9 @@ namespace ventaro {
 
 class ManualControl;
 class Notifier;
-class PrivilegedWriter;
 class Record;
 class RecordController;
 class Settings;
-class ViewSwitcher;
-struct Outlets;
 
 // One control step's arithmetic, apart from its timer and its writes.
 struct ControlStep
@@ -47,14 +47,15 @@ struct ControlStep
     int speed() const { return measured + move(); }
 };
 
-// What the status items and the menus show of the mode; kept here so that
-// they only draw it.
+// What the windows, the status items and the menus show of the mode, as
+// plain texts and image names; kept here so that they only draw it.
 struct ModeDisplay
 {
+    QString windowTitle; // "Ventaro - Manual Mode" / "... Automatic Mode"
     QString statusImage = QStringLiteral("icon16.png"); // "icon16on.png" while running
     QString modeText;                                   // "MANUAL"/"AUTO" in bold, or empty
     QString menuItemState;                              // "State: ON" / "State: OFF"
-    QString menuItemGo;                                 // "Start" / "Stop"
+    QString menuItemGo;                                 // "Start" / "Stop", the view's button too
     QString itemMonitor;                                // "Mode: Manual" / "Mode: Automatic"
     bool showsAutoMenu = false;                         // settingsItemMenu's submenu
 };
@@ -67,13 +68,15 @@ public:
     static constexpr int kIntervalMs = 20000;
 
     // `fans` is the auto-mode record; `temperatures` holds the Celsius record first.
-    AutomaticControl(const Outlets& outlets, Settings& settings, MachineProfile profile,
-                     PrivilegedWriter& writer, ManualControl& manual, ViewSwitcher& views,
-                     Notifier* notifier, Record* fans, RecordController* temperatures,
-                     QObject* parent = nullptr);
+    AutomaticControl(Settings& settings, MachineProfile profile, SmcWrite write,
+                     ManualControl& manual, Notifier* notifier, Record* fans,
+                     RecordController* temperatures, QObject* parent = nullptr);
 
-    // The selected mode: 1 automatic, 0 manual.
-    int VALIDATE() const { return m_validate; }
+    // The selected mode.
+    Mode VALIDATE() const { return m_mode; }
+    // Whether the controller runs, as the setting "mode" says (its timer is
+    // ended while the machine sleeps).
+    bool isRunning() const;
     // The repeating timer while the controller runs; nullptr otherwise.
     QTimer* automatorTimer() const { return m_automatorTimer; }
     const ModeDisplay& display() const { return m_display; }
@@ -90,9 +93,12 @@ public:
     void activeAutomator();
     void selectAuto();
     void selectManual();
-    // The warning shown when the user leaves automatic mode while it runs.
+    // The warning shown when the user leaves automatic mode while it runs:
+    // asked for, and closed whichever form it took.
     void warningMode();
     void abortWarning();
+    // Stops the controller, selects manual mode and closes the warning (the
+    // warning's stop button).
     void stopAutomator();
 
     // The readings of the last monitor pass: a step after a failed read writes
@@ -111,27 +117,40 @@ public:
     bool resume();
 
 signals:
+    // A mode was selected (after VALIDATE() took it, before displayChanged()).
+    void modeSelected(ventaro::Mode mode);
+    // The controller started or stopped at the user's or the program's asking
+    // (not at quit, nor for sleep): isRunning() says which (before
+    // displayChanged()).
+    void runningChanged(bool running);
+    // The texts of display() changed: a mode was selected, or the controller
+    // started or stopped.
     void displayChanged();
+    // The minimum speed the target field shows: the running controller's last
+    // step, or nothing once the user stopped the controller.
+    void targetChanged(std::optional<int> rpm);
+    // The warning is to be shown, or closed.
+    void warningWanted();
+    void warningDismissed();
 
 private:
     void startTimer(bool stepNow = true);
     void endTimer();
     void setRunningDisplay(bool running);
-    void setModeDisplay(bool automatic);
-    void showManual();
+    void select(Mode mode);
     void notice(bool on);
     void writeSpeed(int speed);
+    bool storedAs(ControllerState state) const;
+    void store(ControllerState state);
 
-    const Outlets& m_outlets;
     Settings& m_settings;
     MachineProfile m_profile;
-    PrivilegedWriter& m_writer;
+    SmcWrite m_write;
     ManualControl& m_manual;
-    ViewSwitcher& m_views;
     Notifier* m_notifier;
     Record* m_fans;
     RecordController* m_temperatures;
-    int m_validate = 0;
+    Mode m_mode = Mode::Manual;
     QTimer* m_automatorTimer = nullptr;
     ModeDisplay m_display;
     FanReadings m_lastReadings;

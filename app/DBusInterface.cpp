@@ -77,8 +77,9 @@ double DBusInterface::CpuTemperature() const
 QString DBusInterface::Mode() const
 {
     const AutomaticControl* automatic = m_controller.automaticControl();
-    return automatic && automatic->VALIDATE() == 1 ? QStringLiteral("automatic")
-                                                   : QStringLiteral("manual");
+    return automatic && automatic->VALIDATE() == ventaro::Mode::Automatic
+               ? QStringLiteral("automatic")
+               : QStringLiteral("manual");
 }
 
 bool DBusInterface::AutomaticControlRunning() const
@@ -153,7 +154,7 @@ void DBusInterface::StartAutomaticControl()
 {
     if (!running())
         return;
-    if (m_controller.automaticControl()->VALIDATE() != 1)
+    if (m_controller.automaticControl()->VALIDATE() != ventaro::Mode::Automatic)
         m_controller.selectAuto();
     if (!AutomaticControlRunning())
         m_controller.activeAutomator();

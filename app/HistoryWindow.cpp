@@ -71,7 +71,7 @@ void HistoryWindow::updateGuides()
         warning = m_settings.integerForKey(key::notifictemp);
     m_view->setWarningTemperature(warning);
     std::optional<std::pair<double, double>> band;
-    if (m_automatic.VALIDATE() == 1 && m_band)
+    if (m_automatic.VALIDATE() == Mode::Automatic && m_band)
         band = std::pair{m_band->value(QStringLiteral("idletemp")).toDouble() - 15,
                          m_band->value(QStringLiteral("maxtemp")).toDouble()};
     m_view->setAutomaticBand(band);

@@ -41,9 +41,9 @@ bool ItemValidation::validateToolbarItem(const QAction* item) const
 {
     const QString identifier = item->objectName();
     if (identifier == QLatin1String("Toolbar Manual"))
-        return m_automatic.VALIDATE() == 1;
+        return m_automatic.VALIDATE() == Mode::Automatic;
     if (identifier == QLatin1String("Toolbar Automatic"))
-        return m_automatic.VALIDATE() == 0;
+        return m_automatic.VALIDATE() == Mode::Manual;
     return true;
 }
 
@@ -51,9 +51,9 @@ bool ItemValidation::validateMenuItem(const QAction* item) const
 {
     const QByteArray action = item->property(kActionProperty).toByteArray();
     if (action == "selectManual")
-        return m_automatic.VALIDATE() == 1;
+        return m_automatic.VALIDATE() == Mode::Automatic;
     if (action == "selectAuto")
-        return m_automatic.VALIDATE() == 0;
+        return m_automatic.VALIDATE() == Mode::Manual;
     // A minimised window is brought back by the same item that opens it.
     if (action == "openMonitor")
         return !WindowActions::isOnScreen(m_outlets.mainwindow);

@@ -1,17 +1,10 @@
 #include "ManualControl.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
-
 #include <algorithm>
 #include <memory>
 
-#include "Binder.h"
 #include "Logging.h"
 #include "NumberAdditions.h"
-#include "Outlets.h"
 #include "PrivilegedWriter.h"
 #include "Record.h"
 #include "Settings.h"
@@ -20,9 +13,6 @@
 namespace ventaro {
 
 namespace {
-
-const QString kMinspeed1Path = QStringLiteral("values.Minspeed1");
-const QString kMinspeed2Path = QStringLiteral("values.Minspeed2");
 
 // One callback for `count` writes: `done` hears the worst outcome once all have
 // ended (at once when there are none).
@@ -51,76 +41,34 @@ PrivilegedWriter::Done ended(int count, PrivilegedWriter::Done done)
 
 } // namespace
 
-ManualControl::ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
-                             MachineProfile profile, PrivilegedWriter& writer,
+ManualControl::ManualControl(Settings& settings, MachineProfile profile, SmcWrite write,
                              RecordController* temperatures, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_binder(binder), m_settings(settings),
-      m_profile(std::move(profile)), m_writer(writer), m_temperatures(temperatures)
+    : QObject(parent), m_settings(settings), m_profile(std::move(profile)),
+      m_write(std::move(write)), m_temperatures(temperatures)
+{}
+
+bool ManualControl::isSynced() const
 {
-    connect(m_outlets.applybutton, &QPushButton::clicked, this, [this] { apply(); });
-    connect(m_outlets.syncslider, &QCheckBox::toggled, this, &ManualControl::sync_sliders);
+    return m_settings.boolForKey(key::SyncSliders);
 }
 
-void ManualControl::setUpSpeedControls()
+void ManualControl::sync_sliders(bool synced)
 {
-    const Outlets& o = m_outlets;
-    const int low = m_profile.minimumSpeed();
-    const int high = m_profile.maxspeed;
-    o.slider1->setRange(low, high);
-    o.field1->setRange(low, high);
-    m_binder.bind(o.slider1, kMinspeed1Path);
-    m_binder.bind(o.field1, kMinspeed1Path);
-    if (m_profile.hasSecondFan()) {
-        o.slider2->setRange(low, high);
-        o.field2->setRange(low, high);
-        bindSecondFan();
-        return;
-    }
-    o.slider2->setEnabled(false);
-    o.field2->setEnabled(false);
-    o.syncslider->setEnabled(false);
-    if (auto* box = o.manualV->findChild<QWidget*>(QStringLiteral("fan2Box")))
-        box->setEnabled(false);
-    o.field2->setRange(0, 0);
-    o.field2->setValue(0);
-}
-
-void ManualControl::bindSecondFan()
-{
-    // The second fan's controls follow the check box's remembered state. Unlike
-    // toggling the box, starting up never copies the first fan's speed over the
-    // second's: the user's own second-fan speed survives a restart.
-    const QSignalBlocker quiet(m_outlets.syncslider);
-    m_binder.bind(m_outlets.syncslider, QStringLiteral("values.") + key::SyncSliders);
-    const QString& path = m_outlets.syncslider->isChecked() ? kMinspeed1Path : kMinspeed2Path;
-    m_binder.bind(m_outlets.field2, path);
-    m_binder.bind(m_outlets.slider2, path);
-}
-
-void ManualControl::sync_sliders()
-{
-    if (m_outlets.syncslider->isChecked()) {
-        m_binder.bind(m_outlets.field2, kMinspeed1Path);
-        m_binder.bind(m_outlets.slider2, kMinspeed1Path);
-        return;
-    }
-    m_binder.bind(m_outlets.slider2, kMinspeed2Path);
-    m_binder.bind(m_outlets.field2, kMinspeed2Path);
-    m_settings.setObject(key::Minspeed2, m_settings.object(key::Minspeed1));
+    if (!synced)
+        m_settings.setObject(key::Minspeed2, m_settings.object(key::Minspeed1));
 }
 
 void ManualControl::apply(PrivilegedWriter::Done done)
 {
     const int first = m_settings.integerForKey(key::Minspeed1);
-    const int second =
-        m_outlets.syncslider->isChecked() ? first : m_settings.integerForKey(key::Minspeed2);
+    const int second = isSynced() ? first : m_settings.integerForKey(key::Minspeed2);
     writeSpeeds(first, second, std::move(done));
 }
 
 void ManualControl::applySpeed(int rpm, PrivilegedWriter::Done done)
 {
     m_settings.setObject(key::Minspeed1, rpm);
-    if (m_profile.hasSecondFan() && !m_outlets.syncslider->isChecked())
+    if (m_profile.hasSecondFan() && !isSynced())
         m_settings.setObject(key::Minspeed2, rpm);
     apply(std::move(done));
 }
@@ -158,9 +106,9 @@ void ManualControl::writeSpeeds(int first, int second, PrivilegedWriter::Done do
     const PrivilegedWriter::Done each =
         ended(int(writesFirst) + int(writesSecond), std::move(done));
     if (writesFirst)
-        m_writer.setKey_external(QStringLiteral("F0Mn"), tohex(first), each);
+        m_write(QStringLiteral("F0Mn"), tohex(first), each);
     if (writesSecond)
-        m_writer.setKey_external(QStringLiteral("F1Mn"), tohex(second), each);
+        m_write(QStringLiteral("F1Mn"), tohex(second), each);
     saveUnit();
 }
 

@@ -1,18 +1,19 @@
-// Manual control: the fans' minimum speeds chosen by the user, their controls
-// and the coupling of the second fan to the first.
+// Manual control: the fans' minimum speeds chosen by the user ("Minspeed1",
+// "Minspeed2") and the coupling of the second fan to the first
+// ("SyncSliders"), written to the SMC. The controls that
+// show and edit them are the manual view's.
 #pragma once
 
 #include <QObject>
 
 #include "MachineProfile.h"
 #include "PrivilegedWriter.h"
+#include "SmcWrite.h"
 
 namespace ventaro {
 
-class Binder;
 class RecordController;
 class Settings;
-struct Outlets;
 
 class ManualControl : public QObject
 {
@@ -21,9 +22,10 @@ class ManualControl : public QObject
 public:
     // `temperatures` holds the temperature records; its selection is the unit
     // stored with every write of the speeds.
-    ManualControl(const Outlets& outlets, Binder& binder, Settings& settings,
-                  MachineProfile profile, PrivilegedWriter& writer, RecordController* temperatures,
-                  QObject* parent = nullptr);
+    ManualControl(Settings& settings, MachineProfile profile, SmcWrite write,
+                  RecordController* temperatures, QObject* parent = nullptr);
+
+    const MachineProfile& profile() const { return m_profile; }
 
     // Writes the user's manual speeds ("Minspeed1", and "Minspeed2" unless the
     // second fan follows the first). `done`, when given, hears the worst outcome
@@ -40,27 +42,23 @@ public:
     void applyAtValue(int rpm);
     void applyAtValueIn(int rpm);
 
-    // Gives the speed controls the profile's range, binds them, and disables the
-    // second fan's controls on a one-fan machine.
-    void setUpSpeedControls();
-
-    // Couples the second fan's controls to the first fan's setting, or gives
-    // them their own again starting from the first fan's speed.
-    void sync_sliders();
+    // Whether the second fan follows the first fan's setting ("SyncSliders",
+    // which the coupling check box stores).
+    bool isSynced() const;
+    // The coupling was switched: uncoupled, the second fan's own speed starts
+    // from the first fan's.
+    void sync_sliders(bool synced);
 
 private:
-    void bindSecondFan();
     // Each speed outside the profile's range is skipped; the unit is stored and
     // the settings saved either way.
     void writeSpeeds(int first, int second, PrivilegedWriter::Done done = {});
     // Stores the temperature unit shown and saves the settings.
     void saveUnit();
 
-    const Outlets& m_outlets;
-    Binder& m_binder;
     Settings& m_settings;
     MachineProfile m_profile;
-    PrivilegedWriter& m_writer;
+    SmcWrite m_write;
     RecordController* m_temperatures;
 };
 

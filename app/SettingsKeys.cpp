@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ControlMode.h"
 #include "MachineProfile.h"
 
 namespace ventaro {
@@ -56,7 +57,7 @@ QVariantMap registeredDefaults(const MachineProfile& profile)
     return {
         {key::Minspeed1, *profile.minspeed},
         {key::Minspeed2, *profile.minspeed},
-        {key::mode, 1},
+        {key::mode, stored(ControllerState::Stopped)},
         {key::resetD, false},
     };
 }

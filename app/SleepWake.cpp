@@ -31,7 +31,7 @@ void SleepWake::systemWillSleep()
 
 void SleepWake::systemHasPoweredOn()
 {
-    if (!m_automatic.resume() && m_automatic.VALIDATE() == 0)
+    if (!m_automatic.resume() && m_automatic.VALIDATE() == Mode::Manual)
         m_manual.apply();
     m_monitor.start(false);
     qCInfo(lcPower) << "the system woke: monitoring and control resumed";

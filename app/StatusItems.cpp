@@ -135,7 +135,7 @@ void StatusItems::toggleMenuStatusItem()
     } else {
         setTitle(QString());
     }
-    if (m_automatic.VALIDATE() == 0) {
+    if (m_automatic.VALIDATE() == Mode::Manual) {
         m_itemMonitor->setText(tr("Mode: Manual"));
         m_settingsItemMenu->setMenu(m_manualMenu);
         for (const int rpm : {2000, 3000, 4000, 5000}) {

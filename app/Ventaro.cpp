@@ -18,6 +18,7 @@
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "AutomaticView.h"
 #include "Binder.h"
 #include "Bundle.h"
 #include "Dialogs.h"
@@ -35,6 +36,7 @@
 #include "LoginItems.h"
 #include "MachineModel.h"
 #include "ManualControl.h"
+#include "ManualView.h"
 #include "Notifier.h"
 #include "PowerEvents.h"
 #include "PowerN.h"
@@ -93,6 +95,8 @@ Ventaro::~Ventaro()
     delete m_updates;
     delete m_displays;
     delete m_preferences;
+    m_manualView.reset();
+    m_automaticView.reset();
     delete m_manual;
     delete m_automatic;
     m_restore.reset();
@@ -210,7 +214,7 @@ void Ventaro::awakeFromNib()
     fillInAbsentSettings();
     buildAutoModeRecord();
     createSubsystems();
-    m_manual->setUpSpeedControls();
+    m_manualView->setUpSpeedControls();
     m_interface->fitToFans(m_machine->numFans);
     // The toolbar, before the window gets its view and title.
     createStatusItems();
@@ -313,7 +317,7 @@ void Ventaro::finishLaunching()
     if (m_settings.integerForKey(key::Autoapply) == 1)
         m_manual->apply();
     if (m_settings.integerForKey(key::AutoStartA) == 1) {
-        m_settings.setObject(key::mode, 1);
+        m_settings.setObject(key::mode, stored(ControllerState::Stopped));
         m_automatic->selectAuto();
         m_automatic->activeAutomator();
     }
@@ -385,16 +389,18 @@ void Ventaro::createSubsystems()
                                     m_env.bundle->pathForResource(QStringLiteral("smc")),
                                     QString::fromStdString(smc::SMCServiceChoice()), this);
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
-    m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
-                                 m_temperatureController, this);
+    m_manual =
+        new ManualControl(m_settings, profile, writesOf(*m_writer), m_temperatureController, this);
     m_automatic =
-        new AutomaticControl(m_ui, m_settings, profile, *m_writer, *m_manual, *m_views,
-                             m_env.notifier, autoModeRecord(), m_temperatureController, this);
+        new AutomaticControl(m_settings, profile, writesOf(*m_writer), *m_manual, m_env.notifier,
+                             autoModeRecord(), m_temperatureController, this);
+    m_manualView = std::make_unique<ManualView>(m_ui, *m_binder, *m_manual);
+    m_automaticView = std::make_unique<AutomaticView>(m_ui, *m_views, *m_automatic);
     connect(m_authorization, &Authorization::panelAccepted, m_manual,
             [this] { m_manual->apply(); });
     connect(m_authorization, &Authorization::panelCancelled, this, [this] {
         // Cancelling in automatic mode toggles the controller.
-        if (m_automatic->VALIDATE() == 1)
+        if (m_automatic->VALIDATE() == Mode::Automatic)
             m_automatic->activeAutomator();
     });
     m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
@@ -621,8 +627,8 @@ void Ventaro::setDynamicView(QWidget* view)
 
 void Ventaro::sync_sliders()
 {
-    if (m_manual)
-        m_manual->sync_sliders();
+    if (m_manualView)
+        m_manualView->sync_sliders();
 }
 
 void Ventaro::apply()

@@ -10,8 +10,10 @@
 //   Preferences         the preferences' bindings and the temperature unit
 //   Authorization       the administrator authorization and its panel
 //   PrivilegedWriter    every SMC write, through the smc tool run as root
-//   ManualControl       the manual speeds and their controls
+//   ManualControl       the manual speeds
+//   ManualView          their controls
 //   AutomaticControl    the selected mode and the automatic controller
+//   AutomaticView       the mode's view and title, the target, the warning
 //   SleepWake           stopping before the system sleeps, resuming after
 //   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
@@ -48,6 +50,7 @@ namespace ventaro {
 
 class Authorization;
 class AutomaticControl;
+class AutomaticView;
 class Binder;
 class Bundle;
 class Dialogs;
@@ -60,6 +63,7 @@ class Interface;
 class ItemValidation;
 class KeyChain;
 class ManualControl;
+class ManualView;
 class Notifier;
 class Preferences;
 class PowerEvents;
@@ -293,6 +297,8 @@ private:
     std::unique_ptr<QuitRestore> m_restore;
     ManualControl* m_manual = nullptr;
     AutomaticControl* m_automatic = nullptr;
+    std::unique_ptr<ManualView> m_manualView;
+    std::unique_ptr<AutomaticView> m_automaticView;
     SleepWake* m_sleepWake = nullptr;
     PowerN* m_powerLog = nullptr;
     ItemValidation* m_validation = nullptr;

@@ -392,7 +392,7 @@ TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
         {QStringLiteral("--stop"), QStringLiteral("--mode"), QStringLiteral("manual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_FALSE(app->automaticControl()->automatorTimer());
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 0);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Manual);
     runner.runs.clear();
 
     run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("3000")});

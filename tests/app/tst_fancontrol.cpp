@@ -1,5 +1,7 @@
-// Fan control: the control step's arithmetic, the writes of manual and automatic
-// control, the authorization they need, and the mode selection.
+// Fan control in the whole application: the writes of manual and automatic
+// control, the authorization they need, and the mode selection as the windows
+// show it. The control step's arithmetic is tested with the core.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -27,43 +29,6 @@
 
 namespace ventaro::test {
 namespace {
-
-TEST(AppControlStep, TargetMoveAndDeadBand)
-{
-    const struct
-    {
-        int measured;
-        double celsius;
-        int idle, max;
-        bool noise;
-        float target;
-        int speed;
-    } cases[] = {
-        // The band 25..55 °C spans 2000..6000 rpm.
-        {2000, 40, 40, 55, false, 4000.0f, 2333},
-        {2000, 28, 40, 55, false, 2400.0f, 2000},    // a move of 66: inside the dead band
-        {2000, 29, 40, 55, false, 2533.3333f, 2088}, // 88: outside
-        {2000, 27, 40, 55, false, 2266.6667f, 2000}, // 44: inside, nothing moves
-        {2000, 35, 40, 65, false, 3000.0f, 2166},
-        {4000, 60, 40, 55, true, 6000.0f, 3500},  // noise limiting
-        {4000, 80, 40, 55, true, 6000.0f, 4333},  // too hot for noise limiting
-        {3550, 60, 40, 55, true, 6000.0f, 3550},  // -50: inside the dead band
-        {2479, 20, 40, 55, false, 2000.0f, 2479}, // -79.8 truncates to -79
-        {2480, 20, 40, 55, false, 2000.0f, 2400}, // -80
-        {3000, 24, 40, 55, false, 2000.0f, 2834}, // below the band: the minimum
-        {3000, 25, 40, 55, false, 2000.0f, 2834}, // at its bottom
-        {3000, 55, 40, 55, false, 6000.0f, 3500}, // at its top
-        {0, 40, 40, 55, false, 4000.0f, 4000},    // no reading yet: the target itself
-        {0, 30, 40, 55, false, 2666.6667f, 2666}, // truncated, no dead band
-        {3000, 25, 40, 25, false, 6000.0f, 3500}, // a band of zero width: the maximum at it
-        {3000, 24, 40, 25, false, 2000.0f, 2834}, // and the minimum below it
-    };
-    for (const auto& c : cases) {
-        const ControlStep step{c.measured, c.celsius, c.idle, c.max, c.noise, 2000, 6000};
-        EXPECT_FLOAT_EQ(step.target(), c.target) << c.measured << " rpm at " << c.celsius;
-        EXPECT_EQ(step.speed(), c.speed) << c.measured << " rpm at " << c.celsius;
-    }
-}
 
 TEST(AppViewSwitching, HeightChangeIsTruncatedTowardZero)
 {
@@ -202,6 +167,23 @@ TEST_F(AppFanControl, ManualWritesKeepToTheProfilesRange)
     EXPECT_EQ(writes(), QStringList{QStringLiteral("F0Mn=1f40")});
 }
 
+TEST_F(AppFanControl, TheCouplingBoxDecidesWhatApplyWrites)
+{
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("Minspeed1"), 2500}, {QStringLiteral("Minspeed2"), 3000}});
+    authorize();
+    // Manual control reads the coupling from the setting the box stores.
+    app->ui().syncslider->setChecked(true);
+    app->ui().applybutton->click();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2710"), QStringLiteral("F1Mn=2710")}));
+
+    runner.runs.clear();
+    app->ui().syncslider->setChecked(false);
+    app->ui().field2->setValue(3000);
+    app->ui().applybutton->click();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2710"), QStringLiteral("F1Mn=2ee0")}));
+}
+
 TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
 {
     smc->keys["TC0D"] = temperature(40, 0); // target 4000 with the defaults
@@ -211,7 +193,7 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     AutomaticControl* control = app->automaticControl();
 
     app->selectAuto();
-    EXPECT_EQ(control->VALIDATE(), 1);
+    EXPECT_EQ(control->VALIDATE(), Mode::Automatic);
     EXPECT_EQ(app->ui().mainwindow->centralWidget(), app->ui().automaticV);
     EXPECT_EQ(app->ui().mainwindow->windowTitle(), QStringLiteral("Ventaro - Automatic Mode"));
     EXPECT_EQ(control->automatorTimer(), nullptr);
@@ -261,7 +243,7 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
 
     // "NSTA" 0: the warning, as a sheet while the window is up.
     app->selectManual();
-    EXPECT_EQ(control->VALIDATE(), 1);
+    EXPECT_EQ(control->VALIDATE(), Mode::Automatic);
     EXPECT_TRUE(app->ui().worningpanel->isVisible());
     app->abortWarning();
     EXPECT_FALSE(app->ui().worningpanel->isVisible());
@@ -273,7 +255,7 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
     EXPECT_TRUE(app->ui().worningpanelbar->isVisible());
     runner.runs.clear();
     app->stopAutomator();
-    EXPECT_EQ(control->VALIDATE(), 0);
+    EXPECT_EQ(control->VALIDATE(), Mode::Manual);
     EXPECT_EQ(control->automatorTimer(), nullptr);
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
     EXPECT_EQ(control->display().modeText, QStringLiteral("MANUAL"));
@@ -284,7 +266,7 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
     settings().setObject(QStringLiteral("NSTA"), 1);
     runner.runs.clear();
     app->selectManual();
-    EXPECT_EQ(control->VALIDATE(), 0);
+    EXPECT_EQ(control->VALIDATE(), Mode::Manual);
     EXPECT_EQ(control->automatorTimer(), nullptr);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 1);
     EXPECT_TRUE(runner.runs.isEmpty());
@@ -334,7 +316,7 @@ TEST_F(AppFanControl, TheWarningShowsWhereTheUserCanSeeIt)
     EXPECT_FALSE(shown(ui.worningpanel));
     EXPECT_FALSE(shown(ui.worningpanelbar));
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Automatic);
 }
 
 TEST_F(AppFanControl, RestoringWithoutAProfileMinimumStillKeepsTheUnit)

@@ -363,7 +363,7 @@ TEST_F(AppStartup, ManualSpeedsAreWrittenBeforeAutomaticControlStarts)
               (QStringList{"F0Mn=2710", "F1Mn=2ee0", "F0Mn=2474", "F1Mn=2474"}));
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 0);
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Automatic);
 }
 
 TEST_F(AppStartup, FirstLaunchQuestionAndTheLoginItem)

@@ -198,7 +198,7 @@ TEST_F(AppStatusItems, ToolbarHoldsItsFourItems)
     EXPECT_EQ(app->fToolbar()->itemForItemIdentifier(QStringLiteral("Other")), nullptr);
 
     toolbarItem(QStringLiteral("Toolbar Automatic"))->trigger();
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Automatic);
     toolbarItem(QStringLiteral("Preferences"))->trigger();
     EXPECT_TRUE(app->ui().prefwindow->isVisible());
 }
@@ -419,9 +419,9 @@ TEST_F(AppStatusItems, TheExportedMenuRunsItsEntriesAndTellsTheHostOfChanges)
 
     // A click the host reports runs the entry once the D-Bus call is over.
     ASSERT_TRUE(menu->event(idOf(QStringLiteral("Automatic Mode")), QStringLiteral("clicked")));
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 0);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Manual);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->automaticControl()->VALIDATE(), 1);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Automatic);
     // The mode switch retitled and re-enabled several entries: one new layout,
     // on the next turn of the event loop.
     QCoreApplication::processEvents();
