@@ -11,7 +11,9 @@
 
 #include <cmath>
 
+#include "Bundle.h"
 #include "DBusInterface.h"
+#include "Translations.h"
 
 namespace ventaro {
 
@@ -24,24 +26,22 @@ const QStringList kClientOptions{QStringLiteral("status"),    QStringLiteral("mo
                                  QStringLiteral("set-speed"), QStringLiteral("help"),
                                  QStringLiteral("h"),         QStringLiteral("?")};
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CommandLine", text);
-}
-
 void describe(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(
-        tr("Watches and sets the fan speeds. With an option below, talks to the running "
-           "Ventaro instead of starting one."));
+    parser.setApplicationDescription(CommandLine::tr(
+        "Watches and sets the fan speeds. With an option below, talks to the running "
+        "Ventaro instead of starting one."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("status"), tr("Prints the readings and the mode of the running Ventaro.")},
-        {QStringLiteral("mode"), tr("Selects automatic or manual mode."),
+        {QStringLiteral("status"),
+         CommandLine::tr("Prints the readings and the mode of the running Ventaro.")},
+        {QStringLiteral("mode"), CommandLine::tr("Selects automatic or manual mode."),
          QStringLiteral("auto|manual")},
-        {QStringLiteral("start"), tr("Starts automatic control (selecting automatic mode).")},
-        {QStringLiteral("stop"), tr("Stops automatic control.")},
-        {QStringLiteral("set-speed"), tr("Sets both fans' minimum speed."), QStringLiteral("RPM")},
+        {QStringLiteral("start"),
+         CommandLine::tr("Starts automatic control (selecting automatic mode).")},
+        {QStringLiteral("stop"), CommandLine::tr("Stops automatic control.")},
+        {QStringLiteral("set-speed"), CommandLine::tr("Sets both fans' minimum speed."),
+         QStringLiteral("RPM")},
     });
 }
 
@@ -56,17 +56,17 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantLis
 
 QString rpmText(int rpm)
 {
-    return rpm < 0 ? tr("unknown") : QStringLiteral("%1 rpm").arg(rpm);
+    return rpm < 0 ? CommandLine::tr("unknown") : CommandLine::tr("%1 rpm").arg(rpm);
 }
 
 void printStatus(const QVariantMap& values, QTextStream& out)
 {
     const bool running = values.value(QStringLiteral("AutomaticControlRunning")).toBool();
-    out << tr("Mode: %1").arg(values.value(QStringLiteral("Mode")).toString())
-        << (running ? tr(" (automatic control running)") : QString()) << '\n';
+    out << CommandLine::tr("Mode: %1").arg(values.value(QStringLiteral("Mode")).toString())
+        << (running ? CommandLine::tr(" (automatic control running)") : QString()) << '\n';
     const double celsius = values.value(QStringLiteral("CpuTemperature")).toDouble();
-    out << tr("CPU temperature: %1")
-               .arg(std::isnan(celsius) ? tr("unknown")
+    out << CommandLine::tr("CPU temperature: %1")
+               .arg(std::isnan(celsius) ? CommandLine::tr("unknown")
                                         : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1))
         << '\n';
     const QVariant fanSpeeds = values.value(QStringLiteral("FanSpeeds"));
@@ -74,9 +74,10 @@ void printStatus(const QVariantMap& values, QTextStream& out)
                             ? qdbus_cast<QList<int>>(fanSpeeds.value<QDBusArgument>())
                             : fanSpeeds.value<QList<int>>();
     for (int fan = 0; fan < speeds.size(); ++fan)
-        out << tr("Fan %1: %2").arg(fan + 1).arg(rpmText(speeds.at(fan))) << '\n';
+        out << CommandLine::tr("Fan %1: %2").arg(fan + 1).arg(rpmText(speeds.at(fan))) << '\n';
     if (running)
-        out << tr("Target: %1").arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
+        out << CommandLine::tr("Target: %1")
+                   .arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
             << '\n';
 }
 
@@ -198,6 +199,7 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     // No window, so no display needed.
     const QCoreApplication client(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
+    const Translations translations(Bundle::ofRunningExecutable());
     return main(QCoreApplication::arguments(), QDBusConnection::sessionBus());
 }
 

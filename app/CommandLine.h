@@ -10,6 +10,7 @@
 // usage.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ namespace ventaro {
 
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(ventaro::CommandLine)
+
 public:
     // True when `arguments` (the program's first) hold one of the client's
     // options or help: the application then starts no window.

@@ -2,9 +2,11 @@
 // and the home page come from Info.plist ("VentaroDonationURL",
 // "VentaroHomepageURL"), so that whoever ships the bundle can point them
 // elsewhere; the notification service's page is the freedesktop.org standard
-// for desktop notices.
+// for desktop notices. A page that no browser opened is not lost: an alert
+// shows its address, ready to copy.
 #pragma once
 
+#include <QObject>
 #include <QUrl>
 
 #include <functional>
@@ -12,9 +14,12 @@
 namespace ventaro {
 
 class Bundle;
+class Dialogs;
 
-class WebPages
+class WebPages : public QObject
 {
+    Q_OBJECT
+
 public:
     // Opens an address in the browser; false when the desktop could not.
     using Opener = std::function<bool(const QUrl&)>;
@@ -24,20 +29,29 @@ public:
     static constexpr char kNotificationSpecification[] =
         "https://specifications.freedesktop.org/notification-spec/latest/";
 
-    // An empty `opener` opens through the desktop (QDesktopServices).
-    WebPages(const Bundle& bundle, Opener opener = {});
+    // An empty `opener` opens through the desktop (openOnDesktop).
+    WebPages(const Bundle& bundle, Dialogs& dialogs, Opener opener = {});
 
     QUrl donationPage() const;
     QUrl homepage() const;
 
-    // Only http and https addresses are opened; anything else, and an address
-    // the desktop cannot open, is logged and dropped.
+    // Only http and https addresses are opened; anything else is logged and
+    // dropped. When no browser opens the page, an alert shows its address.
     void open(const QUrl& url) const;
+
+    // Opens `url` with the desktop's xdg-open, else with the browser Qt finds.
+    // xdg-open looks for a browser only once it runs, so its exit status is
+    // what tells whether one opened the page: `failed` may run later, from the
+    // event loop, and not at all once `context` is gone.
+    static void openOnDesktop(const QUrl& url, const QObject* context,
+                              std::function<void()> failed);
 
 private:
     QUrl infoAddress(const char* key) const;
+    void showAddress(const QUrl& url) const;
 
     const Bundle& m_bundle;
+    Dialogs& m_dialogs;
     Opener m_opener;
 };
 

@@ -100,9 +100,11 @@ protected:
     const Bundle bundle{QStringLiteral(VENTARO_TEST_BUNDLE_DIR)};
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;
-    // The clock the application reads, and the pages it opened.
+    // The clock the application reads, and the pages it opened (or, without a
+    // browser, failed to).
     QDateTime now = QDateTime::currentDateTime();
     QList<QUrl> openedPages;
+    bool browserOpens = true;
     // The login items' folder the application keeps.
     QString autostartDir() const;
 
