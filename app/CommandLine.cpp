@@ -31,7 +31,10 @@ void describe(QCommandLineParser& parser)
     parser.setApplicationDescription(CommandLine::tr(
         "Watches and sets the fan speeds. With an option below, talks to the running "
         "Ventaro instead of starting one."));
-    parser.addHelpOption();
+    // Qt's own help option (and its --help-all, of no use here) has no
+    // translation in every language this one has.
+    parser.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, CommandLine::tr("Shows this help.")});
     parser.addOptions({
         {QStringLiteral("status"),
          CommandLine::tr("Prints the readings and the mode of the running Ventaro.")},
@@ -59,10 +62,21 @@ QString rpmText(int rpm)
     return rpm < 0 ? CommandLine::tr("unknown") : CommandLine::tr("%1 rpm").arg(rpm);
 }
 
+// The bus names the mode in English; the user reads it in their language.
+QString modeText(const QString& mode)
+{
+    if (mode == QLatin1String("automatic"))
+        return CommandLine::tr("automatic");
+    if (mode == QLatin1String("manual"))
+        return CommandLine::tr("manual");
+    return mode;
+}
+
 void printStatus(const QVariantMap& values, QTextStream& out)
 {
     const bool running = values.value(QStringLiteral("AutomaticControlRunning")).toBool();
-    out << CommandLine::tr("Mode: %1").arg(values.value(QStringLiteral("Mode")).toString())
+    out << CommandLine::tr("Mode: %1")
+               .arg(modeText(values.value(QStringLiteral("Mode")).toString()))
         << (running ? CommandLine::tr(" (automatic control running)") : QString()) << '\n';
     const double celsius = values.value(QStringLiteral("CpuTemperature")).toDouble();
     out << CommandLine::tr("CPU temperature: %1")

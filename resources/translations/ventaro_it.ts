@@ -555,107 +555,122 @@
     </message>
     <message>
         <location filename="../../app/CommandLine.cpp" line="37" />
+        <source>Shows this help.</source>
+        <translation>Mostra questo aiuto.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="40" />
         <source>Prints the readings and the mode of the running Ventaro.</source>
         <translation>Mostra le letture e la modalità del Ventaro in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="38" />
+        <location filename="../../app/CommandLine.cpp" line="41" />
         <source>Selects automatic or manual mode.</source>
         <translation>Seleziona la modalità automatica o manuale.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="41" />
+        <location filename="../../app/CommandLine.cpp" line="44" />
         <source>Starts automatic control (selecting automatic mode).</source>
         <translation>Avvia il controllo automatico (selezionando la modalità automatica).</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="42" />
+        <location filename="../../app/CommandLine.cpp" line="45" />
         <source>Stops automatic control.</source>
         <translation>Ferma il controllo automatico.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="43" />
+        <location filename="../../app/CommandLine.cpp" line="46" />
         <source>Sets both fans' minimum speed.</source>
         <translation>Imposta la velocità minima di entrambe le ventole.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="59" />
-        <location filename="../../app/CommandLine.cpp" line="69" />
+        <location filename="../../app/CommandLine.cpp" line="62" />
+        <location filename="../../app/CommandLine.cpp" line="83" />
         <source>unknown</source>
         <translation>sconosciuta</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="59" />
+        <location filename="../../app/CommandLine.cpp" line="62" />
         <source>%1 rpm</source>
         <translation>%1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="65" />
+        <location filename="../../app/CommandLine.cpp" line="69" />
+        <source>automatic</source>
+        <translation>automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="71" />
+        <source>manual</source>
+        <translation>manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="78" />
         <source>Mode: %1</source>
         <translation>Modalità: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="66" />
+        <location filename="../../app/CommandLine.cpp" line="80" />
         <source> (automatic control running)</source>
         <translation> (controllo automatico in funzione)</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="68" />
+        <location filename="../../app/CommandLine.cpp" line="82" />
         <source>CPU temperature: %1</source>
         <translation>Temperatura CPU: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="77" />
+        <location filename="../../app/CommandLine.cpp" line="91" />
         <source>Fan %1: %2</source>
         <translation>Ventola %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="79" />
+        <location filename="../../app/CommandLine.cpp" line="93" />
         <source>Target: %1</source>
         <translation>Obiettivo: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="115" />
+        <location filename="../../app/CommandLine.cpp" line="129" />
         <source>--start and --stop cannot be given together.</source>
         <translation>--start e --stop non possono essere usati insieme.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="121" />
+        <location filename="../../app/CommandLine.cpp" line="135" />
         <source>Unknown mode &quot;%1&quot;: use auto or manual.</source>
         <translation>Modalità &quot;%1&quot; sconosciuta: usa auto o manual.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="129" />
+        <location filename="../../app/CommandLine.cpp" line="143" />
         <source>--set-speed needs a speed in rpm, a positive whole number, not &quot;%1&quot;.</source>
         <translation>--set-speed richiede una velocità in giri/min, un numero intero positivo, non &quot;%1&quot;.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="136" />
+        <location filename="../../app/CommandLine.cpp" line="150" />
         <source>Unexpected argument &quot;%1&quot;.</source>
         <translation>Argomento inatteso &quot;%1&quot;.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="149" />
+        <location filename="../../app/CommandLine.cpp" line="163" />
         <source>No session bus: cannot reach a running Ventaro.</source>
         <translation>Nessun bus di sessione: impossibile raggiungere un Ventaro in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="153" />
+        <location filename="../../app/CommandLine.cpp" line="167" />
         <source>Ventaro is not running.</source>
         <translation>Ventaro non è in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="172" />
+        <location filename="../../app/CommandLine.cpp" line="186" />
         <source>Ventaro refused: %1</source>
         <translation>Ventaro ha rifiutato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="185" />
+        <location filename="../../app/CommandLine.cpp" line="199" />
         <source>Ventaro did not tell its status: %1</source>
         <translation>Ventaro non ha comunicato il suo stato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="212" />
+        <location filename="../../app/CommandLine.cpp" line="226" />
         <source>Try &quot;ventaro --help&quot;.</source>
         <translation>Prova &quot;ventaro --help&quot;.</translation>
     </message>
