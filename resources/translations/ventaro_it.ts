@@ -1084,7 +1084,7 @@
     <message>
         <location filename="../../app/Ventaro.cpp" line="252" />
         <source>Launch at Startup!</source>
-        <translation>Avvio al login!</translation>
+        <translation>Avvio all'accesso!</translation>
     </message>
     <message>
         <location filename="../../app/Ventaro.cpp" line="253" />
