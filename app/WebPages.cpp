@@ -12,6 +12,49 @@
 
 namespace ventaro {
 
+namespace {
+
+// xdg-open looks for a browser only once it runs, so its exit status is what
+// tells whether one opened the page: `failed` may run later, from the event
+// loop, and not at all once `context` is gone.
+void openOnDesktop(const QUrl& url, const QObject* context, std::function<void()> failed)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        // Qt's own search: $BROWSER, then browsers it knows by name.
+        if (!QDesktopServices::openUrl(url))
+            failed();
+        return;
+    }
+    // Not a child of anything: quitting must not end a browser that xdg-open
+    // runs in the foreground. Its output is the user's, as with any program
+    // the desktop starts.
+    auto* process = new QProcess;
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, context,
+                     [failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             process->deleteLater();
+                     });
+    process->start();
+}
+
+} // namespace
+
 WebPages::WebPages(const Bundle& bundle, Dialogs& dialogs, Opener opener)
     : m_bundle(bundle), m_dialogs(dialogs), m_opener(std::move(opener))
 {}
@@ -47,42 +90,6 @@ void WebPages::open(const QUrl& url) const
     }
     if (!m_opener(url))
         showAddress(url);
-}
-
-void WebPages::openOnDesktop(const QUrl& url, const QObject* context, std::function<void()> failed)
-{
-    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (xdgOpen.isEmpty()) {
-        // Qt's own search: $BROWSER, then browsers it knows by name.
-        if (!QDesktopServices::openUrl(url))
-            failed();
-        return;
-    }
-    // Not a child of anything: quitting must not end a browser that xdg-open
-    // runs in the foreground. Its output is the user's, as with any program
-    // the desktop starts.
-    auto* process = new QProcess;
-    process->setProgram(xdgOpen);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, context,
-                     [failed](int exitCode, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || exitCode != 0)
-                             failed();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, context,
-                     [failed](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
-                             failed();
-                     });
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
-                             process->deleteLater();
-                     });
-    process->start();
 }
 
 void WebPages::showAddress(const QUrl& url) const

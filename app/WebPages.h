@@ -29,7 +29,8 @@ public:
     static constexpr char kNotificationSpecification[] =
         "https://specifications.freedesktop.org/notification-spec/latest/";
 
-    // An empty `opener` opens through the desktop (openOnDesktop).
+    // An empty `opener` opens through the desktop: its xdg-open, else the
+    // browser Qt finds.
     WebPages(const Bundle& bundle, Dialogs& dialogs, Opener opener = {});
 
     QUrl donationPage() const;
@@ -38,13 +39,6 @@ public:
     // Only http and https addresses are opened; anything else is logged and
     // dropped. When no browser opens the page, an alert shows its address.
     void open(const QUrl& url) const;
-
-    // Opens `url` with the desktop's xdg-open, else with the browser Qt finds.
-    // xdg-open looks for a browser only once it runs, so its exit status is
-    // what tells whether one opened the page: `failed` may run later, from the
-    // event loop, and not at all once `context` is gone.
-    static void openOnDesktop(const QUrl& url, const QObject* context,
-                              std::function<void()> failed);
 
 private:
     QUrl infoAddress(const char* key) const;
