@@ -1105,24 +1105,24 @@
 <context>
     <name>ventaro::WebPages</name>
     <message>
-        <location filename="../../app/WebPages.cpp" line="93" />
+        <location filename="../../app/WebPages.cpp" line="100" />
         <source>No web browser could open this page.</source>
         <translation>Nessun browser web è riuscito ad aprire questa pagina.</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="94" />
+        <location filename="../../app/WebPages.cpp" line="101" />
         <source>Copy its address into a web browser:
 %1</source>
         <translation>Copia il suo indirizzo in un browser web:
 %1</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="95" />
+        <location filename="../../app/WebPages.cpp" line="102" />
         <source>Copy Address</source>
         <translation>Copia indirizzo</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="95" />
+        <location filename="../../app/WebPages.cpp" line="102" />
         <source>Close</source>
         <translation>Chiudi</translation>
     </message>
