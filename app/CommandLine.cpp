@@ -13,7 +13,9 @@
 
 #include <cmath>
 
+#include "Bundle.h"
 #include "DBusInterface.h"
+#include "Translations.h"
 
 namespace ventaro {
 
@@ -28,24 +30,25 @@ const QStringList kClientOptions{QStringLiteral("status"),    QStringLiteral("mo
                                  QStringLiteral("set-speed"), QStringLiteral("help"),
                                  QStringLiteral("h"),         QStringLiteral("?")};
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CommandLine", text);
-}
-
 void describe(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(
-        tr("Watches and sets the fan speeds. With an option below, talks to the running "
-           "Ventaro instead of starting one."));
-    parser.addHelpOption();
+    parser.setApplicationDescription(CommandLine::tr(
+        "Watches and sets the fan speeds. With an option below, talks to the running "
+        "Ventaro instead of starting one."));
+    // Qt's own help option (and its --help-all, of no use here) has no
+    // translation in every language this one has.
+    parser.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, CommandLine::tr("Shows this help.")});
     parser.addOptions({
-        {QStringLiteral("status"), tr("Prints the readings and the mode of the running Ventaro.")},
-        {QStringLiteral("mode"), tr("Selects automatic or manual mode."),
+        {QStringLiteral("status"),
+         CommandLine::tr("Prints the readings and the mode of the running Ventaro.")},
+        {QStringLiteral("mode"), CommandLine::tr("Selects automatic or manual mode."),
          QStringLiteral("auto|manual")},
-        {QStringLiteral("start"), tr("Starts automatic control (selecting automatic mode).")},
-        {QStringLiteral("stop"), tr("Stops automatic control.")},
-        {QStringLiteral("set-speed"), tr("Sets both fans' minimum speed."), QStringLiteral("RPM")},
+        {QStringLiteral("start"),
+         CommandLine::tr("Starts automatic control (selecting automatic mode).")},
+        {QStringLiteral("stop"), CommandLine::tr("Stops automatic control.")},
+        {QStringLiteral("set-speed"), CommandLine::tr("Sets both fans' minimum speed."),
+         QStringLiteral("RPM")},
     });
 }
 
@@ -60,17 +63,28 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantLis
 
 QString rpmText(int rpm)
 {
-    return rpm < 0 ? tr("unknown") : QStringLiteral("%1 rpm").arg(rpm);
+    return rpm < 0 ? CommandLine::tr("unknown") : CommandLine::tr("%1 rpm").arg(rpm);
+}
+
+// The bus names the mode in English; the user reads it in their language.
+QString modeText(const QString& mode)
+{
+    if (mode == QLatin1String("automatic"))
+        return CommandLine::tr("automatic");
+    if (mode == QLatin1String("manual"))
+        return CommandLine::tr("manual");
+    return mode;
 }
 
 void printStatus(const QVariantMap& values, QTextStream& out)
 {
     const bool running = values.value(QStringLiteral("AutomaticControlRunning")).toBool();
-    out << tr("Mode: %1").arg(values.value(QStringLiteral("Mode")).toString())
-        << (running ? tr(" (automatic control running)") : QString()) << '\n';
+    out << CommandLine::tr("Mode: %1")
+               .arg(modeText(values.value(QStringLiteral("Mode")).toString()))
+        << (running ? CommandLine::tr(" (automatic control running)") : QString()) << '\n';
     const double celsius = values.value(QStringLiteral("CpuTemperature")).toDouble();
-    out << tr("CPU temperature: %1")
-               .arg(std::isnan(celsius) ? tr("unknown")
+    out << CommandLine::tr("CPU temperature: %1")
+               .arg(std::isnan(celsius) ? CommandLine::tr("unknown")
                                         : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1))
         << '\n';
     const QVariant fanSpeeds = values.value(QStringLiteral("FanSpeeds"));
@@ -78,9 +92,10 @@ void printStatus(const QVariantMap& values, QTextStream& out)
                             ? qdbus_cast<QList<int>>(fanSpeeds.value<QDBusArgument>())
                             : fanSpeeds.value<QList<int>>();
     for (int fan = 0; fan < speeds.size(); ++fan)
-        out << tr("Fan %1: %2").arg(fan + 1).arg(rpmText(speeds.at(fan))) << '\n';
+        out << CommandLine::tr("Fan %1: %2").arg(fan + 1).arg(rpmText(speeds.at(fan))) << '\n';
     if (running)
-        out << tr("Target: %1").arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
+        out << CommandLine::tr("Target: %1")
+                   .arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
             << '\n';
 }
 
@@ -114,7 +129,8 @@ int setSpeed(QDBusConnection& bus, int rpm, QTextStream& out, QTextStream& err)
     const QString service = QString::fromLatin1(DBusInterface::kService);
     const QString path = QString::fromLatin1(DBusInterface::kPath);
     const QString interface = QString::fromLatin1(DBusInterface::kInterface);
-    PasswordNotice notice(out, tr("Ventaro asks for the administrator password in its window."));
+    PasswordNotice notice(
+        out, CommandLine::tr("Ventaro asks for the administrator password in its window."));
     const QString signal = QStringLiteral("PasswordRequested");
     bus.connect(service, path, interface, signal, &notice, SLOT(say()));
     QDBusMessage message =
@@ -131,10 +147,11 @@ int setSpeed(QDBusConnection& bus, int rpm, QTextStream& out, QTextStream& err)
     if (reply.type() != QDBusMessage::ErrorMessage)
         return 0;
     if (reply.errorName() == QLatin1String(DBusInterface::kNotAuthorizedError)) {
-        err << tr("The administrator password was not given: the speed was not set.") << '\n';
+        err << CommandLine::tr("The administrator password was not given: the speed was not set.")
+            << '\n';
         return CommandLine::kNotAuthorized;
     }
-    err << tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
+    err << CommandLine::tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
     return 1;
 }
 
@@ -258,6 +275,7 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     // No window, so no display needed.
     const QCoreApplication client(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
+    const Translations translations(Bundle::ofRunningExecutable());
     return main(QCoreApplication::arguments(), QDBusConnection::sessionBus());
 }
 

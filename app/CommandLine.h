@@ -12,6 +12,7 @@
 // usage, 3 the administrator password was not given.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ namespace ventaro {
 
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(ventaro::CommandLine)
+
 public:
     static constexpr int kNotAuthorized = 3;
 

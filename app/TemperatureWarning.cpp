@@ -23,8 +23,7 @@ void TemperatureWarning::passRead(const FanReadings& readings)
         qCInfo(lcMonitor) << "CPU at" << temperature << "°C, warning threshold" << threshold
                           << "°C";
         if (m_notifier)
-            m_notifier->notify(QStringLiteral("Warning Temerature"),
-                               QStringLiteral("High value of temperature"),
+            m_notifier->notify(tr("Warning Temerature"), tr("High value of temperature"),
                                QStringLiteral("Manual"), 2, false);
     }
     ++m_notice;

@@ -80,7 +80,7 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
     m_ui = m_interface->outlets();
     m_views = std::make_unique<ViewSwitcher>(m_ui.mainwindow, m_interface->viewShelf());
     m_windows = std::make_unique<WindowActions>(m_ui);
-    m_webPages = std::make_unique<WebPages>(*m_env.bundle, m_env.openUrl);
+    m_webPages = std::make_unique<WebPages>(*m_env.bundle, *m_env.dialogs, m_env.openUrl);
     connectActions();
 }
 

@@ -2,20 +2,65 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "Bundle.h"
+#include "Dialogs.h"
 #include "Logging.h"
 
 namespace ventaro {
 
-WebPages::WebPages(const Bundle& bundle, Opener opener)
-    : m_bundle(bundle), m_opener(std::move(opener))
+namespace {
+
+// xdg-open looks for a browser only once it runs, so its exit status is what
+// tells whether one opened the page: `failed` may run later, from the event
+// loop, and not at all once `context` is gone.
+void openOnDesktop(const QUrl& url, const QObject* context, std::function<void()> failed)
 {
-    if (!m_opener)
-        m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        // Qt's own search: $BROWSER, then browsers it knows by name.
+        if (!QDesktopServices::openUrl(url))
+            failed();
+        return;
+    }
+    // Not a child of anything: quitting must not end a browser that xdg-open
+    // runs in the foreground. Its output is the user's, as with any program
+    // the desktop starts.
+    auto* process = new QProcess;
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, context,
+                     [failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             process->deleteLater();
+                     });
+    process->start();
 }
+
+} // namespace
+
+WebPages::WebPages(const Bundle& bundle, Dialogs& dialogs, Opener opener)
+    : m_bundle(bundle), m_dialogs(dialogs), m_opener(std::move(opener))
+{}
 
 QUrl WebPages::donationPage() const
 {
@@ -65,8 +110,24 @@ void WebPages::open(const QUrl& url) const
         qCWarning(lcStartup) << "not opening" << url << "in the browser: not a web address";
         return;
     }
+    if (!m_opener) {
+        openOnDesktop(url, this, [this, url] { showAddress(url); });
+        return;
+    }
     if (!m_opener(url))
-        qCWarning(lcStartup) << "the desktop could not open" << url;
+        showAddress(url);
+}
+
+void WebPages::showAddress(const QUrl& url) const
+{
+    qCWarning(lcStartup) << "no browser opened" << url;
+    const QString address = url.toString();
+    const int answer =
+        m_dialogs.runAlert(QApplication::activeWindow(), tr("No web browser could open this page."),
+                           tr("Copy its address into a web browser:\n%1").arg(address),
+                           {tr("Copy Address"), tr("Close")});
+    if (answer == 0)
+        QGuiApplication::clipboard()->setText(address);
 }
 
 } // namespace ventaro

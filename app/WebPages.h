@@ -4,10 +4,11 @@
 // shipped Info.plist names none until the project has addresses of its own, and
 // the items that would open them are then greyed out with a tooltip saying why.
 // The notification service's page is the freedesktop.org standard for desktop
-// notices.
+// notices. A page that no browser opened is not lost: an alert shows its
+// address, ready to copy.
 #pragma once
 
-#include <QCoreApplication>
+#include <QObject>
 #include <QUrl>
 
 #include <functional>
@@ -18,10 +19,11 @@ class QAction;
 namespace ventaro {
 
 class Bundle;
+class Dialogs;
 
-class WebPages
+class WebPages : public QObject
 {
-    Q_DECLARE_TR_FUNCTIONS(WebPages)
+    Q_OBJECT
 
 public:
     // Opens an address in the browser; false when the desktop could not.
@@ -32,15 +34,16 @@ public:
     static constexpr char kNotificationSpecification[] =
         "https://specifications.freedesktop.org/notification-spec/latest/";
 
-    // An empty `opener` opens through the desktop (QDesktopServices).
-    WebPages(const Bundle& bundle, Opener opener = {});
+    // An empty `opener` opens through the desktop: its xdg-open, else the
+    // browser Qt finds.
+    WebPages(const Bundle& bundle, Dialogs& dialogs, Opener opener = {});
 
     // The pages Info.plist names; empty when it names none.
     QUrl donationPage() const;
     QUrl homepage() const;
 
-    // Only http and https addresses are opened; anything else, and an address
-    // the desktop cannot open, is logged and dropped.
+    // Only http and https addresses are opened; anything else is logged and
+    // dropped. When no browser opens the page, an alert shows its address.
     void open(const QUrl& url) const;
     static bool isWebAddress(const QUrl& url);
 
@@ -51,8 +54,10 @@ public:
 
 private:
     QUrl infoAddress(const char* key) const;
+    void showAddress(const QUrl& url) const;
 
     const Bundle& m_bundle;
+    Dialogs& m_dialogs;
     Opener m_opener;
 };
 

@@ -1,10 +1,7 @@
 // Entry point: wires the application object, the services and the controller.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStyle>
-#include <QTranslator>
 #include <QUrl>
 
 #include "ApplicationStyle.h"
@@ -21,6 +18,7 @@
 #include "SingleInstance.h"
 #include "SudoRunner.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "Ventaro.h"
 #include "WidgetResources.h"
 #include "WindowActions.h"
@@ -46,15 +44,8 @@ int main(int argc, char* argv[])
     ventaro::initWidgetResources();
     QApplication::setStyle(new ventaro::ApplicationStyle(QApplication::style()->name()));
 
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
     const ventaro::Bundle bundle = ventaro::Bundle::ofRunningExecutable();
-    QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("ventaro"), QStringLiteral("_"),
-                        bundle.resourcesDir() + QStringLiteral("/translations")))
-        QApplication::installTranslator(&translator);
+    const ventaro::Translations translations(bundle);
 
     ventaro::SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.notifyRunningInstance())

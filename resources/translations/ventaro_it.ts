@@ -374,24 +374,35 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/Interface.cpp" line="80" />
+        <location filename="../../app/Interface.cpp" line="107" />
         <source>Cannot open %1: %2</source>
         <translation>Impossibile aprire %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="87" />
+        <location filename="../../app/Interface.cpp" line="113" />
         <source>Cannot load %1: %2</source>
         <translation>Impossibile caricare %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="120" />
+        <location filename="../../app/Interface.cpp" line="131" />
         <source>MainWindow.ui does not hold a main window</source>
         <translation>MainWindow.ui non contiene una finestra principale</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="167" />
+        <location filename="../../app/Interface.cpp" line="156" />
+        <location filename="../../app/Interface.cpp" line="235" />
         <source>A user-interface file of the bundle is incomplete</source>
         <translation>Un file dell'interfaccia utente del pacchetto è incompleto</translation>
+    </message>
+    <message>
+        <location filename="../../app/Interface.cpp" line="170" />
+        <source>Cannot open %1</source>
+        <translation>Impossibile aprire %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/Interface.cpp" line="216" />
+        <source>%1 does not hold a dialog</source>
+        <translation>%1 non contiene una finestra di dialogo</translation>
     </message>
 </context>
 <context>
@@ -443,7 +454,7 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../../app/main.cpp" line="77" />
+        <location filename="../../app/main.cpp" line="82" />
         <source>Ventaro cannot start because its installation is incomplete.
 
 %1</source>
@@ -453,148 +464,84 @@
     </message>
 </context>
 <context>
-    <name>ventaro</name>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="35" />
-        <source>Watches and sets the fan speeds. With an option below, talks to the running Ventaro instead of starting one.</source>
-        <translation>Controlla e imposta la velocità delle ventole. Con una delle opzioni seguenti dialoga con il Ventaro in esecuzione invece di avviarne uno.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="39" />
-        <source>Prints the readings and the mode of the running Ventaro.</source>
-        <translation>Mostra le letture e la modalità del Ventaro in esecuzione.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="40" />
-        <source>Selects automatic or manual mode.</source>
-        <translation>Seleziona la modalità automatica o manuale.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="42" />
-        <source>Starts automatic control (selecting automatic mode).</source>
-        <translation>Avvia il controllo automatico (selezionando la modalità automatica).</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="43" />
-        <source>Stops automatic control.</source>
-        <translation>Ferma il controllo automatico.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="44" />
-        <source>Sets both fans' minimum speed.</source>
-        <translation>Imposta la velocità minima di entrambe le ventole.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="59" />
-        <location filename="../../app/CommandLine.cpp" line="69" />
-        <source>unknown</source>
-        <translation>sconosciuta</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="65" />
-        <source>Mode: %1</source>
-        <translation>Modalità: %1</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="66" />
-        <source> (automatic control running)</source>
-        <translation> (controllo automatico in funzione)</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="68" />
-        <source>CPU temperature: %1</source>
-        <translation>Temperatura CPU: %1</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="77" />
-        <source>Fan %1: %2</source>
-        <translation>Ventola %1: %2</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="79" />
-        <source>Target: %1</source>
-        <translation>Obiettivo: %1</translation>
-    </message>
-</context>
-<context>
     <name>ventaro::AutomaticControl</name>
     <message>
         <location filename="../../app/AutomaticControl.cpp" line="68" />
-        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <location filename="../../app/AutomaticControl.cpp" line="155" />
         <source>State: OFF</source>
         <translation>Stato: SPENTO</translation>
     </message>
     <message>
         <location filename="../../app/AutomaticControl.cpp" line="69" />
-        <location filename="../../app/AutomaticControl.cpp" line="151" />
-        <location filename="../../app/AutomaticControl.cpp" line="154" />
+        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <location filename="../../app/AutomaticControl.cpp" line="156" />
         <source>Start</source>
         <translation>Avvia</translation>
     </message>
     <message>
         <location filename="../../app/AutomaticControl.cpp" line="70" />
-        <location filename="../../app/AutomaticControl.cpp" line="160" />
+        <location filename="../../app/AutomaticControl.cpp" line="162" />
         <source>Mode: Manual</source>
         <translation>Modalità: Manuale</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="151" />
-        <location filename="../../app/AutomaticControl.cpp" line="154" />
+        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <location filename="../../app/AutomaticControl.cpp" line="156" />
         <source>Stop</source>
         <translation>Ferma</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="153" />
+        <location filename="../../app/AutomaticControl.cpp" line="155" />
         <source>State: ON</source>
         <translation>Stato: ATTIVO</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="160" />
+        <location filename="../../app/AutomaticControl.cpp" line="162" />
         <source>Mode: Automatic</source>
         <translation>Modalità: Automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="163" />
+        <location filename="../../app/AutomaticControl.cpp" line="165" />
         <source>AUTO</source>
         <translation>AUTO</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="163" />
+        <location filename="../../app/AutomaticControl.cpp" line="165" />
         <source>MANUAL</source>
         <translation>MANUALE</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="172" />
+        <location filename="../../app/AutomaticControl.cpp" line="174" />
         <source>Automatic Mode ON</source>
         <translation>Modalità automatica ATTIVA</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="172" />
+        <location filename="../../app/AutomaticControl.cpp" line="174" />
         <source>Start Automatic Mode</source>
         <translation>Avvio della modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="175" />
+        <location filename="../../app/AutomaticControl.cpp" line="177" />
         <source>Automatic Mode OFF</source>
         <translation>Modalità automatica DISATTIVA</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="175" />
+        <location filename="../../app/AutomaticControl.cpp" line="177" />
         <source>Stop Automatic Mode</source>
         <translation>Arresto della modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="190" />
+        <location filename="../../app/AutomaticControl.cpp" line="192" />
         <source>STOP</source>
         <translation>STOP</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="200" />
+        <location filename="../../app/AutomaticControl.cpp" line="202" />
         <source>Ventaro - Automatic Mode</source>
         <translation>Ventaro - Modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="208" />
+        <location filename="../../app/AutomaticControl.cpp" line="210" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
@@ -602,74 +549,228 @@
 <context>
     <name>ventaro::CommandLine</name>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="114" />
+        <location filename="../../app/CommandLine.cpp" line="31" />
+        <source>Watches and sets the fan speeds. With an option below, talks to the running Ventaro instead of starting one.</source>
+        <translation>Controlla e imposta la velocità delle ventole. Con una delle opzioni seguenti dialoga con il Ventaro in esecuzione invece di avviarne uno.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="37" />
+        <source>Shows this help.</source>
+        <translation>Mostra questo aiuto.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="40" />
+        <source>Prints the readings and the mode of the running Ventaro.</source>
+        <translation>Mostra le letture e la modalità del Ventaro in esecuzione.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="41" />
+        <source>Selects automatic or manual mode.</source>
+        <translation>Seleziona la modalità automatica o manuale.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="44" />
+        <source>Starts automatic control (selecting automatic mode).</source>
+        <translation>Avvia il controllo automatico (selezionando la modalità automatica).</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="45" />
+        <source>Stops automatic control.</source>
+        <translation>Ferma il controllo automatico.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="46" />
+        <source>Sets both fans' minimum speed.</source>
+        <translation>Imposta la velocità minima di entrambe le ventole.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="62" />
+        <location filename="../../app/CommandLine.cpp" line="83" />
+        <source>unknown</source>
+        <translation>sconosciuta</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="62" />
+        <source>%1 rpm</source>
+        <translation>%1 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="69" />
+        <source>automatic</source>
+        <translation>automatica</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="71" />
+        <source>manual</source>
+        <translation>manuale</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="78" />
+        <source>Mode: %1</source>
+        <translation>Modalità: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="80" />
+        <source> (automatic control running)</source>
+        <translation> (controllo automatico in funzione)</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="82" />
+        <source>CPU temperature: %1</source>
+        <translation>Temperatura CPU: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="91" />
+        <source>Fan %1: %2</source>
+        <translation>Ventola %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="93" />
+        <source>Target: %1</source>
+        <translation>Obiettivo: %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="129" />
         <source>--start and --stop cannot be given together.</source>
         <translation>--start e --stop non possono essere usati insieme.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="120" />
-        <source>Unknown mode "%1": use auto or manual.</source>
-        <translation>Modalità "%1" sconosciuta: usa auto o manual.</translation>
-    </message>
-    <message>
-        <location filename="../../app/CommandLine.cpp" line="128" />
-        <source>--set-speed needs a speed in rpm, a positive whole number, not "%1".</source>
-        <translation>--set-speed richiede una velocità in giri/min, un numero intero positivo, non "%1".</translation>
-    </message>
-    <message>
         <location filename="../../app/CommandLine.cpp" line="135" />
-        <source>Unexpected argument "%1".</source>
-        <translation>Argomento inatteso "%1".</translation>
+        <source>Unknown mode &quot;%1&quot;: use auto or manual.</source>
+        <translation>Modalità &quot;%1&quot; sconosciuta: usa auto o manual.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="148" />
+        <location filename="../../app/CommandLine.cpp" line="143" />
+        <source>--set-speed needs a speed in rpm, a positive whole number, not &quot;%1&quot;.</source>
+        <translation>--set-speed richiede una velocità in giri/min, un numero intero positivo, non &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="150" />
+        <source>Unexpected argument &quot;%1&quot;.</source>
+        <translation>Argomento inatteso &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="163" />
         <source>No session bus: cannot reach a running Ventaro.</source>
         <translation>Nessun bus di sessione: impossibile raggiungere un Ventaro in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="152" />
+        <location filename="../../app/CommandLine.cpp" line="167" />
         <source>Ventaro is not running.</source>
         <translation>Ventaro non è in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="171" />
+        <location filename="../../app/CommandLine.cpp" line="186" />
         <source>Ventaro refused: %1</source>
         <translation>Ventaro ha rifiutato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="184" />
+        <location filename="../../app/CommandLine.cpp" line="199" />
         <source>Ventaro did not tell its status: %1</source>
         <translation>Ventaro non ha comunicato il suo stato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="210" />
-        <source>Try "ventaro --help".</source>
-        <translation>Prova "ventaro --help".</translation>
+        <location filename="../../app/CommandLine.cpp" line="226" />
+        <source>Try &quot;ventaro --help&quot;.</source>
+        <translation>Prova &quot;ventaro --help&quot;.</translation>
     </message>
 </context>
 <context>
     <name>ventaro::Displays</name>
     <message>
-        <location filename="../../app/Displays.cpp" line="66" />
+        <location filename="../../app/Displays.cpp" line="81" />
         <source>%1 rpm</source>
         <translation>%1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="90" />
+        <location filename="../../app/Displays.cpp" line="97" />
         <source>— rpm</source>
         <comment>a fan speed the SMC did not give</comment>
         <translation>— giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="105" />
+        <location filename="../../app/Displays.cpp" line="112" />
         <source>— %1</source>
         <comment>a temperature the SMC did not give; %1 is the unit</comment>
         <translation>— %1</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="121" />
+        <location filename="../../app/Displays.cpp" line="128" />
         <source>CPU temperature unknown</source>
         <translation>Temperatura della CPU sconosciuta</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::HistoryView</name>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="301" />
+        <source>CPU: %1 %2</source>
+        <translation>CPU: %1 %2</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="302" />
+        <source>CPU: unknown</source>
+        <translation>CPU: sconosciuta</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="306" />
+        <source>Fan %1: %2 rpm</source>
+        <translation>Ventola %1: %2 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="307" />
+        <source>Fan %1: unknown</source>
+        <translation>Ventola %1: sconosciuta</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="310" />
+        <source>Target: %1 rpm</source>
+        <translation>Obiettivo: %1 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="312" />
+        <source>Minimum: %1 rpm</source>
+        <translation>Minimo: %1 giri/min</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="328" />
+        <source>No readings yet</source>
+        <translation>Ancora nessuna lettura</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="363" />
+        <source>CPU temperature (%1)</source>
+        <translation>Temperatura CPU (%1)</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="364" />
+        <source>Fan speed (rpm)</source>
+        <translation>Velocità ventole (giri/min)</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="497" />
+        <source>Fan %1</source>
+        <translation>Ventola %1</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="505" />
+        <source>Target</source>
+        <translation>Obiettivo</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="507" />
+        <source>Minimum</source>
+        <translation>Minimo</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="513" />
+        <source>Automatic</source>
+        <translation>Automatico</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/HistoryView.cpp" line="515" />
+        <source>Warning</source>
+        <translation>Avviso</translation>
     </message>
 </context>
 <context>
@@ -691,51 +792,90 @@
     </message>
 </context>
 <context>
+    <name>ventaro::PowerN</name>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="147" />
+        <source>On A/C power</source>
+        <translation>Alimentazione dalla rete elettrica</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="149" />
+        <source>Battery charging...</source>
+        <translation>Batteria in carica...</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="153" />
+        <source>Time to charge: %i</source>
+        <translation>Tempo alla carica completa: %i</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="157" />
+        <location filename="../../platform/PowerN.cpp" line="167" />
+        <source>Current charge: %d%%</source>
+        <translation>Carica attuale: %d%%</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="161" />
+        <source>On battery power</source>
+        <translation>Alimentazione a batteria</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="163" />
+        <source>Time remaining: %i minutes</source>
+        <translation>Tempo rimanente: %i minuti</translation>
+    </message>
+    <message>
+        <location filename="../../platform/PowerN.cpp" line="170" />
+        <source>On UPS power</source>
+        <translation>Alimentazione da UPS</translation>
+    </message>
+</context>
+<context>
     <name>ventaro::SoftwareUpdates</name>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="58" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="59" />
         <source>Ventaro %1 is available</source>
         <translation>È disponibile Ventaro %1</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="60" />
-        <location filename="../../app/SoftwareUpdates.cpp" line="68" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="61" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="69" />
         <source>You have version %1.</source>
         <translation>La tua versione è la %1.</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="63" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="64" />
         <source>Open Download Page</source>
         <translation>Apri la pagina di download</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="66" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="67" />
         <source>Read Release Notes</source>
         <translation>Leggi le note di rilascio</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="67" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="68" />
         <source>Later</source>
         <translation>Più tardi</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="95" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
         <source>Ventaro is up to date</source>
         <translation>Ventaro è aggiornato</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="97" />
         <source>Version %1 is the newest available.</source>
         <translation>La versione %1 è la più recente disponibile.</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
-        <location filename="../../app/SoftwareUpdates.cpp" line="104" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="97" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="105" />
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="104" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="105" />
         <source>Ventaro could not check for updates</source>
         <translation>Ventaro non è riuscito a cercare aggiornamenti</translation>
     </message>
@@ -743,61 +883,61 @@
 <context>
     <name>ventaro::StatusItems</name>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="64" />
-        <location filename="../../app/StatusItems.cpp" line="65" />
+        <location filename="../../app/StatusItems.cpp" line="62" />
+        <location filename="../../app/StatusItems.cpp" line="63" />
         <source>Settings</source>
         <translation>Impostazioni</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="69" />
+        <location filename="../../app/StatusItems.cpp" line="67" />
         <source>Manual Mode</source>
         <translation>Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="70" />
+        <location filename="../../app/StatusItems.cpp" line="68" />
         <source>Automatic Mode</source>
         <translation>Modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="74" />
+        <location filename="../../app/StatusItems.cpp" line="72" />
         <location filename="../../app/StatusItems.cpp" line="160" />
         <source>Show Fan Rpm</source>
         <translation>Mostra giri ventole</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="76" />
+        <location filename="../../app/StatusItems.cpp" line="74" />
         <location filename="../../app/StatusItems.cpp" line="178" />
         <source>Show Temperature</source>
         <translation>Mostra temperatura</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="78" />
+        <location filename="../../app/StatusItems.cpp" line="76" />
         <location filename="../../app/StatusItems.cpp" line="187" />
         <source>Show Mode</source>
         <translation>Mostra modalità</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="80" />
+        <location filename="../../app/StatusItems.cpp" line="78" />
         <source>Show Ventaro</source>
         <translation>Mostra Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="81" />
+        <location filename="../../app/StatusItems.cpp" line="79" />
         <source>Preferences…</source>
         <translation>Preferenze…</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="82" />
+        <location filename="../../app/StatusItems.cpp" line="80" />
         <source>About Ventaro</source>
         <translation>Informazioni su Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="84" />
+        <location filename="../../app/StatusItems.cpp" line="82" />
         <source>Quit Ventaro</source>
         <translation>Esci da Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="86" />
+        <location filename="../../app/StatusItems.cpp" line="84" />
         <source>Apply Manual Speeds</source>
         <translation>Applica velocità manuali</translation>
     </message>
@@ -843,19 +983,32 @@
         <translation>MANUALE</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="249" />
+        <location filename="../../app/StatusItems.cpp" line="248" />
         <source>CPU temperature: %1</source>
         <translation>Temperatura CPU: %1</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="258" />
+        <location filename="../../app/StatusItems.cpp" line="257" />
         <source>Fan %1: %2</source>
         <translation>Ventola %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="318" />
+        <location filename="../../app/StatusItems.cpp" line="317" />
         <source>No system tray: the status menu cannot be shown. Ventaro keeps running when this window is closed; start it again to bring the window back.</source>
         <translation>Nessuna area di notifica: il menu di stato non può essere mostrato. Ventaro resta in esecuzione quando questa finestra viene chiusa; avvialo di nuovo per riaprirla.</translation>
+    </message>
+</context>
+<context>
+    <name>ventaro::TemperatureWarning</name>
+    <message>
+        <location filename="../../app/TemperatureWarning.cpp" line="26" />
+        <source>Warning Temerature</source>
+        <translation>Avviso temperatura</translation>
+    </message>
+    <message>
+        <location filename="../../app/TemperatureWarning.cpp" line="26" />
+        <source>High value of temperature</source>
+        <translation>Temperatura elevata</translation>
     </message>
 </context>
 <context>
@@ -904,39 +1057,74 @@
 <context>
     <name>ventaro::Ventaro</name>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="178" />
+        <location filename="../../app/Ventaro.cpp" line="70" />
+        <source>Ventaro cannot go on because its installation is damaged.</source>
+        <translation>Ventaro non può continuare perché l'installazione è danneggiata.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="71" />
+        <source>Quit</source>
+        <translation>Esci</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="190" />
         <source>You are running Ventaro on an unsupported machine!</source>
         <translation>Stai usando Ventaro su una macchina non supportata!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="179" />
+        <location filename="../../app/Ventaro.cpp" line="191" />
         <source>I will quit!</source>
         <translation>Esco!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="194" />
+        <location filename="../../app/Ventaro.cpp" line="206" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="230" />
+        <location filename="../../app/Ventaro.cpp" line="252" />
         <source>Launch at Startup!</source>
-        <translation>Avvio al login!</translation>
+        <translation>Avvio all'accesso!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="231" />
+        <location filename="../../app/Ventaro.cpp" line="253" />
         <source>This is the first launch of Ventaro, would you that it will lounch at start time?</source>
         <translation>Questo è il primo avvio di Ventaro: vuoi che si avvii all'accesso?</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="232" />
+        <location filename="../../app/Ventaro.cpp" line="254" />
         <source>Yes</source>
         <translation>Sì</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="232" />
+        <location filename="../../app/Ventaro.cpp" line="254" />
         <source>No</source>
         <translation>No</translation>
     </message>
-    </context>
+</context>
+<context>
+    <name>ventaro::WebPages</name>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="100" />
+        <source>No web browser could open this page.</source>
+        <translation>Nessun browser web è riuscito ad aprire questa pagina.</translation>
+    </message>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="101" />
+        <source>Copy its address into a web browser:
+%1</source>
+        <translation>Copia il suo indirizzo in un browser web:
+%1</translation>
+    </message>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="102" />
+        <source>Copy Address</source>
+        <translation>Copia indirizzo</translation>
+    </message>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="102" />
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+</context>
 </TS>

@@ -101,7 +101,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
         autostartDir(), [this] { return now; },
         [this](const QUrl& url) {
             openedPages.append(url);
-            return true;
+            return browserOpens;
         },
         updateFeed, &trayHosts});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();

@@ -146,11 +146,13 @@ protected:
     Bundle bundle = bundleWithAddresses();
     std::unique_ptr<Ventaro> app;
     int terminationRequests = 0;
-    // The clock the application reads, and the pages it opened.
+    // The clock the application reads, and the pages it opened (or, without a
+    // browser, failed to).
     QDateTime now = QDateTime::currentDateTime();
     QList<QUrl> openedPages;
     // The appcast the application is given; empty: none, and no update checks.
     QUrl updateFeed;
+    bool browserOpens = true;
     // The login items' folder the application keeps.
     QString autostartDir() const;
 

@@ -464,6 +464,21 @@ TEST_F(AppDBus, TheExecutableIsTheClient)
         EXPECT_TRUE(text.contains(option)) << option;
 }
 
+TEST_F(AppDBus, TheClientSpeaksTheUsersLanguage)
+{
+    // Nothing owns the name.
+    QProcess ventaro;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("it"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("it_IT.UTF-8"));
+    ventaro.setProcessEnvironment(environment);
+    ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), {QStringLiteral("--status")});
+    ASSERT_TRUE(ventaro.waitForFinished(10000));
+    EXPECT_EQ(ventaro.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(ventaro.readAllStandardError()),
+              QStringLiteral("Ventaro non \u00E8 in esecuzione.\n"));
+}
+
 } // namespace
 } // namespace ventaro::test
 

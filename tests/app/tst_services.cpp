@@ -2,7 +2,9 @@
 // preference, the start-up options kept exclusive, update checks as the user
 // meets them, the donation window's answers and the web pages.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -10,11 +12,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include "AppTestSupport.h"
 #include "LoginItems.h"
 #include "SoftwareUpdates.h"
 #include "UpdateChecker.h"
+#include "WebPages.h"
 
 namespace ventaro::test {
 namespace {
@@ -251,6 +255,41 @@ TEST_F(AppServices, ItemsWithoutAnAddressAreGreyedOutAndSayWhy)
             EXPECT_TRUE(dialogs.alerts.empty());
         }
     }
+}
+
+TEST_F(AppServices, APageNoBrowserOpenedShowsItsAddress)
+{
+    const QString page = QString::fromLatin1(WebPages::kNotificationSpecification);
+    browserOpens = false;
+    startQuietly();
+    dialogs.answer = 0; // "Copy Address"
+    app->visitGrowl();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(page))
+        << dialogs.alerts[0].informativeText.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), page);
+
+    // xdg-open finds out only as it runs that there is no browser, and says so
+    // by its exit status.
+    QTemporaryDir bin;
+    QFile xdgOpen(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(xdgOpen.open(QIODevice::WriteOnly));
+    xdgOpen.write("#!/bin/sh\necho \"$1\" > \"$0.asked\"\nexit 3\n");
+    xdgOpen.close();
+    xdgOpen.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    dialogs.alerts.clear();
+    dialogs.answer = 1; // "Close"
+    WebPages desktop(bundle, dialogs);
+    desktop.open(QUrl(page));
+    qputenv("PATH", path);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.alerts.empty(); }, 10000));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informativeText.contains(page));
+    QFile asked(xdgOpen.fileName() + QStringLiteral(".asked"));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(asked.readAll().trimmed(), page.toUtf8());
 }
 
 } // namespace
