@@ -83,6 +83,7 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
 
 void Displays::showReadings(const FanReadings& readings)
 {
+    m_readings = readings;
     fillRecords(readings);
     // The records' new values were formatted with the previous pass's
     // knowledge; binding again shows them as this pass knows them (also a value
@@ -214,7 +215,7 @@ void Displays::updateLevelIndicator()
         indicator->setToolTip(tr("CPU temperature unknown"));
         return;
     }
-    const double current = shown->value(QStringLiteral("currentTemp")).toDouble();
+    const double current = temperatureIn(m_readings, *m_temperatures);
     const int low = shown->value(QStringLiteral("minValue")).toInt();
     const int high = shown->value(QStringLiteral("maxValue")).toInt();
     indicator->setRange(low, qMax(low + 1, high));

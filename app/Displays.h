@@ -12,12 +12,13 @@
 
 #include <array>
 
+#include "FanMonitor.h"
+
 namespace ventaro {
 
 class Binder;
 class Record;
 class RecordController;
-struct FanReadings;
 struct Outlets;
 
 class Displays : public QObject
@@ -71,6 +72,8 @@ private:
     RecordController* m_temperatures;
     std::array<bool, 2> m_rpmKnown{};
     bool m_temperatureKnown = false;
+    // The last pass's readings; the level indicator shows their temperature.
+    FanReadings m_readings;
 };
 
 } // namespace ventaro

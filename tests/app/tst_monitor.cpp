@@ -105,6 +105,15 @@ TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
     EXPECT_EQ(speed->text(), QStringLiteral("3000 rpm"));
 }
 
+TEST_F(AppMonitor, TheLevelIndicatorShowsThePassNotWhatARecordIsGiven)
+{
+    setHot(47);
+    start(QStringLiteral("MacBookPro10,1"));
+    app->temperatureRecord(0)->setValue(QStringLiteral("currentTemp"), 90.0);
+    EXPECT_EQ(app->ui().levelIndicator->value(), 47);
+    EXPECT_EQ(app->ui().levelIndicator->toolTip(), QStringLiteral("47 \u00B0C"));
+}
+
 TEST_F(AppMonitor, RunsEveryFiveSeconds)
 {
     start(QStringLiteral("MacBookPro10,1"));
