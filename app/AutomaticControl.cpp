@@ -85,12 +85,11 @@ void AutomaticControl::readingsChanged(const FanReadings& readings)
 
 void AutomaticControl::automator()
 {
-    const Record* celsius = m_temperatures->at(0);
-    if (!m_fans || !celsius)
+    if (!m_fans)
         return;
     ControlStep step;
-    step.measured = static_cast<int>(m_fans->value(QStringLiteral("fanrpm1")).toDouble());
-    step.celsius = static_cast<int>(celsius->value(QStringLiteral("currentTemp")).toDouble());
+    step.measured = static_cast<int>(m_lastReadings.rpm[0]);
+    step.celsius = static_cast<int>(m_lastReadings.celsius);
     step.idleTemp = static_cast<int>(m_fans->value(QStringLiteral("idletemp")).toDouble());
     step.maxTemp = static_cast<int>(m_fans->value(QStringLiteral("maxtemp")).toDouble());
     step.noise = m_fans->value(QStringLiteral("noise")).toBool();

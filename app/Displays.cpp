@@ -83,9 +83,11 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
 
 void Displays::showReadings(const FanReadings& readings)
 {
-    // The records changed before this, formatted with the previous pass's
-    // knowledge; binding again shows their values as this pass knows them (also
-    // a value that stayed the same, as a fan stopped before and now read at 0).
+    m_readings = readings;
+    fillRecords(readings);
+    // The records' new values were formatted with the previous pass's
+    // knowledge; binding again shows them as this pass knows them (also a value
+    // that stayed the same, as a fan stopped before and now read at 0).
     if (readings.rpmRead != m_rpmKnown) {
         m_rpmKnown = readings.rpmRead;
         bindSpeeds();
@@ -95,6 +97,27 @@ void Displays::showReadings(const FanReadings& readings)
         bindTemperatures();
         updateLevelIndicator();
     }
+}
+
+void Displays::fillRecords(const FanReadings& readings)
+{
+    static const QString rpmFields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
+    static const QString shareFields[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
+    if (m_fans) {
+        for (std::size_t fan = 0; fan < 2; ++fan) {
+            m_fans->setValue(rpmFields[fan], readings.rpm[fan]);
+            m_fans->setValue(shareFields[fan], readings.share[fan]);
+        }
+    }
+    if (Record* celsius = m_temperatures->at(0))
+        celsius->setValue(QStringLiteral("currentTemp"), readings.celsius);
+    if (Record* fahrenheit = m_temperatures->at(1))
+        fahrenheit->setValue(QStringLiteral("currentTemp"), readings.fahrenheit());
+}
+
+double Displays::temperatureIn(const FanReadings& readings, const RecordController& temperatures)
+{
+    return temperatures.selectionIndex() == 1 ? readings.fahrenheit() : readings.celsius;
 }
 
 QString Displays::rpmText(const QVariant& rpm)
@@ -192,7 +215,7 @@ void Displays::updateLevelIndicator()
         indicator->setToolTip(tr("CPU temperature unknown"));
         return;
     }
-    const double current = shown->value(QStringLiteral("currentTemp")).toDouble();
+    const double current = temperatureIn(m_readings, *m_temperatures);
     const int low = shown->value(QStringLiteral("minValue")).toInt();
     const int high = shown->value(QStringLiteral("maxValue")).toInt();
     indicator->setRange(low, qMax(low + 1, high));

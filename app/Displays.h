@@ -2,20 +2,23 @@
 // toolbar's monitor view and the status items' views, and the CPU temperature in
 // the selected unit with its level indicator.
 //
-// A reading the SMC did not give stays 0 in the records (their other readers
-// expect that), but shows as unknown here, never as a real 0.
+// The records the forms are bound to are filled here from the monitor's typed
+// readings, and only here; nothing reads a reading back from them. A reading
+// the SMC did not give is 0 in the records, but shows as unknown, never as a
+// real 0.
 #pragma once
 
 #include <QObject>
 
 #include <array>
 
+#include "FanMonitor.h"
+
 namespace ventaro {
 
 class Binder;
 class Record;
 class RecordController;
-struct FanReadings;
 struct Outlets;
 
 class Displays : public QObject
@@ -40,8 +43,13 @@ public:
     // `value` in the unit of the selected record of `temperatures`, or "— °C"
     // for a temperature the SMC did not give.
     static QString temperatureText(double value, const RecordController& temperatures, bool known);
+    // The readings' CPU temperature in the unit of the selected record of
+    // `temperatures` (the Celsius record first, the Fahrenheit one second).
+    static double temperatureIn(const ventaro::FanReadings& readings,
+                                const RecordController& temperatures);
 
-    // Takes which of a pass's readings were read: the others show as unknown.
+    // Shows a pass's readings: fills the records with them, and shows those
+    // that were not read as unknown.
     void showReadings(const ventaro::FanReadings& readings);
 
 private:
@@ -55,6 +63,7 @@ private:
     void reserveRoom();
     void bindSpeeds();
     void bindTemperatures();
+    void fillRecords(const ventaro::FanReadings& readings);
     void updateLevelIndicator();
 
     const Outlets& m_outlets;
@@ -63,6 +72,8 @@ private:
     RecordController* m_temperatures;
     std::array<bool, 2> m_rpmKnown{};
     bool m_temperatureKnown = false;
+    // The last pass's readings; the level indicator shows their temperature.
+    FanReadings m_readings;
 };
 
 } // namespace ventaro

@@ -4,18 +4,21 @@
 
 #include "Logging.h"
 #include "NumberAdditions.h"
-#include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SmcConnection.h"
 
 namespace ventaro {
 
-FanMonitor::FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings, Record* fans,
-                       RecordController* temperatures, std::function<bool()> isHidden,
-                       QObject* parent)
+double FanReadings::fahrenheit() const
+{
+    return static_cast<double>(celsius_fahrenheit(static_cast<float>(celsius)));
+}
+
+FanMonitor::FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings,
+                       std::function<bool()> isHidden, QObject* parent)
     : QObject(parent), m_smc(smc), m_profile(std::move(profile)), m_settings(settings),
-      m_fans(fans), m_temperatures(temperatures), m_isHidden(std::move(isHidden))
+      m_isHidden(std::move(isHidden))
 {}
 
 void FanMonitor::start(bool passNow)
@@ -67,10 +70,6 @@ void FanMonitor::readFanData()
         qCDebug(lcMonitor) << "no window shown: pass skipped";
         return;
     }
-    Record* celsius = m_temperatures->at(0);
-    Record* fahrenheit = m_temperatures->at(1);
-    if (!m_fans || !celsius || !fahrenheit)
-        return;
     m_smc.beginPass();
 
     // Many later models have no "TC0D"; their profile names the key that carries
@@ -80,21 +79,13 @@ void FanMonitor::readFanData()
                     m_profile.temperatureKey.toLatin1()});
 
     FanReadings readings;
-    static const QString rpmFields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
-    static const QString shareFields[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
     for (std::size_t fan = 0; fan < 2; ++fan) {
         std::tie(readings.rpm[fan], readings.rpmRead[fan]) =
             fanSpeed(vals[static_cast<qsizetype>(fan)]);
         readings.share[fan] =
             percent(static_cast<float>(static_cast<int>(readings.rpm[fan])), m_profile.maxspeed);
-        m_fans->setValue(rpmFields[fan], readings.rpm[fan]);
-        m_fans->setValue(shareFields[fan], readings.share[fan]);
     }
     std::tie(readings.celsius, readings.temperatureRead) = cpuTemperature(vals[2]);
-    const auto temperature = static_cast<float>(readings.celsius);
-    celsius->setValue(QStringLiteral("currentTemp"), readings.celsius);
-    fahrenheit->setValue(QStringLiteral("currentTemp"),
-                         static_cast<double>(celsius_fahrenheit(temperature)));
 
     qCDebug(lcMonitor).nospace() << "fan 1 " << readings.rpm[0] << " rpm (" << readings.share[0]
                                  << "/10), fan 2 " << readings.rpm[1] << " rpm ("

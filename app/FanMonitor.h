@@ -1,6 +1,6 @@
 // The fan monitor: every 5 seconds it reads both fans' speeds and the CPU
-// temperature in-process, stores them in the shared records the views show, and
-// announces the pass's readings.
+// temperature in-process and announces the pass's readings. It keeps no copy of
+// them: whoever shows or acts on a reading takes it from readingsChanged().
 #pragma once
 
 #include <QObject>
@@ -14,8 +14,6 @@ class QTimer;
 
 namespace ventaro {
 
-class Record;
-class RecordController;
 class Settings;
 class SmcConnection;
 
@@ -28,6 +26,10 @@ struct FanReadings
     std::array<bool, 2> rpmRead{};
     double celsius = 0;
     bool temperatureRead = false;
+
+    // The CPU temperature in degrees Fahrenheit, converted at float precision
+    // as everything shown in Fahrenheit is.
+    double fahrenheit() const;
 };
 
 class FanMonitor : public QObject
@@ -37,12 +39,9 @@ class FanMonitor : public QObject
 public:
     static constexpr int kIntervalMs = 5000;
 
-    // `fans` is the auto-mode record, `temperatures` holds the Celsius and the
-    // Fahrenheit record. `isHidden` tells whether no window of the application is
-    // on screen.
-    FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings, Record* fans,
-               RecordController* temperatures, std::function<bool()> isHidden,
-               QObject* parent = nullptr);
+    // `isHidden` tells whether no window of the application is on screen.
+    FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& settings,
+               std::function<bool()> isHidden, QObject* parent = nullptr);
 
     // Starts the timer; with `passNow` the first pass runs at once, otherwise
     // when the timer first fires.
@@ -64,8 +63,6 @@ private:
     SmcConnection& m_smc;
     MachineProfile m_profile;
     Settings& m_settings;
-    Record* m_fans;
-    RecordController* m_temperatures;
     std::function<bool()> m_isHidden;
     QTimer* m_readTimer = nullptr;
 };

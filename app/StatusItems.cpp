@@ -288,9 +288,7 @@ void StatusItems::drawReadings()
     }
     drawReading(m_rpmstatusitem, m_rpmDrawn, iconNumber(m_readings.rpm[0], m_readings.rpmRead[0]),
                 rpmToolTip());
-    const Record* shown = m_temperatures.selection();
-    const double temperature =
-        shown ? shown->value(QStringLiteral("currentTemp")).toDouble() : m_readings.celsius;
+    const double temperature = Displays::temperatureIn(m_readings, m_temperatures);
     // The degree sign tells the temperature from a fan speed beside it.
     drawReading(m_tempstatusitem, m_tempDrawn,
                 iconNumber(temperature, m_readings.temperatureRead) +

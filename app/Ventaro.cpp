@@ -409,8 +409,7 @@ void Ventaro::createSubsystems()
         m_binder->bind(noise, autoModeRecord(), QStringLiteral("noise"));
 
     m_monitor = new FanMonitor(
-        *m_conn, profile, m_settings, autoModeRecord(), m_temperatureController,
-        [this] { return m_hiddenProbe(); }, this);
+        *m_conn, profile, m_settings, [this] { return m_hiddenProbe(); }, this);
     m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
     connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
     connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,

@@ -232,6 +232,26 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     EXPECT_EQ(control->automatorTimer(), nullptr);
 }
 
+TEST_F(AppFanControl, TheStepActsOnTheReadingsItIsGivenNotOnWhatTheFormsShow)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    authorize();
+    app->selectAuto();
+    // The forms' records say otherwise: a step must not read them back.
+    app->autoModeRecord()->setValue(QStringLiteral("fanrpm1"), 5000.0);
+    app->temperatureRecord(0)->setValue(QStringLiteral("currentTemp"), 90.0);
+    FanReadings readings;
+    readings.rpm = {2000, 2000};
+    readings.rpmRead = {true, true};
+    readings.celsius = 40;
+    readings.temperatureRead = true;
+    app->automaticControl()->readingsChanged(readings);
+    runner.runs.clear();
+    app->activeAutomator(); // one step now: 2000 + (4000 - 2000) / 6
+    EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333 rpm"));
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2474"), QStringLiteral("F1Mn=2474")}));
+}
+
 TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
 {
     start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("dockCheckMode"), 1}});

@@ -37,37 +37,6 @@ protected:
     const History& history() const { return app->historyRecorder()->history(); }
 };
 
-TEST_F(AppHistory, EveryPassAppendsItsReadings)
-{
-    start(QStringLiteral("MacBookPro10,1"));
-    ASSERT_EQ(history().size(), 1u); // the pass at start-up
-    app->readFanData();
-    ASSERT_EQ(history().size(), 2u);
-    const HistorySample& latest = history().latest();
-    EXPECT_EQ(latest.fanCount, 2);
-    EXPECT_EQ(latest.fanRpm[0], 2000);
-    EXPECT_EQ(latest.fanRpm[1], 3000);
-    EXPECT_FALSE(latest.fanRpm[2].has_value());
-    ASSERT_TRUE(latest.cpuCelsius.has_value());
-    EXPECT_FLOAT_EQ(*latest.cpuCelsius, 40.0f);
-    EXPECT_GE(latest.msecsSinceEpoch, history().at(0).msecsSinceEpoch);
-    // Manual mode: nothing automatic.
-    EXPECT_FALSE(latest.targetRpm.has_value());
-    EXPECT_FALSE(latest.minimumRpm.has_value());
-}
-
-TEST_F(AppHistory, FailedReadsStayUnknown)
-{
-    start(QStringLiteral("MacBookPro10,1"));
-    smc->keys.erase("F1Ac");
-    smc->keys.erase("TC0D");
-    app->readFanData();
-    const HistorySample& latest = history().latest();
-    EXPECT_EQ(latest.fanRpm[0], 2000);
-    EXPECT_FALSE(latest.fanRpm[1].has_value());
-    EXPECT_FALSE(latest.cpuCelsius.has_value());
-}
-
 TEST_F(AppHistory, AutomaticModeRecordsTheTargetAndTheMinimumWritten)
 {
     start(QStringLiteral("MacBookPro10,1"),

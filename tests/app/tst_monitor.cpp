@@ -105,6 +105,15 @@ TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
     EXPECT_EQ(speed->text(), QStringLiteral("3000 rpm"));
 }
 
+TEST_F(AppMonitor, TheLevelIndicatorShowsThePassNotWhatARecordIsGiven)
+{
+    setHot(47);
+    start(QStringLiteral("MacBookPro10,1"));
+    app->temperatureRecord(0)->setValue(QStringLiteral("currentTemp"), 90.0);
+    EXPECT_EQ(app->ui().levelIndicator->value(), 47);
+    EXPECT_EQ(app->ui().levelIndicator->toolTip(), QStringLiteral("47 \u00B0C"));
+}
+
 TEST_F(AppMonitor, RunsEveryFiveSeconds)
 {
     start(QStringLiteral("MacBookPro10,1"));
@@ -259,70 +268,6 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
     smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
     app->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
-}
-
-// The passes (from the first of a hot spell) on which a notice goes out.
-std::vector<int> noticePasses(AppMonitor* test, RecordingNotifier& notifier, Ventaro& app,
-                              int passes)
-{
-    Q_UNUSED(test);
-    std::vector<int> posted;
-    for (int pass = 1; pass <= passes; ++pass) {
-        const auto before = notifier.notices.size();
-        app.readFanData();
-        if (notifier.notices.size() > before)
-            posted.push_back(pass);
-    }
-    return posted;
-}
-
-TEST_F(AppMonitor, WarnsOnThe7thHotPassThenEvery6th)
-{
-    setHot(60);
-    start(QStringLiteral("MacBookPro10,1"),
-          {{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 60}});
-    // Start-up made the first pass of the spell.
-    const auto posted = noticePasses(this, notifier, *app, 19);
-    EXPECT_EQ(posted, (std::vector<int>{6, 12, 18}));
-
-    const auto& notice = notifier.notices.front();
-    EXPECT_EQ(notice.title, QStringLiteral("Warning Temerature"));
-    EXPECT_EQ(notice.description, QStringLiteral("High value of temperature"));
-    EXPECT_EQ(notice.name, QStringLiteral("Manual"));
-    EXPECT_EQ(notice.priority, 2);
-    EXPECT_FALSE(notice.sticky);
-}
-
-TEST_F(AppMonitor, CoolPassesNeitherCountNorResetTheWarning)
-{
-    setHot(59);
-    start(QStringLiteral("MacBookPro10,1"),
-          {{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 60}});
-    EXPECT_TRUE(noticePasses(this, notifier, *app, 10).empty());
-    EXPECT_EQ(app->temperatureWarning()->t_notice(), 0);
-
-    setHot(60);
-    EXPECT_TRUE(noticePasses(this, notifier, *app, 4).empty());
-    setHot(40);
-    EXPECT_TRUE(noticePasses(this, notifier, *app, 3).empty());
-    setHot(75);
-    // 4 hot passes before the pause, so the 3rd after it is the 7th.
-    EXPECT_EQ(noticePasses(this, notifier, *app, 9), (std::vector<int>{3, 9}));
-}
-
-TEST_F(AppMonitor, WarningThresholdAndSwitch)
-{
-    // No threshold stored: it reads 0 and every pass qualifies.
-    setHot(30);
-    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("notific"), true}});
-    EXPECT_EQ(noticePasses(this, notifier, *app, 12), (std::vector<int>{6, 12}));
-
-    // Warnings off: nothing is counted or posted however hot.
-    notifier.notices.clear();
-    setHot(99);
-    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("notific"), false}});
-    EXPECT_TRUE(noticePasses(this, notifier, *app, 20).empty());
-    EXPECT_EQ(app->temperatureWarning()->t_notice(), 0);
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 
 #include "FanMonitor.h"
 #include "IOService.h"
-#include "Record.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 
@@ -59,15 +58,11 @@ TEST(StalledSmc, PassesReturnQuicklyAndReadAgainOnceItAnswers)
 
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.plist")));
-    Record fans;
-    RecordController temperatures;
-    temperatures.addRecord(QVariantMap{{QStringLiteral("currentTemp"), 0}});
-    temperatures.addRecord(QVariantMap{{QStringLiteral("currentTemp"), 32}});
     MachineProfile profile;
     profile.numFans = 2;
     profile.maxspeed = 6000;
     profile.temperatureKey = QStringLiteral("TCXC");
-    FanMonitor monitor(connection, profile, settings, &fans, &temperatures, {});
+    FanMonitor monitor(connection, profile, settings, {});
     FanReadings last;
     QObject::connect(&monitor, &FanMonitor::readingsChanged,
                      [&last](const FanReadings& readings) { last = readings; });
@@ -89,7 +84,7 @@ TEST(StalledSmc, PassesReturnQuicklyAndReadAgainOnceItAnswers)
     ::kill(static_cast<pid_t>(emulator.processId()), SIGCONT);
     monitor.readFanData();
     EXPECT_TRUE(last.rpmRead[0] && last.temperatureRead);
-    EXPECT_GT(fans.value(QStringLiteral("fanrpm1")).toDouble(), 0.0);
+    EXPECT_GT(last.rpm[0], 0.0);
     emulator.terminate();
     EXPECT_TRUE(emulator.waitForFinished(5000));
 }

@@ -487,5 +487,19 @@ TEST_F(AppStatusItems, ReadingsShowTheirNumberAndTheToolTipTheReadingInTheUnitSh
               StatusIconPainter(light).numberPixmap(QStringLiteral("2000"), 22, 1.0).toImage());
 }
 
+TEST_F(AppStatusItems, TheTemperatureItemShowsTheReadingsItIsGivenInTheUnitShown)
+{
+    trayHosts.setProtocol(TrayHosts::Protocol::StatusNotifier);
+    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("dockCheckTmp"), true}});
+    app->TemperatureController()->setSelectionIndex(1);
+    // The forms' record says otherwise: the item must not read it back.
+    app->temperatureRecord(1)->setValue(QStringLiteral("currentTemp"), 200.0);
+    FanReadings readings;
+    readings.celsius = 50;
+    readings.temperatureRead = true;
+    items().showReadings(readings);
+    EXPECT_EQ(items().tempstatusitem()->toolTip(), QStringLiteral("CPU temperature: 122 \u00B0F"));
+}
+
 } // namespace
 } // namespace ventaro::test

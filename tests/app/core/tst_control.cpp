@@ -97,7 +97,6 @@ protected:
         settings->setObject(key::mode, 1);
         temperatures.clear();
         temperatures.addRecord({{QStringLiteral("currentTemp"), 40.0}});
-        fansRecord.setValue(QStringLiteral("fanrpm1"), 2000.0);
         fansRecord.setValue(QStringLiteral("idletemp"), 40);
         fansRecord.setValue(QStringLiteral("maxtemp"), 55);
         fansRecord.setValue(QStringLiteral("noise"), false);
@@ -105,6 +104,13 @@ protected:
             std::make_unique<ManualControl>(*settings, profile(fans), smc.write(), &temperatures);
         automatic = std::make_unique<AutomaticControl>(
             *settings, profile(fans), smc.write(), *manual, &notifier, &fansRecord, &temperatures);
+        // The first fan at 2000 rpm, the CPU at 40 °C.
+        FanReadings readings;
+        readings.rpm = {2000, 2000};
+        readings.rpmRead = {true, true};
+        readings.celsius = 40;
+        readings.temperatureRead = true;
+        automatic->readingsChanged(readings);
         smc.writes.clear();
     }
 
@@ -207,6 +213,7 @@ TEST_F(AppAutomaticControl, StartingAndStoppingTellWhatChanged)
     // A step after failed readings writes nothing and shows the measured speed.
     smc.writes.clear();
     FanReadings failed;
+    failed.rpm = {2000, 2000};
     failed.rpmRead = {true, true};
     automatic->readingsChanged(failed);
     automatic->automator();
