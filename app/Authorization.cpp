@@ -1,25 +1,15 @@
 #include "Authorization.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QPushButton>
-
 #include <cstring>
 #include <sys/prctl.h>
 #include <utility>
 
 #include "KeyChain.h"
 #include "Logging.h"
-#include "Outlets.h"
 #include "PrivilegedRunner.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SudoRunner.h"
-#include "WindowActions.h"
 
 namespace ventaro {
 
@@ -30,6 +20,25 @@ namespace {
 int statusOf(PrivilegedRunner::Validation validation)
 {
     return Authorization::kNotHeld + 1 + static_cast<int>(validation);
+}
+
+Authorization::Refusal refusalOf(PrivilegedRunner::Validation validation)
+{
+    switch (validation) {
+    case PrivilegedRunner::Validation::Ok:
+        return Authorization::Refusal::None;
+    case PrivilegedRunner::Validation::WrongAccount:
+        return Authorization::Refusal::WrongAccount;
+    case PrivilegedRunner::Validation::WrongPassword:
+        return Authorization::Refusal::WrongPassword;
+    case PrivilegedRunner::Validation::NotPermitted:
+        return Authorization::Refusal::NotPermitted;
+    case PrivilegedRunner::Validation::NoSudo:
+        return Authorization::Refusal::NoSudo;
+    case PrivilegedRunner::Validation::Failed:
+        break;
+    }
+    return Authorization::Refusal::Failed;
 }
 
 void wipe(QByteArray& bytes)
@@ -51,48 +60,13 @@ void keepOutOfCoreDumps()
 
 } // namespace
 
-Authorization::Authorization(const Outlets& outlets, Settings& settings, PrivilegedRunner& runner,
-                             KeyChain& keychain, std::function<void()> openMainWindow,
+Authorization::Authorization(Settings& settings, PrivilegedRunner& runner, KeyChain& keychain,
                              bool runsAsRoot, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_settings(settings), m_runner(runner),
-      m_keychain(keychain), m_openMainWindow(std::move(openMainWindow)), m_runsAsRoot(runsAsRoot)
+    : QObject(parent), m_settings(settings), m_runner(runner), m_keychain(keychain),
+      m_runsAsRoot(runsAsRoot)
 {
     if (m_runsAsRoot)
         m_status = 0;
-    m_outlets.authpanel.whenLoaded(this, [this](QDialog* panel) { wirePanel(panel); });
-}
-
-void Authorization::wirePanel(QDialog* panel)
-{
-    if (auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("authButtons"))) {
-        disconnect(box, nullptr, panel, nullptr);
-        connect(box, &QDialogButtonBox::accepted, this, &Authorization::authpanel_ok);
-        connect(box, &QDialogButtonBox::rejected, this, &Authorization::authpanel_abort);
-    }
-    m_invalidText = m_outlets.authpanel_invalid->text();
-    m_outlets.authpanel_invalid->setWordWrap(true);
-    // Escape and the window's close button are the user's cancel; the event
-    // filter routes them to authpanel_abort(). Any other closing (the
-    // application ends) only answers the writes that wait.
-    panel->installEventFilter(this);
-    connect(panel, &QDialog::rejected, this, [this] {
-        if (!m_closingPanel)
-            panelClosedFromOutside();
-    });
-}
-
-bool Authorization::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_outlets.authpanel.isLoaded() && watched == m_outlets.authpanel.get() &&
-        m_outlets.authpanel->isVisible()) {
-        const bool escape = event->type() == QEvent::KeyPress &&
-                            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
-        if (escape || event->type() == QEvent::Close) {
-            authpanel_abort();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 Authorization::~Authorization()
@@ -130,18 +104,24 @@ void Authorization::whenAuthorized(Action action, Dropped dropped)
         return;
     }
     m_waiting.push_back({std::move(action), std::move(dropped)});
-    const bool panelUp = m_outlets.authpanel.isLoaded() && m_outlets.authpanel->isVisible();
-    if (m_settings.boolForKey(key::keychain) && !panelUp) {
+    // While the user is asked, the answer comes from there.
+    if (m_settings.boolForKey(key::keychain) && !m_asking) {
         preauth();
         return;
     }
+    askForWaitingWrites();
+}
+
+void Authorization::askForWaitingWrites()
+{
     askForPassword();
+    emit passwordRequested();
 }
 
 void Authorization::askForPassword()
 {
-    authWindow();
-    emit passwordRequested();
+    m_asking = true;
+    emit passwordNeeded(SudoRunner::currentAccount(), Refusal::None);
 }
 
 void Authorization::preauth()
@@ -186,7 +166,7 @@ void Authorization::finishPreauth(bool authorized, int cancelsBefore)
     // A cancel meanwhile has answered the writes that waited.
     if (m_cancels != cancelsBefore && m_waiting.empty())
         return;
-    askForPassword();
+    askForWaitingWrites();
 }
 
 void Authorization::runWaiting()
@@ -207,92 +187,61 @@ void Authorization::dropWaiting()
     }
 }
 
-void Authorization::authWindow()
+void Authorization::answer(const QString& account, QByteArray password)
 {
-    QDialog* panel = m_outlets.authpanel;
-    if (panel->isVisible())
-        return;
-    if (!WindowActions::isOnScreen(m_outlets.mainwindow) && m_openMainWindow)
-        m_openMainWindow();
-    if (m_outlets.authpanel_user->text().isEmpty())
-        m_outlets.authpanel_user->setText(SudoRunner::currentAccount());
-    panel->open();
-    // With the account filled in, what the user types first is the password.
-    if (!m_outlets.authpanel_user->text().isEmpty())
-        m_outlets.authpanel_pw->setFocus(Qt::OtherFocusReason);
-}
-
-void Authorization::authpanel_ok()
-{
-    if (m_checkingPanel)
-        return;
-    const QString account = m_outlets.authpanel_user->text();
-    if (account.isEmpty()) {
-        m_outlets.authpanel_invalid->setText(m_invalidText);
-        m_outlets.authpanel_invalid->show();
+    if (m_checking) {
+        wipe(password);
         return;
     }
-    QByteArray password = m_outlets.authpanel_pw->text().toUtf8();
-    m_checkingPanel = true;
-    m_outlets.authpanel->setEnabled(false);
+    if (account.isEmpty()) {
+        wipe(password);
+        emit passwordNeeded(account, Refusal::NoAccount);
+        return;
+    }
+    m_checking = true;
     m_runner.validate(
         account, password,
         [this, account, password](const PrivilegedRunner::ValidationResult& result) mutable {
-            if (!m_checkingPanel) {
-                // The panel was cancelled meanwhile: nothing is authorized.
-                wipe(password);
-                return;
-            }
-            m_checkingPanel = false;
-            m_outlets.authpanel->setEnabled(true);
-            if (result.validation != PrivilegedRunner::Validation::Ok) {
-                m_status = statusOf(result.validation);
-                qCInfo(lcAuth).noquote()
-                    << "authorization refused:" << validationName(result.validation)
-                    << result.detail;
-                wipe(password);
-                showRefusal(result.validation, account);
-                return;
-            }
-            m_status = 0;
-            m_outlets.authpanel->accept();
-            m_settings.setObject(key::AuthUser, account);
-            keepPassword(std::exchange(password, {}));
-            m_outlets.authpanel_pw->clear();
-            if (m_settings.boolForKey(key::keychain))
-                m_keychain.save(account, m_authpw);
-            // The manual speeds are asked for first, so that a write of the same
-            // key that waited gives way to them rather than running twice.
-            emit panelAccepted();
-            runWaiting();
+            finishCheck(account, std::exchange(password, {}), result);
         });
 }
 
-void Authorization::showRefusal(PrivilegedRunner::Validation validation, const QString& account)
+void Authorization::finishCheck(const QString& account, QByteArray password,
+                                const PrivilegedRunner::ValidationResult& result)
 {
-    QString text = m_invalidText;
-    if (validation == PrivilegedRunner::Validation::NotPermitted)
-        text = tr("The account \"%1\" may not run administrator commands. An administrator can "
-                  "allow it, for example by adding it to the sudo group.")
-                   .arg(account);
-    else if (validation == PrivilegedRunner::Validation::WrongAccount)
-        text = tr("Ventaro can only use the password of the account it runs as, \"%1\".")
-                   .arg(SudoRunner::currentAccount());
-    else if (validation == PrivilegedRunner::Validation::NoSudo)
-        text = tr("Administrator commands cannot be run: sudo is not installed.");
-    m_outlets.authpanel_invalid->setText(text);
-    m_outlets.authpanel_invalid->show();
-    // A refused password is typed again from the start.
-    m_outlets.authpanel_pw->clear();
-    m_outlets.authpanel_pw->setFocus(Qt::OtherFocusReason);
+    if (!m_checking) {
+        // The request was cancelled meanwhile: nothing is authorized.
+        wipe(password);
+        return;
+    }
+    m_checking = false;
+    if (result.validation != PrivilegedRunner::Validation::Ok) {
+        m_status = statusOf(result.validation);
+        qCInfo(lcAuth).noquote() << "authorization refused:" << validationName(result.validation)
+                                 << result.detail;
+        wipe(password);
+        emit passwordNeeded(account, refusalOf(result.validation));
+        return;
+    }
+    m_status = 0;
+    m_asking = false;
+    m_settings.setObject(key::AuthUser, account);
+    keepPassword(std::move(password));
+    if (m_settings.boolForKey(key::keychain))
+        m_keychain.save(account, m_authpw);
+    // The manual speeds are asked for first, so that a write of the same key
+    // that waited gives way to them rather than running twice.
+    emit panelAccepted();
+    runWaiting();
 }
 
-void Authorization::authpanel_abort()
+void Authorization::cancel(Canceller canceller)
 {
     // A check still running is answered by this cancel: it authorizes nothing.
-    m_checkingPanel = false;
+    m_checking = false;
+    m_asking = false;
     ++m_cancels;
-    if (!m_outlets.authpanel.isLoaded()) {
+    if (canceller == Canceller::Application) {
         dropWaiting();
         return;
     }
@@ -300,21 +249,6 @@ void Authorization::authpanel_abort()
     dropWaiting();
     emit panelCancelled();
     m_cancelling = false;
-    QDialog* panel = m_outlets.authpanel;
-    panel->setEnabled(true);
-    m_outlets.authpanel_pw->clear();
-    m_closingPanel = true;
-    panel->reject();
-    m_closingPanel = false;
-}
-
-void Authorization::panelClosedFromOutside()
-{
-    m_checkingPanel = false;
-    ++m_cancels;
-    m_outlets.authpanel->setEnabled(true);
-    m_outlets.authpanel_pw->clear();
-    dropWaiting();
 }
 
 std::optional<QByteArray> Authorization::passwordForQuit(QDeadlineTimer deadline, QString& whyNot)

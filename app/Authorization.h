@@ -1,16 +1,21 @@
-// The administrator authorization every SMC write needs: the account name and
-// password the user typed into the authorization panel (or that the keyring
-// kept), checked by running the privileged runner's validation.
+// The administrator authorization every SMC write needs: an account name and
+// its password (given in answer to a request, or kept by the keyring), checked
+// by running the privileged runner's validation.
 //
 // status() is 0 while an authorization is held, anything else when it is not.
 // Everything is asynchronous: checking a password runs a process, looking it up
 // in the keyring asks a D-Bus service.
 //
-// A write asked for without an authorization waits for the panel's answer: it
-// runs once the panel makes an authorization and is dropped when the user
-// cancels. A cancel is final for the writes it answers, including those that
-// its own toggling of automatic control asks for: they are dropped without
-// opening the panel again.
+// This class holds no window. When a password is needed it emits one request,
+// passwordNeeded(); whoever asks the user (the authorization panel) answers
+// with answer() or cancel(). A refused answer is followed by a new request
+// that says why.
+//
+// A write asked for without an authorization waits for that answer: it runs
+// once an authorization is made and is dropped when the request is cancelled.
+// A cancel is final for the writes it answers, including those that its own
+// toggling of automatic control asks for: they are dropped without asking
+// again.
 #pragma once
 
 #include <QByteArray>
@@ -24,13 +29,10 @@
 #include <optional>
 #include <vector>
 
-class QDialog;
-
 namespace ventaro {
 
 class KeyChain;
 class Settings;
-struct Outlets;
 
 class Authorization : public QObject
 {
@@ -40,13 +42,29 @@ public:
     // Codes held by status() besides 0.
     static constexpr int kNotHeld = 1;
 
+    // Why a request comes again after an answer.
+    enum class Refusal {
+        None,          // the first request: nothing was answered yet
+        NoAccount,     // the answer named no account; nothing was checked
+        WrongPassword, // the password was refused
+        WrongAccount,  // not the account the application runs as
+        NotPermitted,  // the account may not run administrator commands
+        NoSudo,        // administrator commands cannot be run at all
+        Failed,        // the check failed otherwise
+    };
+    Q_ENUM(Refusal)
+
+    // Who cancelled a request: the user (which automatic control answers by
+    // toggling), or the application, closing what asks at quit.
+    enum class Canceller { User, Application };
+    Q_ENUM(Canceller)
+
     using Action = std::function<void(const QByteArray& password)>;
     using Dropped = std::function<void()>;
 
-    // `openMainWindow` brings the main window on screen for the panel. With
-    // `runsAsRoot` no password is needed: the authorization is held from the start.
-    Authorization(const Outlets& outlets, Settings& settings, PrivilegedRunner& runner,
-                  KeyChain& keychain, std::function<void()> openMainWindow, bool runsAsRoot,
+    // With `runsAsRoot` no password is needed: the authorization is held from
+    // the start.
+    Authorization(Settings& settings, PrivilegedRunner& runner, KeyChain& keychain, bool runsAsRoot,
                   QObject* parent = nullptr);
     ~Authorization() override;
 
@@ -54,23 +72,25 @@ public:
 
     // Runs `action` with the password as soon as an authorization is held. With
     // "keychain" on, an authorization not held is first made from the stored
-    // password; otherwise, or when that fails, the panel is shown and `action`
-    // waits for its answer. When no authorization comes (the panel cancelled or
-    // closed), `dropped` runs instead.
+    // password; otherwise, or when that fails, the password is asked for and
+    // `action` waits for the answer. When no authorization comes (the request
+    // is cancelled), `dropped` runs instead.
     void whenAuthorized(Action action, Dropped dropped = {});
 
-    // Makes the authorization from the stored account and password, or shows
-    // the panel.
+    // Makes the authorization from the stored account and password, or asks
+    // for the password.
     void preauth();
-    // Shows the panel as a sheet of the main window, once however often asked.
-    void authWindow();
-    // The panel's confirming and cancelling buttons.
-    void authpanel_ok();
-    void authpanel_abort();
+    // Asks for the password: emits the request.
+    void askForPassword();
+
+    // The answer to a request. A password arriving while another is checked
+    // is ignored.
+    void answer(const QString& account, QByteArray password);
+    void cancel(Canceller canceller);
 
     // The way out, when no event loop may run any more: the password that
     // authorizes a write now (empty when none is needed), waiting for the
-    // keyring until `deadline` at most. Never shows the panel. Nothing when no
+    // keyring until `deadline` at most. Never asks the user. Nothing when no
     // authorization is held and none comes from the keyring; `whyNot` says why.
     std::optional<QByteArray> passwordForQuit(QDeadlineTimer deadline, QString& whyNot);
 
@@ -81,16 +101,17 @@ public:
     void refused();
 
 signals:
-    // The panel made an authorization: the manual speeds are to be written now.
+    // The request: a password is needed. `account` is the one to propose, or
+    // after a refusal the one refused; `refusal` says why it comes again.
+    void passwordNeeded(const QString& account, ventaro::Authorization::Refusal refusal);
+    // An answered password made an authorization: the manual speeds are to be
+    // written now.
     void panelAccepted();
-    // The user cancelled the panel (its button, Escape or the window's close
-    // button); writes asked for while this signal is handled are dropped.
+    // The user cancelled the request; writes asked for while this signal is
+    // handled are dropped.
     void panelCancelled();
-    // A write waits for the password to be typed into the panel.
+    // A write waits for the password to be given.
     void passwordRequested();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Waiting
@@ -99,35 +120,32 @@ private:
         Dropped dropped;
     };
 
-    void wirePanel(QDialog* panel);
     void finishPreauth(bool authorized, int cancelsBefore);
-    void askForPassword();
+    void askForWaitingWrites();
+    void finishCheck(const QString& account, QByteArray password,
+                     const PrivilegedRunner::ValidationResult& result);
     void runWaiting();
     void dropWaiting();
-    void panelClosedFromOutside();
-    void showRefusal(PrivilegedRunner::Validation validation, const QString& account);
     void keepPassword(QByteArray password);
     void forgetPassword();
 
-    const Outlets& m_outlets;
     Settings& m_settings;
     PrivilegedRunner& m_runner;
     KeyChain& m_keychain;
-    std::function<void()> m_openMainWindow;
     bool m_runsAsRoot;
     int m_status = kNotHeld;
-    // The password last typed or loaded (authpw).
+    // The password last answered or loaded (authpw).
     QByteArray m_authpw;
     bool m_preauthRunning = false;
-    bool m_checkingPanel = false;
-    // While a cancel is handled, and while this object closes the panel itself.
+    // A request is out and not answered yet.
+    bool m_asking = false;
+    // An answered password is being checked.
+    bool m_checking = false;
+    // While a user's cancel is handled.
     bool m_cancelling = false;
-    bool m_closingPanel = false;
-    // Counts the panel's cancels, so that a keyring look-up that ends after one
-    // does not ask again for writes the cancel answered.
+    // Counts the cancels, so that a keyring look-up that ends after one does
+    // not ask again for writes the cancel answered.
     int m_cancels = 0;
-    // The refusal text of the panel's form.
-    QString m_invalidText;
     std::vector<Waiting> m_waiting;
 };
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -196,6 +197,7 @@ bool Interface::deferForms()
     o.authpanel_user = deferChild<QLineEdit>(o.authpanel, "authpanel_user");
     o.authpanel_pw = deferChild<QLineEdit>(o.authpanel, "authpanel_pw");
     o.authpanel_invalid = deferChild<QLabel>(o.authpanel, "authpanel_invalid");
+    o.authpanel_buttons = deferChild<QDialogButtonBox>(o.authpanel, "authButtons");
 
     o.worningpanel = deferDialog("Warning.ui",
                                  [](QDialog* sheet) { sheet->setWindowModality(Qt::WindowModal); });

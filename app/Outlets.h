@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -135,6 +136,7 @@ struct Outlets
     Deferred<QLineEdit> authpanel_user;
     Deferred<QLineEdit> authpanel_pw;
     Deferred<QLabel> authpanel_invalid;
+    Deferred<QDialogButtonBox> authpanel_buttons;
 
     // Views of the toolbar's monitor item and of the status items.
     QWidget* StatusBar = nullptr;

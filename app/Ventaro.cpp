@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include "Authorization.h"
+#include "AuthorizationPanel.h"
 #include "AutomaticControl.h"
 #include "AutomaticView.h"
 #include "Binder.h"
@@ -101,6 +102,7 @@ Ventaro::~Ventaro()
     delete m_automatic;
     m_restore.reset();
     delete m_writer;
+    delete m_authPanel;
     delete m_authorization;
     delete m_sleepWake;
     delete m_monitor;
@@ -382,9 +384,13 @@ void Ventaro::createSubsystems()
     const MachineProfile& profile = *m_machine;
     m_displays = new Displays(m_ui, *m_binder, autoModeRecord(), m_temperatureController, this);
     m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
-    m_authorization = new Authorization(
-        m_ui, m_settings, *m_env.runner, *m_env.keychain, [this] { openMonitor(); },
-        !m_env.runner->needsPassword(), this);
+    m_authorization = new Authorization(m_settings, *m_env.runner, *m_env.keychain,
+                                        !m_env.runner->needsPassword(), this);
+    m_authPanel = new AuthorizationPanel(
+        *m_authorization,
+        {m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user, m_ui.authpanel_pw,
+         m_ui.authpanel_invalid, m_ui.authpanel_buttons},
+        [this] { openMonitor(); }, this);
     m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
                                     m_env.bundle->pathForResource(QStringLiteral("smc")),
                                     QString::fromStdString(smc::SMCServiceChoice()), this);
@@ -697,17 +703,17 @@ void Ventaro::preauth()
 
 void Ventaro::authWindow()
 {
-    m_authorization->authWindow();
+    m_authorization->askForPassword();
 }
 
 void Ventaro::authpanel_ok()
 {
-    m_authorization->authpanel_ok();
+    m_authPanel->confirm();
 }
 
 void Ventaro::authpanel_abort()
 {
-    m_authorization->authpanel_abort();
+    m_authPanel->cancel();
 }
 
 Record* Ventaro::autoModeRecord() const

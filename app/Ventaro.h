@@ -8,7 +8,8 @@
 //   TemperatureWarning  the warning notices and their counter
 //   Displays            the readings shown in the windows and status views
 //   Preferences         the preferences' bindings and the temperature unit
-//   Authorization       the administrator authorization and its panel
+//   Authorization       the administrator authorization
+//   AuthorizationPanel  the panel that asks for its password
 //   PrivilegedWriter    every SMC write, through the smc tool run as root
 //   ManualControl       the manual speeds
 //   ManualView          their controls
@@ -49,6 +50,7 @@ class QTabWidget;
 namespace ventaro {
 
 class Authorization;
+class AuthorizationPanel;
 class AutomaticControl;
 class AutomaticView;
 class Binder;
@@ -293,6 +295,7 @@ private:
     Displays* m_displays = nullptr;
     Preferences* m_preferences = nullptr;
     Authorization* m_authorization = nullptr;
+    AuthorizationPanel* m_authPanel = nullptr;
     PrivilegedWriter* m_writer = nullptr;
     std::unique_ptr<QuitRestore> m_restore;
     ManualControl* m_manual = nullptr;

@@ -5,19 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
 #include <QProcess>
 #include <QThread>
 
 #include "Authorization.h"
 #include "Bundle.h"
 #include "NumberAdditions.h"
-#include "Outlets.h"
 #include "PrivilegedWriter.h"
 #include "SMC.h"
 #include "SecretServiceKeyChain.h"
@@ -28,26 +22,6 @@
 namespace {
 
 using namespace ventaro;
-
-// The authorization panel the writer's authorization needs, never shown.
-struct Panel
-{
-    QMainWindow window;
-    QDialog panel;
-    QLineEdit user, password;
-    QLabel invalid;
-    Outlets outlets;
-
-    Panel()
-    {
-        new QDialogButtonBox(&panel);
-        outlets.mainwindow = &window;
-        outlets.authpanel = &panel;
-        outlets.authpanel_user = &user;
-        outlets.authpanel_pw = &password;
-        outlets.authpanel_invalid = &invalid;
-    }
-};
 
 int minimumSpeed(SmcConnection& smc)
 {
@@ -76,10 +50,9 @@ void BM_WriteUntilReadable(benchmark::State& state)
     qputenv("VENTARO_SMC", ("emulator:" + socket).toUtf8());
     SmcConnection smc;
 
-    Panel panel;
     Settings settings(QStringLiteral("/dev/null/unused.plist"));
     SecretServiceKeyChain keychain;
-    Authorization authorization(panel.outlets, settings, runner, keychain, {}, true);
+    Authorization authorization(settings, runner, keychain, true);
     const Bundle bundle(QStringLiteral(VENTARO_BUNDLE_DIR));
     PrivilegedWriter writer(runner, authorization, bundle.pathForResource(QStringLiteral("smc")),
                             QStringLiteral("emulator:") + socket);
