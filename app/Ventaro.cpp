@@ -305,8 +305,7 @@ void Ventaro::createSubsystems()
     m_authorization = new Authorization(
         m_ui, m_settings, *m_env.runner, *m_env.keychain, [this] { openMonitor(); },
         !m_env.runner->needsPassword(), this);
-    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
-                                    m_env.bundle->pathForResource(QStringLiteral("smc")),
+    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization, m_env.bundle->smcToolPath(),
                                     QString::fromStdString(smc::SMCServiceChoice()), this);
     m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
                                  m_temperatureController, this);
@@ -677,9 +676,9 @@ void Ventaro::lounchAtStartUp()
 {
     LoginItems items(m_env.autostartDir.isEmpty() ? LoginItems::defaultDirectory()
                                                   : m_env.autostartDir);
-    // The entry starts the executable inside the bundle, wherever the bundle is.
-    const QString executable = m_env.bundle->root() + QStringLiteral("/bin/ventaro");
-    items.update(m_settings.boolForKey(key::AtStartUp), executable);
+    // The entry starts the executable inside the bundle, wherever the bundle is,
+    // or what the installed desktop entry starts.
+    items.update(m_settings.boolForKey(key::AtStartUp), m_env.bundle->launchCommand());
     if (!m_settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
 }
