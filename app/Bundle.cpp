@@ -10,24 +10,71 @@
 
 namespace ventaro {
 
-Bundle::Bundle(const QString& root) : m_root(QDir::cleanPath(root)) {}
+namespace {
+
+QString under(const QString& dir, const char* relative)
+{
+    return QDir::cleanPath(dir + QLatin1Char('/') + QLatin1String(relative));
+}
+
+} // namespace
+
+Bundle::Bundle(const QString& root)
+    : m_root(QDir::cleanPath(root)), m_resourcesDir(m_root + QStringLiteral("/Resources")),
+      m_helpersDir(m_resourcesDir), m_modulesDir(m_root + QStringLiteral("/lib"))
+{}
+
+Bundle Bundle::installedFrom(const QString& binDir)
+{
+    // The install rules give these folders relative to the executables' own.
+    Bundle tree(under(binDir, VENTARO_INSTALL_PREFIX_FROM_BIN));
+    tree.m_resourcesDir = under(binDir, VENTARO_INSTALL_DATA_FROM_BIN);
+    tree.m_helpersDir = under(binDir, VENTARO_INSTALL_HELPERS_FROM_BIN);
+    tree.m_modulesDir = under(binDir, VENTARO_INSTALL_MODULES_FROM_BIN);
+    tree.m_installed = true;
+    return tree;
+}
+
+Bundle Bundle::ofExecutableIn(const QString& binDir)
+{
+    const QString bundleRoot = QDir::cleanPath(binDir + QStringLiteral("/.."));
+    if (QFileInfo::exists(bundleRoot + QStringLiteral("/Resources/Info.plist")))
+        return Bundle(bundleRoot);
+    return installedFrom(binDir);
+}
 
 Bundle Bundle::ofRunningExecutable()
 {
-    // bin/ventaro inside the bundle; applicationDirPath() has symlinks resolved.
-    Bundle bundle(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    qCDebug(lcBundle) << "bundle at" << bundle.root();
+    // applicationDirPath() has symlinks resolved.
+    Bundle bundle = ofExecutableIn(QCoreApplication::applicationDirPath());
+    qCDebug(lcBundle) << (bundle.isInstalled() ? "installed at" : "bundle at") << bundle.root()
+                      << "resources in" << bundle.resourcesDir() << "smc tool"
+                      << bundle.smcToolPath();
     return bundle;
-}
-
-QString Bundle::resourcesDir() const
-{
-    return m_root + QStringLiteral("/Resources");
 }
 
 QString Bundle::networkModulePath() const
 {
-    return m_root + QStringLiteral("/lib/ventaro-network.so");
+    return m_modulesDir + QStringLiteral("/ventaro-network.so");
+}
+
+QString Bundle::smcToolPath() const
+{
+    const QString path = m_helpersDir + QStringLiteral("/smc");
+    if (!QFileInfo::exists(path)) {
+        qCWarning(lcBundle) << "the smc tool is missing:" << path;
+        return {};
+    }
+    return path;
+}
+
+QString Bundle::launchCommand() const
+{
+    // The installed desktop entry starts "ventaro" from the PATH; the login item
+    // starts the same, so both follow an upgrade or a move of the prefix alike.
+    if (m_installed)
+        return QStringLiteral("ventaro");
+    return m_root + QStringLiteral("/bin/ventaro");
 }
 
 QString Bundle::pathForResource(const QString& name, const QString& type) const

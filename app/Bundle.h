@@ -9,11 +9,20 @@
 //     Resources/smc               the SMC tool that privileged writes run
 //     Resources/ui/*.ui           user-interface files
 //     Resources/images/           images, and the application icon as
-//                                 ventaro-<size>.png (drawn from ventaro.svg)
+//                                 ventaro-<size>.png (drawn from the
+//                                 hicolor icon org.ventaro.Ventaro.svg)
 //     Resources/translations/     ventaro_<locale>.qm
 //
 // The root is found from the running executable, so the bundle works wherever
-// it is copied or installed.
+// it is copied. Installed (cmake --install), the same pieces follow the
+// file-system hierarchy under the prefix, found from bin/ventaro in the same way:
+//
+//   bin/ventaro                              Ventaro.app/bin/ventaro
+//   libexec/ventaro/smc                      Resources/smc
+//   lib/ventaro/ventaro-network.so           lib/ventaro-network.so
+//   share/ventaro/                           Resources/ (all but smc)
+//
+// (the install rules give the exact folders; they are compiled in relative to bin/).
 #pragma once
 
 #include <QIcon>
@@ -26,14 +35,27 @@ namespace ventaro {
 class Bundle
 {
 public:
+    // The bundle directory `root`.
     explicit Bundle(const QString& root);
 
-    // The bundle the running executable belongs to.
+    // The installed tree whose executables are in `binDir`.
+    static Bundle installedFrom(const QString& binDir);
+    // What an executable in `binDir` belongs to: the bundle when the folder
+    // above holds Resources/Info.plist, else the installed tree.
+    static Bundle ofExecutableIn(const QString& binDir);
+    // The bundle or installed tree the running executable belongs to.
     static Bundle ofRunningExecutable();
 
+    bool isInstalled() const { return m_installed; }
+    // The bundle directory, or the installation's prefix.
     const QString& root() const { return m_root; }
-    QString resourcesDir() const;
+    QString resourcesDir() const { return m_resourcesDir; }
     QString networkModulePath() const;
+    // The smc tool that privileged writes run.
+    QString smcToolPath() const;
+    // What the login item starts: the bundle's executable by its path, or, when
+    // installed, the command of the installed desktop entry.
+    QString launchCommand() const;
     // Path of a resource by name (and optional type, as in "Machines" + "plist");
     // empty when the bundle does not hold it.
     QString pathForResource(const QString& name, const QString& type = {}) const;
@@ -55,6 +77,10 @@ private:
     void loadInfo() const;
 
     QString m_root;
+    QString m_resourcesDir;
+    QString m_helpersDir;
+    QString m_modulesDir;
+    bool m_installed = false;
     mutable bool m_infoLoaded = false;
     mutable QVariantMap m_info;
 };

@@ -25,10 +25,10 @@ constexpr int kCallTimeoutMs = 5000;
 // A speed may wait for the user to type the administrator password.
 constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 
-const QStringList kClientOptions{QStringLiteral("status"),    QStringLiteral("mode"),
-                                 QStringLiteral("start"),     QStringLiteral("stop"),
-                                 QStringLiteral("set-speed"), QStringLiteral("help"),
-                                 QStringLiteral("h"),         QStringLiteral("?")};
+const QStringList kClientOptions{
+    QStringLiteral("status"), QStringLiteral("mode"),      QStringLiteral("start"),
+    QStringLiteral("stop"),   QStringLiteral("set-speed"), QStringLiteral("help"),
+    QStringLiteral("h"),      QStringLiteral("?"),         QStringLiteral("version")};
 
 void describe(QCommandLineParser& parser)
 {
@@ -49,6 +49,7 @@ void describe(QCommandLineParser& parser)
         {QStringLiteral("stop"), CommandLine::tr("Stops automatic control.")},
         {QStringLiteral("set-speed"), CommandLine::tr("Sets both fans' minimum speed."),
          QStringLiteral("RPM")},
+        {QStringLiteral("version"), CommandLine::tr("Prints Ventaro's version.")},
     });
 }
 
@@ -182,6 +183,7 @@ bool CommandLine::parse(const QStringList& arguments)
         return false;
     }
     m_help = parser.isSet(QStringLiteral("help"));
+    m_version = parser.isSet(QStringLiteral("version"));
     m_status = parser.isSet(QStringLiteral("status"));
     m_start = parser.isSet(QStringLiteral("start"));
     m_stop = parser.isSet(QStringLiteral("stop"));
@@ -217,6 +219,11 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) co
 {
     if (m_help) {
         out << m_helpText;
+        return 0;
+    }
+    if (m_version) {
+        // The build gives the project's version, the one Info.plist carries.
+        out << QStringLiteral("ventaro %1").arg(QLatin1String(VENTARO_VERSION)) << '\n';
         return 0;
     }
     if (!bus.isConnected() || !bus.interface()) {

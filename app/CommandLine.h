@@ -7,6 +7,7 @@
 //   --set-speed RPM    makes RPM both fans' minimum speed, as Apply does; it
 //                      ends once the speed is written, which may wait for the
 //                      administrator password asked for in the window
+//   --version          prints the version; needs no running instance
 //
 // Exit status: 0 done, 1 no running instance or the instance refused, 2 bad
 // usage, 3 the administrator password was not given.
@@ -54,6 +55,7 @@ private:
     bool m_start = false;
     bool m_stop = false;
     bool m_help = false;
+    bool m_version = false;
     QString m_mode;
     std::optional<int> m_speed;
     QString m_error;

@@ -391,8 +391,7 @@ void Ventaro::createSubsystems()
         {m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user, m_ui.authpanel_pw,
          m_ui.authpanel_invalid, m_ui.authpanel_buttons},
         [this] { openMonitor(); }, this);
-    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
-                                    m_env.bundle->pathForResource(QStringLiteral("smc")),
+    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization, m_env.bundle->smcToolPath(),
                                     QString::fromStdString(smc::SMCServiceChoice()), this);
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
     m_manual =
@@ -767,9 +766,9 @@ void Ventaro::lounchAtStartUp()
 {
     LoginItems items(m_env.autostartDir.isEmpty() ? LoginItems::defaultDirectory()
                                                   : m_env.autostartDir);
-    // The entry starts the executable inside the bundle, wherever the bundle is.
-    const QString executable = m_env.bundle->root() + QStringLiteral("/bin/ventaro");
-    items.update(m_settings.boolForKey(key::AtStartUp), executable);
+    // The entry starts the executable inside the bundle, wherever the bundle is,
+    // or what the installed desktop entry starts.
+    items.update(m_settings.boolForKey(key::AtStartUp), m_env.bundle->launchCommand());
     if (!m_settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
 }

@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("ventaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
-    QApplication::setDesktopFileName(QStringLiteral("ventaro"));
+    QApplication::setDesktopFileName(QStringLiteral("org.ventaro.Ventaro"));
     ventaro::initWidgetResources();
     QApplication::setStyle(new ventaro::ApplicationStyle(QApplication::style()->name()));
 

@@ -57,7 +57,7 @@ private:
     QStringList m_allNames;
     QStringList m_defaultNames;
     bool m_registered = false;
-    QString m_desktopEntry = QStringLiteral("ventaro");
+    QString m_desktopEntry = QStringLiteral("org.ventaro.Ventaro");
     // The id of the last notice shown under each title.
     QHash<QString, uint> m_shown;
 };

@@ -15,7 +15,7 @@ namespace ventaro {
 
 namespace {
 
-const QString kFileName = QStringLiteral("ventaro.desktop");
+const QString kFileName = QStringLiteral("org.ventaro.Ventaro.desktop");
 const QString kGroup = QStringLiteral("[Desktop Entry]");
 
 // The escapes every string value of a desktop entry may carry. Other backslash

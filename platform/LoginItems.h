@@ -1,6 +1,6 @@
 // Ventaro's login item: the XDG autostart entry that starts it when the user
-// logs in, the one file $XDG_CONFIG_HOME/autostart/ventaro.desktop (named as
-// the application's own desktop entry). That file is Ventaro's, whatever it
+// logs in, the one file $XDG_CONFIG_HOME/autostart/org.ventaro.Ventaro.desktop
+// (named as the application's own desktop entry). That file is Ventaro's, whatever it
 // holds; no other file of the folder is ever read, written or deleted.
 //
 // Reading: the file (or the file a link there leads to) must be a regular file,
@@ -50,7 +50,7 @@ public:
     static QString defaultDirectory();
 
     const QString& directory() const { return m_dir; }
-    // The login item's file: "ventaro.desktop" in the folder.
+    // The login item's file: "org.ventaro.Ventaro.desktop" in the folder.
     QString fileName() const;
 
     // The entry, or nothing when its file is absent. `ok` (optional) turns false
@@ -59,7 +59,8 @@ public:
 
     // Writes the entry {path = executablePath, hide = false} into the file,
     // which must not exist yet. `icon` is an icon name or an absolute image path.
-    bool add(const QString& executablePath, const QString& icon = QStringLiteral("ventaro"));
+    bool add(const QString& executablePath,
+             const QString& icon = QStringLiteral("org.ventaro.Ventaro"));
     // Deletes the file, whatever it holds.
     bool remove();
 

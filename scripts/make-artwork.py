@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """Draws the window tiles, the view pattern, the status icons and the toolbar
-images into resources/images.
+images into resources/images, and the application icon (a scalable SVG and
+PNG images from 16 to 512 pixels) into the hicolor icon theme of
+resources/icons, named by the application's identifier.
 
 The tiles and the pattern are translucent: the widgets lay them over the
 palette's window colour, so the same images read well in light and dark
 themes. The icons are opaque discs with a dark rim, in the colours of the
-application icon (ventaro.svg), so they read on light and dark panels alike;
+application icon, so they read on light and dark panels alike;
 each is drawn at 1x and, for high-density screens, at 2x ("name@2x.png"). Every image is
 drawn from a fixed random seed, so running the script again gives the same
 bytes. Needs nothing beyond the Python standard library.
 
-    scripts/make-artwork.py [OUTPUT_DIR]
+    scripts/make-artwork.py [OUTPUT_DIR [ICON_THEME_DIR]]
 """
 
 import math
@@ -192,9 +194,15 @@ def polygon(points):
 def stroke(points, width):
     """A polyline of the given width with round ends and joins."""
     half2 = (width / 2) ** 2
-    segments = list(zip(points, points[1:]))
+    segments = [(a, b) for a, b in zip(points, points[1:]) if a != b]
+    x0 = min(p[0] for p in points) - width / 2
+    x1 = max(p[0] for p in points) + width / 2
+    y0 = min(p[1] for p in points) - width / 2
+    y1 = max(p[1] for p in points) + width / 2
 
     def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
         for (ax, ay), (bx, by) in segments:
             dx, dy = bx - ax, by - ay
             t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
@@ -259,6 +267,70 @@ def blade():
     points += cubic(start, (58 * u, 44 * u), (62 * u, 24 * u), (80 * u, 18 * u))
     points += cubic((80 * u, 18 * u), (90 * u, 28 * u), (84 * u, 48 * u), start)
     return points
+
+
+# The application icon, on a grid of 128 units: a rimmed disc with a light
+# ring, five blades and a hub. The SVG and the PNG images are drawn from these
+# same numbers.
+APP_ID = "org.ventaro.Ventaro"
+APP_DISC_R, APP_DISC_RIM = 58, 3
+APP_RING_R, APP_RING_W, APP_RING_COLOR, APP_RING_ALPHA = 47, 2, (0x9F, 0xCB, 0xF0), 0.6
+APP_BLADE_RIM = 1.5
+APP_HUB_R, APP_HUB_RIM = 10, 2
+APP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+
+
+def hex_color(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def app_icon_svg():
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
+  <defs>
+    <linearGradient id="disc" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="{hex_color(DISC_TOP)}"/>
+      <stop offset="1" stop-color="{hex_color(DISC_BOTTOM)}"/>
+    </linearGradient>
+    <linearGradient id="blade" x1="0" y1="0" x2="1" y2="1">
+      <stop offset="0" stop-color="{hex_color(BLADE_TOP)}"/>
+      <stop offset="1" stop-color="{hex_color(BLADE_BOTTOM)}"/>
+    </linearGradient>
+  </defs>
+  <circle cx="64" cy="64" r="{APP_DISC_R}" fill="url(#disc)" stroke="{hex_color(DISC_RIM)}" stroke-width="{APP_DISC_RIM}"/>
+  <circle cx="64" cy="64" r="{APP_RING_R}" fill="none" stroke="{hex_color(APP_RING_COLOR)}" stroke-width="{APP_RING_W}" opacity="{APP_RING_ALPHA}"/>
+  <g fill="url(#blade)" stroke="{hex_color(DISC_RIM)}" stroke-width="{APP_BLADE_RIM}" stroke-linejoin="round">
+    <path id="b" d="M64 64 C 58 44, 62 24, 80 18 C 90 28, 84 48, 64 64 Z"/>
+    <use href="#b" transform="rotate(72 64 64)"/>
+    <use href="#b" transform="rotate(144 64 64)"/>
+    <use href="#b" transform="rotate(216 64 64)"/>
+    <use href="#b" transform="rotate(288 64 64)"/>
+  </g>
+  <circle cx="64" cy="64" r="{APP_HUB_R}" fill="{hex_color(HUB)}" stroke="{hex_color(DISC_RIM)}" stroke-width="{APP_HUB_RIM}"/>
+</svg>
+"""
+
+
+def app_icon(size):
+    """The application icon as the SVG draws it, with strokes at least a pixel wide."""
+    img = Image(size, size)
+    u = 1 / 128
+    px = 1 / size
+
+    def rim(width):
+        return max(width * u, px)
+
+    paint(img, circle(0.5, 0.5, APP_DISC_R * u + rim(APP_DISC_RIM) / 2), DISC_RIM)
+    paint(img, circle(0.5, 0.5, APP_DISC_R * u - rim(APP_DISC_RIM) / 2), vertical(DISC_TOP, DISC_BOTTOM))
+    ring = rim(APP_RING_W) / 2
+    paint(img, minus(circle(0.5, 0.5, APP_RING_R * u + ring), circle(0.5, 0.5, APP_RING_R * u - ring)),
+          APP_RING_COLOR, round(255 * APP_RING_ALPHA))
+    outlines = [rotated(blade(), 72 * k) for k in range(5)]
+    paint(img, union(*(polygon(o) for o in outlines)), vertical(BLADE_TOP, BLADE_BOTTOM))
+    paint(img, union(*(stroke(o, rim(APP_BLADE_RIM)) for o in outlines)), DISC_RIM)
+    paint(img, circle(0.5, 0.5, APP_HUB_R * u + rim(APP_HUB_RIM) / 2), DISC_RIM)
+    paint(img, circle(0.5, 0.5, APP_HUB_R * u - rim(APP_HUB_RIM) / 2), HUB)
+    return img
 
 
 def disc(img, top, bottom, rim):
@@ -341,6 +413,18 @@ def main():
     for name, img in images.items():
         img.save(os.path.join(out, name + ".png"))
         print(os.path.join(out, name + ".png"))
+
+    theme = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "icons", "hicolor")
+    scalable = os.path.join(theme, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    with open(os.path.join(scalable, APP_ID + ".svg"), "w", encoding="utf-8") as f:
+        f.write(app_icon_svg())
+    print(os.path.join(scalable, APP_ID + ".svg"))
+    for size in APP_ICON_SIZES:
+        folder = os.path.join(theme, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        app_icon(size).save(os.path.join(folder, APP_ID + ".png"))
+        print(os.path.join(folder, APP_ID + ".png"))
 
 
 if __name__ == "__main__":

@@ -1,22 +1,29 @@
 # Debian 12 packages the project needs, and a function that installs the missing ones.
 # shellcheck shell=bash
 
-# The default configuration looks for the test and benchmark libraries too, so
-# they belong here even when only the application is built.
-VENTARO_BUILD_PACKAGES=(
-    build-essential cmake ninja-build pkg-config python3
+# What a build needs beyond build-essential: exactly the Build-Depends of
+# debian/control, besides debhelper (a test compares the two lists).
+VENTARO_BUILD_DEPENDS=(
+    cmake ninja-build pkg-config python3
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
     libsecret-1-0 libsecret-1-dev libplist++-dev libplist-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
 )
+# The default configuration looks for the test and benchmark libraries too, so
+# they belong to a build here even when only the application is built; the
+# package is built without them.
+VENTARO_BUILD_PACKAGES=(build-essential "${VENTARO_BUILD_DEPENDS[@]}"
+    libgtest-dev libgmock-dev libbenchmark-dev)
 VENTARO_TEST_PACKAGES=(
     clang clang-format libclang-rt-14-dev
     python3-dbusmock python3-gi dbus libglib2.0-bin gnome-keyring libsecret-tools desktop-file-utils
+    appstream groff-base git
     xvfb xauth x11-utils xdotool imagemagick trayer fonts-dejavu-core
     sudo
 )
 VENTARO_DEMO_PACKAGES=(xvfb xauth x11-utils imagemagick trayer fonts-dejavu-core)
+# scripts/package: the Debian tools that build the package and check it.
+VENTARO_PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils git)
 
 as_root() {
     if [[ $(id -u) -eq 0 ]]; then

@@ -433,7 +433,8 @@ TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
         EXPECT_TRUE(commandLine.errorText().contains(QLatin1String(c.says)))
             << commandLine.errorText().toStdString();
     }
-    for (const char* option : {"--status", "--mode=auto", "--set-speed", "-h", "--help"})
+    for (const char* option :
+         {"--status", "--mode=auto", "--set-speed", "-h", "--help", "--version"})
         EXPECT_TRUE(CommandLine::isClientInvocation(
             {QStringLiteral("ventaro"), QString::fromLatin1(option)}))
             << option;

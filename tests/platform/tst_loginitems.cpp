@@ -119,14 +119,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, hide);
 
-        writeFile(autostart() + "/ventaro.desktop", entry);
+        writeFile(autostart() + "/org.ventaro.Ventaro.desktop", entry);
         bool ok = false;
         const std::optional<LoginItem> item = LoginItems(autostart()).entry(&ok);
         QVERIFY(ok);
         QVERIFY(item);
         QCOMPARE(item->path, path);
         QCOMPARE(item->hide, hide);
-        QCOMPARE(item->fileName, autostart() + "/ventaro.desktop");
+        QCOMPARE(item->fileName, autostart() + "/org.ventaro.Ventaro.desktop");
     }
 
     void execValueRoundTrips_data()
@@ -156,11 +156,12 @@ private slots:
 
         const std::optional<LoginItem> read = items.entry();
         QVERIFY(read);
-        QCOMPARE(*read, (LoginItem{program, false, autostart() + "/ventaro.desktop"}));
+        QCOMPARE(*read, (LoginItem{program, false, autostart() + "/org.ventaro.Ventaro.desktop"}));
 
         const QByteArray text = readAll(read->fileName);
-        for (const char* line : {"Type=Application\n", "Name=Ventaro\n", "Icon=ventaro\n",
-                                 "X-GNOME-Autostart-enabled=true\n", "Comment="})
+        for (const char* line :
+             {"Type=Application\n", "Name=Ventaro\n", "Icon=org.ventaro.Ventaro\n",
+              "X-GNOME-Autostart-enabled=true\n", "Comment="})
             QVERIFY2(text.contains(line), line);
 
         const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
@@ -182,7 +183,8 @@ private slots:
         const QString program = "/opt/Ventaro.app/bin/ventaro";
 
         QVERIFY(items.update(true, program));
-        QCOMPARE(filesIn(autostart()), (QStringList{"notes.desktop", "ventaro.desktop"}));
+        QCOMPARE(filesIn(autostart()),
+                 (QStringList{"notes.desktop", "org.ventaro.Ventaro.desktop"}));
         QVERIFY(items.update(true, program)); // already there: nothing added
         QCOMPARE(filesIn(autostart()).size(), 2);
 
@@ -214,12 +216,12 @@ private slots:
     void ourFileIsKeptAsItIs()
     {
         // Whatever it says: the user may have edited it.
-        writeFile(autostart() + "/ventaro.desktop", kOtherApp);
+        writeFile(autostart() + "/org.ventaro.Ventaro.desktop", kOtherApp);
         LoginItems items(autostart());
         QVERIFY(items.update(true, "/usr/bin/ventaro"));
         QVERIFY(items.update(true, "/usr/bin/ventaro"));
-        QCOMPARE(filesIn(autostart()), QStringList{"ventaro.desktop"});
-        QCOMPARE(readAll(autostart() + "/ventaro.desktop"), kOtherApp);
+        QCOMPARE(filesIn(autostart()), QStringList{"org.ventaro.Ventaro.desktop"});
+        QCOMPARE(readAll(autostart() + "/org.ventaro.Ventaro.desktop"), kOtherApp);
         QCOMPARE(items.entry()->path, QStringLiteral("/usr/bin/notes"));
     }
 
@@ -238,7 +240,7 @@ private slots:
     void whatIsNotAFileIsNeitherReadNorFollowed()
     {
         QFETCH(QString, kind);
-        const QString ours = autostart() + "/ventaro.desktop";
+        const QString ours = autostart() + "/org.ventaro.Ventaro.desktop";
         const QString target = m_tmp.filePath("target");
         QFile::remove(target);
         if (kind == "zero")
@@ -264,7 +266,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, cannotRead);
         QVERIFY(!items.update(true, "/opt/Ventaro.app/bin/ventaro"));
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(entries(), QStringList{"ventaro.desktop"});
+        QCOMPARE(entries(), QStringList{"org.ventaro.Ventaro.desktop"});
 
         QTest::ignoreMessage(QtWarningMsg, cannotRead);
         if (kind == "folder") {

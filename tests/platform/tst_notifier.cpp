@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(hints.value("urgency").metaType(), QMetaType::fromType<uchar>());
         QCOMPARE(hints.value("urgency").toInt(), urgency);
         QCOMPARE(hints.value(FreedesktopNotifier::kNameHint).toString(), QStringLiteral("Manual"));
-        QCOMPARE(hints.value("desktop-entry").toString(), QStringLiteral("ventaro"));
+        QCOMPARE(hints.value("desktop-entry").toString(), QStringLiteral("org.ventaro.Ventaro"));
     }
 
     void repeatedWarningReplacesTheOneShown()
