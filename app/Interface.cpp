@@ -1,5 +1,6 @@
 #include "Interface.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@ namespace ventaro {
 
 namespace {
 
-template <typename T> T* outlet(QWidget* form, const char* name)
+template <typename T> T* outlet(QObject* form, const char* name)
 {
     if (!form)
         return nullptr;
@@ -148,6 +149,14 @@ bool Interface::load()
     o.autoMaxTemp = outlet<QSpinBox>(main, "autoMaxTemp");
     o.targetRpmF = outlet<QLabel>(main, "targetRpmF");
     o.levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
+    o.actionManual = outlet<QAction>(main, "actionManual");
+    o.actionAutomatic = outlet<QAction>(main, "actionAutomatic");
+    o.actionMonitor = outlet<QAction>(main, "actionMonitor");
+    o.actionPreferences = outlet<QAction>(main, "actionPreferences");
+    o.actionHistory = outlet<QAction>(main, "actionHistory");
+    o.actionAbout = outlet<QAction>(main, "actionAbout");
+    o.actionQuit = outlet<QAction>(main, "actionQuit");
+    o.actionHomepage = outlet<QAction>(main, "actionHomepage");
     o.StatusBar = outlet<QWidget>(statusViews, "StatusBar");
     o.rpmView = outlet<QWidget>(statusViews, "rpmView");
     o.tempView = outlet<QWidget>(statusViews, "tempView");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -96,6 +97,16 @@ struct Outlets
     QMainWindow* mainwindow = nullptr;
     QWidget* manualV = nullptr;
     QWidget* automaticV = nullptr;
+
+    // The commands of the main window's menus; a form without one leaves it out.
+    QAction* actionManual = nullptr;
+    QAction* actionAutomatic = nullptr;
+    QAction* actionMonitor = nullptr;
+    QAction* actionPreferences = nullptr;
+    QAction* actionHistory = nullptr;
+    QAction* actionAbout = nullptr;
+    QAction* actionQuit = nullptr;
+    QAction* actionHomepage = nullptr;
 
     // Readings.
     QLabel* currentSpeed = nullptr;

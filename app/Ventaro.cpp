@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "Actions.h"
 #include "Authorization.h"
 #include "AutomaticControl.h"
 #include "Binder.h"
@@ -30,7 +31,6 @@
 #include "HistoryWindow.h"
 #include "IOService.h"
 #include "Interface.h"
-#include "ItemValidation.h"
 #include "Logging.h"
 #include "LoginItems.h"
 #include "MachineModel.h"
@@ -88,7 +88,7 @@ Ventaro::~Ventaro()
     delete m_binder;
     delete m_statusItems;
     delete m_toolbar;
-    delete m_validation;
+    delete m_actions;
     delete m_reminder;
     delete m_updates;
     delete m_displays;
@@ -143,24 +143,20 @@ void Ventaro::initialize()
 
 void Ventaro::connectActions()
 {
-    auto action = [this](const char* name) {
-        return m_ui.mainwindow->findChild<QAction*>(QLatin1String(name));
+    const std::pair<QAction*, void (Ventaro::*)()> commands[] = {
+        {m_ui.actionQuit, &Ventaro::terminate},
+        {m_ui.actionPreferences, &Ventaro::openPrefWindow},
+        {m_ui.actionMonitor, &Ventaro::openMonitor},
+        {m_ui.actionHistory, &Ventaro::openHistory},
+        {m_ui.actionAbout, &Ventaro::openAbout},
+        {m_ui.actionManual, &Ventaro::selectManual},
+        {m_ui.actionAutomatic, &Ventaro::selectAuto},
     };
-    if (QAction* a = action("actionQuit"))
-        connect(a, &QAction::triggered, this, &Ventaro::terminate);
-    if (QAction* a = action("actionPreferences"))
-        connect(a, &QAction::triggered, this, &Ventaro::openPrefWindow);
-    if (QAction* a = action("actionMonitor"))
-        connect(a, &QAction::triggered, this, &Ventaro::openMonitor);
-    if (QAction* a = action("actionHistory"))
-        connect(a, &QAction::triggered, this, &Ventaro::openHistory);
-    if (QAction* a = action("actionAbout"))
-        connect(a, &QAction::triggered, this, &Ventaro::openAbout);
-    if (QAction* a = action("actionManual"))
-        connect(a, &QAction::triggered, this, &Ventaro::selectManual);
-    if (QAction* a = action("actionAutomatic"))
-        connect(a, &QAction::triggered, this, &Ventaro::selectAuto);
-    if (QAction* a = action("actionHomepage")) {
+    for (const auto& [command, operation] : commands) {
+        if (command)
+            connect(command, &QAction::triggered, this, operation);
+    }
+    if (QAction* a = m_ui.actionHomepage) {
         connect(a, &QAction::triggered, this, &Ventaro::visitHomepage);
         m_webPages->offerHomepage(a);
     }
@@ -419,30 +415,25 @@ void Ventaro::createSubsystems()
                                     *m_authorization, this);
 }
 
-// The toolbar, the enabling of items, and the status items as the settings
+// The commands' enabling, the toolbar, and the status items as the settings
 // left them.
 void Ventaro::createStatusItems()
 {
-    m_validation = new ItemValidation(m_ui, *m_automatic, this);
-    const std::pair<const char*, const char*> rules[] = {
-        {"actionManual", "selectManual"},
-        {"actionAutomatic", "selectAuto"},
-        {"actionMonitor", "openMonitor"},
-        {"actionPreferences", "openPrefWindow"},
-    };
-    for (const auto& [name, operation] : rules)
-        ItemValidation::setAction(m_ui.mainwindow->findChild<QAction*>(QLatin1String(name)),
-                                  operation);
-    for (QAction* entry : m_ui.mainwindow->menuBar()->actions()) {
-        if (QMenu* menu = entry->menu())
-            m_validation->watch(menu);
-    }
-    m_toolbar =
-        new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation, this);
+    m_actions = new Actions({m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
+                             m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
+                            *m_automatic, m_ui.mainwindow, m_ui.prefwindow, this);
+    m_toolbar = new Toolbar(
+        m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *m_actions, [this] { openPrefWindow(); },
+        this);
 
-    m_statusItems =
-        new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
-                        m_machine->numFans, *this, *m_validation, m_env.trayHosts, this);
+    StatusItems::Commands commands{
+        [this] { m_manual->apply(); },
+        [this](int rpm) { m_manual->applyAtValue(rpm); },
+        [this] { m_automatic->activeAutomator(); },
+    };
+    m_statusItems = new StatusItems(m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic,
+                                    *m_temperatureController, m_machine->numFans, *m_actions,
+                                    std::move(commands), m_env.trayHosts, this);
     connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
     connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
             &StatusItems::showTemperatureUnit);
@@ -466,16 +457,6 @@ void Ventaro::toggleTmpStatusItem()
 void Ventaro::toggleModeStatusItem()
 {
     m_statusItems->toggleModeStatusItem();
-}
-
-bool Ventaro::validateToolbarItem(const QAction* item) const
-{
-    return m_validation->validateToolbarItem(item);
-}
-
-bool Ventaro::validateMenuItem(const QAction* item) const
-{
-    return m_validation->validateMenuItem(item);
 }
 
 void Ventaro::buildTemperatureRecords()

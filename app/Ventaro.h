@@ -17,7 +17,8 @@
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
 //   Toolbar             the main window's toolbar
-//   ItemValidation      the enabling of toolbar and menu items
+//   Actions             the commands of the menus, the toolbar and the tray, and
+//                       which of them may be chosen
 //   StatusItems         the status items in the system tray and their menu
 //   WebPages            the pages opened in the browser
 //   SoftwareUpdates     update checks and what they find
@@ -46,6 +47,7 @@ class QTabWidget;
 
 namespace ventaro {
 
+class Actions;
 class Authorization;
 class AutomaticControl;
 class Binder;
@@ -57,7 +59,6 @@ class FanMonitor;
 class HistoryRecorder;
 class HistoryWindow;
 class Interface;
-class ItemValidation;
 class KeyChain;
 class ManualControl;
 class Notifier;
@@ -180,10 +181,6 @@ public:
     void toggleTmpStatusItem();
     void toggleModeStatusItem();
 
-    // Whether a toolbar or a menu item may be chosen now.
-    bool validateToolbarItem(const QAction* item) const;
-    bool validateMenuItem(const QAction* item) const;
-
     // Sleep and wake.
     void registerForSleepWakeNotification();
     void deregisterForSleepWakeNotification();
@@ -242,6 +239,7 @@ public:
     SleepWake* sleepWake() const { return m_sleepWake; }
     StatusItems* statusItems() const { return m_statusItems; }
     Toolbar* fToolbar() const { return m_toolbar; }
+    Actions* actions() const { return m_actions; }
     SoftwareUpdates* softwareUpdates() const { return m_updates; }
     HistoryRecorder* historyRecorder() const { return m_history; }
     HistoryWindow* historyWindow() const { return m_historyWindow; }
@@ -295,7 +293,7 @@ private:
     AutomaticControl* m_automatic = nullptr;
     SleepWake* m_sleepWake = nullptr;
     PowerN* m_powerLog = nullptr;
-    ItemValidation* m_validation = nullptr;
+    Actions* m_actions = nullptr;
     Toolbar* m_toolbar = nullptr;
     StatusItems* m_statusItems = nullptr;
     std::unique_ptr<WebPages> m_webPages;
