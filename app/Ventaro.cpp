@@ -600,12 +600,6 @@ void Ventaro::setDynamicView(QWidget* view)
     m_views->setDynamicView(view);
 }
 
-void Ventaro::sync_sliders()
-{
-    if (m_manual)
-        m_manual->sync_sliders();
-}
-
 void Ventaro::apply()
 {
     m_manual->apply();
@@ -619,11 +613,6 @@ void Ventaro::applyDefault()
 void Ventaro::applyAtValue(int rpm)
 {
     m_manual->applyAtValue(rpm);
-}
-
-void Ventaro::applyAtValueIn(int rpm)
-{
-    m_manual->applyAtValueIn(rpm);
 }
 
 void Ventaro::automator()
@@ -646,11 +635,6 @@ void Ventaro::selectManual()
     m_automatic->selectManual();
 }
 
-void Ventaro::warningMode()
-{
-    m_automatic->warningMode();
-}
-
 void Ventaro::abortWarning()
 {
     m_automatic->abortWarning();
@@ -659,16 +643,6 @@ void Ventaro::abortWarning()
 void Ventaro::stopAutomator()
 {
     m_automatic->stopAutomator();
-}
-
-void Ventaro::setKey_external(const QString& key, const QString& value)
-{
-    m_writer->setKey_external(key, value);
-}
-
-void Ventaro::preauth()
-{
-    m_authorization->preauth();
 }
 
 void Ventaro::authWindow()
@@ -776,12 +750,6 @@ void Ventaro::enableLater()
 {
     if (m_reminder)
         m_reminder->enableLater();
-}
-
-void Ventaro::canbe()
-{
-    if (m_reminder)
-        m_reminder->canbe();
 }
 
 void Ventaro::paypal()

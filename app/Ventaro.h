@@ -156,21 +156,16 @@ public:
     void apply();
     void applyDefault();
     void applyAtValue(int rpm);
-    void applyAtValueIn(int rpm);
-    void sync_sliders();
 
     // Automatic control.
     void automator();
     void activeAutomator();
     void selectAuto();
     void selectManual();
-    void warningMode();
     void abortWarning();
     void stopAutomator();
 
-    // Privileged writes and their authorization.
-    void setKey_external(const QString& key, const QString& value);
-    void preauth();
+    // The administrator authorization.
     void authWindow();
     void authpanel_ok();
     void authpanel_abort();
@@ -205,7 +200,6 @@ public:
     void checkVersion();
     void setUpdate();
     void enableLater();
-    void canbe();
     void paypal();
     void visitHomepage();
     void visitGrowl();
@@ -225,9 +219,7 @@ public:
     const Outlets& ui() const { return m_ui; }
     bool supported() const { return m_machine.has_value(); }
     const std::optional<MachineProfile>& machine_defaults() const { return m_machine; }
-    QString model() const { return m_model; }
     RecordController* TemperatureController() const { return m_temperatureController; }
-    RecordController* autoModeControll() const { return m_autoModeControll; }
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;
     FanMonitor* monitor() const { return m_monitor; }
@@ -236,7 +228,6 @@ public:
     ManualControl* manualControl() const { return m_manual; }
     Authorization* authorization() const { return m_authorization; }
     PrivilegedWriter* writer() const { return m_writer; }
-    SleepWake* sleepWake() const { return m_sleepWake; }
     StatusItems* statusItems() const { return m_statusItems; }
     Toolbar* fToolbar() const { return m_toolbar; }
     Actions* actions() const { return m_actions; }
