@@ -62,9 +62,8 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
       m_hiddenProbe(&Ventaro::isApplicationHidden)
 {
     initialize();
-    m_temperatureController = new RecordController(this);
-    m_autoModeControll = new RecordController(this);
-    m_binder = new Binder(&m_settings, this);
+    m_temperatureController = std::make_unique<RecordController>(this);
+    m_autoModeControll = std::make_unique<RecordController>(this);
     // A window read later from a damaged form: say so, then end the usual way,
     // so that the fans are left as the user wants them.
     m_interface = std::make_unique<Interface>(*m_env.bundle, [this](const QString& error) {
@@ -73,6 +72,8 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
                                 error, {tr("Quit")});
         terminate();
     });
+    // After the forms, so that the bindings to their widgets end before them.
+    m_binder = std::make_unique<Binder>(&m_settings, this);
     if (!m_interface->isLoaded())
         return;
     m_ui = m_interface->outlets();
@@ -82,27 +83,7 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
     connectActions();
 }
 
-Ventaro::~Ventaro()
-{
-    // Bindings and subsystems refer to widgets of the forms: end them first.
-    delete m_binder;
-    delete m_statusItems;
-    delete m_toolbar;
-    delete m_actions;
-    delete m_reminder;
-    delete m_updates;
-    delete m_displays;
-    delete m_preferences;
-    delete m_manual;
-    delete m_automatic;
-    m_restore.reset();
-    delete m_writer;
-    delete m_authorization;
-    delete m_sleepWake;
-    delete m_monitor;
-    m_views.reset();
-    m_interface.reset();
-}
+Ventaro::~Ventaro() = default;
 
 bool Ventaro::isLoaded() const
 {
@@ -181,7 +162,7 @@ void Ventaro::awakeFromNib()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
             Qt::UniqueConnection);
     if (m_env.powerSources)
-        m_powerLog = new PowerN(*m_env.powerSources, this);
+        m_powerLog = std::make_unique<PowerN>(*m_env.powerSources, this);
 
     if (!m_machine) {
         // Not registered for sleep first: nothing would answer the system while
@@ -337,11 +318,11 @@ bool Ventaro::askLaunchAtStartUp()
 // and the login item.
 void Ventaro::setUpServices()
 {
-    m_updates = new SoftwareUpdates(
+    m_updates = std::make_unique<SoftwareUpdates>(
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
         m_env.bundle->networkModulePath(), this);
-    m_reminder = new DonationReminder(m_ui, m_settings, *m_webPages, m_env.now, this);
+    m_reminder = std::make_unique<DonationReminder>(m_ui, m_settings, *m_webPages, m_env.now, this);
     m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) { wireServicePreferences(prefs); });
 }
 
@@ -372,23 +353,25 @@ void Ventaro::wireServicePreferences(QDialog* prefs)
 void Ventaro::createSubsystems()
 {
     const MachineProfile& profile = *m_machine;
-    m_displays = new Displays(m_ui, *m_binder, autoModeRecord(), m_temperatureController, this);
-    m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
-    m_authorization = new Authorization(
+    m_displays = std::make_unique<Displays>(m_ui, *m_binder, autoModeRecord(),
+                                            m_temperatureController.get(), this);
+    m_preferences = std::make_unique<Preferences>(m_ui, *m_binder, m_settings,
+                                                  m_temperatureController.get(), this);
+    m_authorization = std::make_unique<Authorization>(
         m_ui, m_settings, *m_env.runner, *m_env.keychain, [this] { openMonitor(); },
         !m_env.runner->needsPassword(), this);
-    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization,
-                                    m_env.bundle->pathForResource(QStringLiteral("smc")),
-                                    QString::fromStdString(smc::SMCServiceChoice()), this);
+    m_writer = std::make_unique<PrivilegedWriter>(
+        *m_env.runner, *m_authorization, m_env.bundle->pathForResource(QStringLiteral("smc")),
+        QString::fromStdString(smc::SMCServiceChoice()), this);
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
-    m_manual = new ManualControl(m_ui, *m_binder, m_settings, profile, *m_writer,
-                                 m_temperatureController, this);
-    m_automatic =
-        new AutomaticControl(m_ui, m_settings, profile, *m_writer, *m_manual, *m_views,
-                             m_env.notifier, autoModeRecord(), m_temperatureController, this);
-    connect(m_authorization, &Authorization::panelAccepted, m_manual,
+    m_manual = std::make_unique<ManualControl>(m_ui, *m_binder, m_settings, profile, *m_writer,
+                                               m_temperatureController.get(), this);
+    m_automatic = std::make_unique<AutomaticControl>(
+        m_ui, m_settings, profile, *m_writer, *m_manual, *m_views, m_env.notifier, autoModeRecord(),
+        m_temperatureController.get(), this);
+    connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
             [this] { m_manual->apply(); });
-    connect(m_authorization, &Authorization::panelCancelled, this, [this] {
+    connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
         // Cancelling in automatic mode toggles the controller.
         if (m_automatic->VALIDATE() == 1)
             m_automatic->activeAutomator();
@@ -398,31 +381,37 @@ void Ventaro::createSubsystems()
     if (auto* noise = m_ui.automaticV->findChild<QWidget*>(QStringLiteral("noiseSwitch")))
         m_binder->bind(noise, autoModeRecord(), QStringLiteral("noise"));
 
-    m_monitor = new FanMonitor(
-        *m_conn, profile, m_settings, autoModeRecord(), m_temperatureController,
+    m_monitor = std::make_unique<FanMonitor>(
+        *m_conn, profile, m_settings, autoModeRecord(), m_temperatureController.get(),
         [this] { return m_hiddenProbe(); }, this);
-    m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
+    m_warning = std::make_unique<TemperatureWarning>(m_settings, m_env.notifier, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_warning.get(),
+            &TemperatureWarning::passRead);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_automatic.get(),
             &AutomaticControl::readingsChanged);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
-    m_history = new HistoryRecorder(profile.numFans, m_automatic, {}, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_history, &HistoryRecorder::record);
-    m_historyWindow = new HistoryWindow(*m_history, m_settings, *m_automatic, autoModeRecord(),
-                                        m_temperatureController, m_ui.mainwindow);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_displays.get(),
+            &Displays::showReadings);
+    m_history = std::make_unique<HistoryRecorder>(profile.numFans, m_automatic.get(),
+                                                  HistoryRecorder::Clock{}, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_history.get(),
+            &HistoryRecorder::record);
+    m_historyWindow =
+        std::make_unique<HistoryWindow>(*m_history, m_settings, *m_automatic, autoModeRecord(),
+                                        m_temperatureController.get(), m_ui.mainwindow);
     if (m_env.powerEvents)
-        m_sleepWake = new SleepWake(*m_env.powerEvents, *m_monitor, *m_automatic, *m_manual,
-                                    *m_authorization, this);
+        m_sleepWake = std::make_unique<SleepWake>(*m_env.powerEvents, *m_monitor, *m_automatic,
+                                                  *m_manual, *m_authorization, this);
 }
 
 // The commands' enabling, the toolbar, and the status items as the settings
 // left them.
 void Ventaro::createStatusItems()
 {
-    m_actions = new Actions({m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
-                             m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
-                            *m_automatic, m_ui.mainwindow, m_ui.prefwindow, this);
-    m_toolbar = new Toolbar(
+    m_actions = std::make_unique<Actions>(
+        Actions::Commands{m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
+                          m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
+        *m_automatic, m_ui.mainwindow, m_ui.prefwindow, this);
+    m_toolbar = std::make_unique<Toolbar>(
         m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *m_actions, [this] { openPrefWindow(); },
         this);
 
@@ -431,11 +420,12 @@ void Ventaro::createStatusItems()
         [this](int rpm) { m_manual->applyAtValue(rpm); },
         [this] { m_automatic->activeAutomator(); },
     };
-    m_statusItems = new StatusItems(m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic,
-                                    *m_temperatureController, m_machine->numFans, *m_actions,
-                                    std::move(commands), m_env.trayHosts, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
-    connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
+    m_statusItems = std::make_unique<StatusItems>(
+        m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
+        m_machine->numFans, *m_actions, std::move(commands), m_env.trayHosts, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_statusItems.get(),
+            &StatusItems::showReadings);
+    connect(m_temperatureController.get(), &RecordController::selectionChanged, m_statusItems.get(),
             &StatusItems::showTemperatureUnit);
 }
 

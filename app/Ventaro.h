@@ -219,21 +219,21 @@ public:
     const Outlets& ui() const { return m_ui; }
     bool supported() const { return m_machine.has_value(); }
     const std::optional<MachineProfile>& machine_defaults() const { return m_machine; }
-    RecordController* TemperatureController() const { return m_temperatureController; }
+    RecordController* TemperatureController() const { return m_temperatureController.get(); }
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;
-    FanMonitor* monitor() const { return m_monitor; }
-    TemperatureWarning* temperatureWarning() const { return m_warning; }
-    AutomaticControl* automaticControl() const { return m_automatic; }
-    ManualControl* manualControl() const { return m_manual; }
-    Authorization* authorization() const { return m_authorization; }
-    PrivilegedWriter* writer() const { return m_writer; }
-    StatusItems* statusItems() const { return m_statusItems; }
-    Toolbar* fToolbar() const { return m_toolbar; }
-    Actions* actions() const { return m_actions; }
-    SoftwareUpdates* softwareUpdates() const { return m_updates; }
-    HistoryRecorder* historyRecorder() const { return m_history; }
-    HistoryWindow* historyWindow() const { return m_historyWindow; }
+    FanMonitor* monitor() const { return m_monitor.get(); }
+    TemperatureWarning* temperatureWarning() const { return m_warning.get(); }
+    AutomaticControl* automaticControl() const { return m_automatic.get(); }
+    ManualControl* manualControl() const { return m_manual.get(); }
+    Authorization* authorization() const { return m_authorization.get(); }
+    PrivilegedWriter* writer() const { return m_writer.get(); }
+    StatusItems* statusItems() const { return m_statusItems.get(); }
+    Toolbar* fToolbar() const { return m_toolbar.get(); }
+    Actions* actions() const { return m_actions.get(); }
+    SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
+    HistoryRecorder* historyRecorder() const { return m_history.get(); }
+    HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
 
 signals:
     // The start is complete: the controller takes requests from outside.
@@ -261,42 +261,48 @@ private:
     // The SMC was not reached: why, and how to reach it, in an alert with `button`.
     void tellNoSmc(const QString& button);
 
+    // Declared in the order of construction, so that they end in reverse: the
+    // subsystems before the widgets of the forms they drive, the forms before
+    // the records and the SMC connection.
     Environment m_env;
     Settings& m_settings;
-    std::unique_ptr<SmcConnection> m_conn;
-    QString m_model;
-    std::optional<MachineProfile> m_machine;
-    std::unique_ptr<Interface> m_interface;
-    Outlets m_ui;
-    RecordController* m_temperatureController = nullptr;
-    RecordController* m_autoModeControll = nullptr;
-    Binder* m_binder = nullptr;
-    std::unique_ptr<ViewSwitcher> m_views;
-    std::unique_ptr<WindowActions> m_windows;
-    FanMonitor* m_monitor = nullptr;
-    TemperatureWarning* m_warning = nullptr;
-    Displays* m_displays = nullptr;
-    Preferences* m_preferences = nullptr;
-    Authorization* m_authorization = nullptr;
-    PrivilegedWriter* m_writer = nullptr;
-    std::unique_ptr<QuitRestore> m_restore;
-    ManualControl* m_manual = nullptr;
-    AutomaticControl* m_automatic = nullptr;
-    SleepWake* m_sleepWake = nullptr;
-    PowerN* m_powerLog = nullptr;
-    Actions* m_actions = nullptr;
-    Toolbar* m_toolbar = nullptr;
-    StatusItems* m_statusItems = nullptr;
-    std::unique_ptr<WebPages> m_webPages;
-    SoftwareUpdates* m_updates = nullptr;
-    DonationReminder* m_reminder = nullptr;
-    HistoryRecorder* m_history = nullptr;
-    HistoryWindow* m_historyWindow = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
     bool m_launchFinished = false;
     bool m_terminating = false;
+    // At construction.
+    std::unique_ptr<SmcConnection> m_conn;
+    QString m_model;
+    std::optional<MachineProfile> m_machine;
+    std::unique_ptr<RecordController> m_temperatureController;
+    std::unique_ptr<RecordController> m_autoModeControll;
+    std::unique_ptr<Interface> m_interface;
+    Outlets m_ui;
+    std::unique_ptr<Binder> m_binder;
+    std::unique_ptr<ViewSwitcher> m_views;
+    std::unique_ptr<WindowActions> m_windows;
+    std::unique_ptr<WebPages> m_webPages;
+    // At awakeFromNib().
+    std::unique_ptr<PowerN> m_powerLog;
+    std::unique_ptr<Displays> m_displays;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<Authorization> m_authorization;
+    std::unique_ptr<PrivilegedWriter> m_writer;
+    std::unique_ptr<QuitRestore> m_restore;
+    std::unique_ptr<ManualControl> m_manual;
+    std::unique_ptr<AutomaticControl> m_automatic;
+    std::unique_ptr<FanMonitor> m_monitor;
+    std::unique_ptr<TemperatureWarning> m_warning;
+    std::unique_ptr<HistoryRecorder> m_history;
+    std::unique_ptr<HistoryWindow> m_historyWindow;
+    std::unique_ptr<SleepWake> m_sleepWake;
+    std::unique_ptr<Actions> m_actions;
+    std::unique_ptr<Toolbar> m_toolbar;
+    std::unique_ptr<StatusItems> m_statusItems;
+    // At finishLaunching().
+    std::unique_ptr<SoftwareUpdates> m_updates;
+    std::unique_ptr<DonationReminder> m_reminder;
 };
 
 } // namespace ventaro
