@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -128,6 +129,7 @@ struct Outlets
     QSpinBox* autoIdleTemp = nullptr;
     QSpinBox* autoMaxTemp = nullptr;
     QLabel* targetRpmF = nullptr;
+    QWidget* noiseSwitch = nullptr; // may be absent
     Deferred<QDialog> worningpanel;
     Deferred<QDialog> worningpanelbar;
 
@@ -135,6 +137,14 @@ struct Outlets
     Deferred<QDialog> prefwindow;
     Deferred<QTabWidget> tabview;
     Deferred<QComboBox> UpdatePopUp;
+    // Controls of the preferences and about windows that a form may leave out.
+    Deferred<QDialogButtonBox> prefButtons;
+    Deferred<QPushButton> growlButton;
+    Deferred<QPushButton> checkNowButton;
+    Deferred<QCheckBox> prefAtStartUp;
+    Deferred<QCheckBox> prefAutoapply;
+    Deferred<QCheckBox> prefAutoStartA;
+    Deferred<QDialogButtonBox> aboutButtons;
     Deferred<QDialog> aboutPanel;
     Deferred<QLabel> programinfo;
     Deferred<QLabel> copyright;

@@ -142,16 +142,16 @@ void Ventaro::connectActions()
         m_webPages->offerHomepage(a);
     }
 
-    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog*) {
         connect(m_ui.tabview, &QTabWidget::currentChanged, this,
                 [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
-        if (auto* box = prefs->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
+        if (QDialogButtonBox* box = m_ui.prefButtons)
             connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
-        if (auto* growl = prefs->findChild<QPushButton*>(QStringLiteral("growlButton")))
+        if (QPushButton* growl = m_ui.growlButton)
             connect(growl, &QPushButton::clicked, this, &Ventaro::visitGrowl);
     });
-    m_ui.aboutPanel.whenLoaded(this, [](QDialog* about) {
-        if (auto* box = about->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
+    m_ui.aboutPanel.whenLoaded(this, [this](QDialog* about) {
+        if (QDialogButtonBox* box = m_ui.aboutButtons)
             connect(box, &QDialogButtonBox::rejected, about, &QDialog::close);
     });
 }
@@ -323,10 +323,10 @@ void Ventaro::setUpServices()
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
         m_env.bundle->networkModulePath(), this);
     m_reminder = std::make_unique<DonationReminder>(m_ui, m_settings, *m_webPages, m_env.now, this);
-    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) { wireServicePreferences(prefs); });
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog*) { wireServicePreferences(); });
 }
 
-void Ventaro::wireServicePreferences(QDialog* prefs)
+void Ventaro::wireServicePreferences()
 {
     if (m_ui.UpdatePopUp) {
         const QVariant stored = m_settings.object(key::SUScheduledCheckInterval);
@@ -337,15 +337,15 @@ void Ventaro::wireServicePreferences(QDialog* prefs)
             SoftwareUpdates::indexOfInterval(interval.isValid() ? interval.toLongLong() : 0));
         connect(m_ui.UpdatePopUp, &QComboBox::activated, this, &Ventaro::setUpdate);
     }
-    auto* checkNow = prefs->findChild<QPushButton*>(QStringLiteral("checkNowButton"));
+    QPushButton* checkNow = m_ui.checkNowButton;
     if (checkNow)
         connect(checkNow, &QPushButton::clicked, this, &Ventaro::checkVersion);
     m_updates->offerControls({m_ui.UpdatePopUp.get(), checkNow});
     // The check boxes write their settings themselves; clicked comes after that.
-    if (auto* atStartUp = prefs->findChild<QCheckBox*>(QStringLiteral("prefAtStartUp")))
+    if (QCheckBox* atStartUp = m_ui.prefAtStartUp)
         connect(atStartUp, &QCheckBox::clicked, this, &Ventaro::lounchAtStartUp);
-    for (const char* name : {"prefAutoapply", "prefAutoStartA"}) {
-        if (auto* box = prefs->findChild<QCheckBox*>(QLatin1String(name)))
+    for (QCheckBox* box : {m_ui.prefAutoapply.get(), m_ui.prefAutoStartA.get()}) {
+        if (box)
             connect(box, &QCheckBox::clicked, this, [this, box] { togleAutoApply(box); });
     }
 }
@@ -378,8 +378,8 @@ void Ventaro::createSubsystems()
     });
     m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
     m_binder->bind(m_ui.autoMaxTemp, autoModeRecord(), QStringLiteral("maxtemp"));
-    if (auto* noise = m_ui.automaticV->findChild<QWidget*>(QStringLiteral("noiseSwitch")))
-        m_binder->bind(noise, autoModeRecord(), QStringLiteral("noise"));
+    if (m_ui.noiseSwitch)
+        m_binder->bind(m_ui.noiseSwitch, autoModeRecord(), QStringLiteral("noise"));
 
     m_monitor = std::make_unique<FanMonitor>(
         *m_conn, profile, m_settings, autoModeRecord(), m_temperatureController.get(),

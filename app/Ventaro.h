@@ -255,7 +255,7 @@ private:
     void setUpNotifications();
     bool askLaunchAtStartUp();
     void setUpServices();
-    void wireServicePreferences(QDialog* prefs);
+    void wireServicePreferences();
     void requestTermination();
     void tellUnsupported();
     // The SMC was not reached: why, and how to reach it, in an alert with `button`.
