@@ -199,6 +199,9 @@ bool Interface::deferForms()
     o.prefAtStartUp = optionalChild<QCheckBox>(o.prefwindow, "prefAtStartUp");
     o.prefAutoapply = optionalChild<QCheckBox>(o.prefwindow, "prefAutoapply");
     o.prefAutoStartA = optionalChild<QCheckBox>(o.prefwindow, "prefAutoStartA");
+    o.prefNotific = optionalChild<QCheckBox>(o.prefwindow, "prefNotific");
+    o.prefNotifictemp = optionalChild<QSpinBox>(o.prefwindow, "prefNotifictemp");
+    o.unitPopUp = optionalChild<QComboBox>(o.prefwindow, "unitPopUp");
 
     o.aboutPanel = deferDialog("About.ui", [this](QDialog* about) { showIcon(about); });
     o.programinfo = deferChild<QLabel>(o.aboutPanel, "programinfo");
@@ -207,6 +210,7 @@ bool Interface::deferForms()
 
     o.donateWindow = deferDialog("Donate.ui");
     o.mybelater = deferChild<QPushButton>(o.donateWindow, "mybelater");
+    o.donateButton = optionalChild<QPushButton>(o.donateWindow, "donateButton");
 
     o.authpanel = deferDialog("AuthPanel.ui", [](QDialog* panel) {
         panel->setWindowModality(Qt::WindowModal);

@@ -145,6 +145,10 @@ struct Outlets
     Deferred<QCheckBox> prefAutoapply;
     Deferred<QCheckBox> prefAutoStartA;
     Deferred<QDialogButtonBox> aboutButtons;
+    Deferred<QCheckBox> prefNotific;
+    Deferred<QSpinBox> prefNotifictemp;
+    Deferred<QComboBox> unitPopUp;
+    Deferred<QPushButton> donateButton;
     Deferred<QDialog> aboutPanel;
     Deferred<QLabel> programinfo;
     Deferred<QLabel> copyright;
