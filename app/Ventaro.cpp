@@ -736,18 +736,6 @@ void Ventaro::setUpdate()
         m_updates->setUpdate(m_ui.UpdatePopUp->currentIndex());
 }
 
-void Ventaro::enableLater()
-{
-    if (m_reminder)
-        m_reminder->enableLater();
-}
-
-void Ventaro::paypal()
-{
-    if (m_reminder)
-        m_reminder->paypal();
-}
-
 void Ventaro::visitHomepage()
 {
     m_webPages->open(m_webPages->homepage());

@@ -193,14 +193,12 @@ public:
     // would never see that request.
     bool isTerminating() const { return m_terminating; }
 
-    // Login item, Dock icon, updates, reminder and links.
+    // Login item, Dock icon, updates and links.
     void lounchAtStartUp();
     bool checkModeStatus() const;
     void togleAutoApply(const QAbstractButton* sender);
     void checkVersion();
     void setUpdate();
-    void enableLater();
-    void paypal();
     void visitHomepage();
     void visitGrowl();
 
@@ -232,6 +230,7 @@ public:
     Toolbar* fToolbar() const { return m_toolbar.get(); }
     Actions* actions() const { return m_actions.get(); }
     SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
+    DonationReminder* donationReminder() const { return m_reminder.get(); }
     HistoryRecorder* historyRecorder() const { return m_history.get(); }
     HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
 
