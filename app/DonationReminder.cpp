@@ -21,9 +21,9 @@ DonationReminder::DonationReminder(const Outlets& outlets, Settings& settings,
 {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
-    m_outlets.donateWindow.whenLoaded(this, [this](QDialog* window) {
+    m_outlets.donateWindow.whenLoaded(this, [this](QDialog*) {
         connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
-        if (auto* donate = window->findChild<QPushButton*>(QStringLiteral("donateButton"))) {
+        if (QPushButton* donate = m_outlets.donateButton) {
             connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
             m_pages.offerDonationPage(donate);
         }

@@ -1,5 +1,6 @@
 #include "Interface.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,7 @@ namespace ventaro {
 
 namespace {
 
-template <typename T> T* outlet(QWidget* form, const char* name)
+template <typename T> T* outlet(QObject* form, const char* name)
 {
     if (!form)
         return nullptr;
@@ -38,6 +39,12 @@ template <typename T> T* outlet(QWidget* form, const char* name)
     if (!found)
         qCWarning(lcStartup) << "user-interface file lacks" << name;
     return found;
+}
+
+// A control of `form` that the form may leave out: nullptr then.
+template <typename T> Deferred<T> optionalChild(const Deferred<QDialog>& form, const char* name)
+{
+    return Deferred<T>([form, name] { return form->findChild<T*>(QLatin1String(name)); });
 }
 
 // The forms use Qt's widgets and our own, never a plugin of Qt Designer; but
@@ -148,7 +155,16 @@ bool Interface::load()
     o.autoIdleTemp = outlet<QSpinBox>(main, "autoIdleTemp");
     o.autoMaxTemp = outlet<QSpinBox>(main, "autoMaxTemp");
     o.targetRpmF = outlet<QLabel>(main, "targetRpmF");
+    o.noiseSwitch = main->findChild<QWidget*>(QStringLiteral("noiseSwitch"));
     o.levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
+    o.actionManual = outlet<QAction>(main, "actionManual");
+    o.actionAutomatic = outlet<QAction>(main, "actionAutomatic");
+    o.actionMonitor = outlet<QAction>(main, "actionMonitor");
+    o.actionPreferences = outlet<QAction>(main, "actionPreferences");
+    o.actionHistory = outlet<QAction>(main, "actionHistory");
+    o.actionAbout = outlet<QAction>(main, "actionAbout");
+    o.actionQuit = outlet<QAction>(main, "actionQuit");
+    o.actionHomepage = outlet<QAction>(main, "actionHomepage");
     o.StatusBar = outlet<QWidget>(statusViews, "StatusBar");
     o.rpmView = outlet<QWidget>(statusViews, "rpmView");
     o.tempView = outlet<QWidget>(statusViews, "tempView");
@@ -176,16 +192,25 @@ bool Interface::deferForms()
     Outlets& o = m_outlets;
     o.prefwindow = deferDialog("Preferences.ui");
     o.tabview = deferChild<QTabWidget>(o.prefwindow, "tabview");
-    o.UpdatePopUp = Deferred<QComboBox>([prefs = o.prefwindow] {
-        return prefs->findChild<QComboBox*>(QStringLiteral("UpdatePopUp"));
-    });
+    o.UpdatePopUp = optionalChild<QComboBox>(o.prefwindow, "UpdatePopUp");
+    o.prefButtons = optionalChild<QDialogButtonBox>(o.prefwindow, "prefButtons");
+    o.growlButton = optionalChild<QPushButton>(o.prefwindow, "growlButton");
+    o.checkNowButton = optionalChild<QPushButton>(o.prefwindow, "checkNowButton");
+    o.prefAtStartUp = optionalChild<QCheckBox>(o.prefwindow, "prefAtStartUp");
+    o.prefAutoapply = optionalChild<QCheckBox>(o.prefwindow, "prefAutoapply");
+    o.prefAutoStartA = optionalChild<QCheckBox>(o.prefwindow, "prefAutoStartA");
+    o.prefNotific = optionalChild<QCheckBox>(o.prefwindow, "prefNotific");
+    o.prefNotifictemp = optionalChild<QSpinBox>(o.prefwindow, "prefNotifictemp");
+    o.unitPopUp = optionalChild<QComboBox>(o.prefwindow, "unitPopUp");
 
     o.aboutPanel = deferDialog("About.ui", [this](QDialog* about) { showIcon(about); });
     o.programinfo = deferChild<QLabel>(o.aboutPanel, "programinfo");
     o.copyright = deferChild<QLabel>(o.aboutPanel, "copyright");
+    o.aboutButtons = optionalChild<QDialogButtonBox>(o.aboutPanel, "aboutButtons");
 
     o.donateWindow = deferDialog("Donate.ui");
     o.mybelater = deferChild<QPushButton>(o.donateWindow, "mybelater");
+    o.donateButton = optionalChild<QPushButton>(o.donateWindow, "donateButton");
 
     o.authpanel = deferDialog("AuthPanel.ui", [](QDialog* panel) {
         panel->setWindowModality(Qt::WindowModal);

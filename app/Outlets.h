@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -98,6 +99,16 @@ struct Outlets
     QWidget* manualV = nullptr;
     QWidget* automaticV = nullptr;
 
+    // The commands of the main window's menus; a form without one leaves it out.
+    QAction* actionManual = nullptr;
+    QAction* actionAutomatic = nullptr;
+    QAction* actionMonitor = nullptr;
+    QAction* actionPreferences = nullptr;
+    QAction* actionHistory = nullptr;
+    QAction* actionAbout = nullptr;
+    QAction* actionQuit = nullptr;
+    QAction* actionHomepage = nullptr;
+
     // Readings.
     QLabel* currentSpeed = nullptr;
     QLabel* currentSpeed1 = nullptr;
@@ -118,6 +129,7 @@ struct Outlets
     QSpinBox* autoIdleTemp = nullptr;
     QSpinBox* autoMaxTemp = nullptr;
     QLabel* targetRpmF = nullptr;
+    QWidget* noiseSwitch = nullptr; // may be absent
     Deferred<QDialog> worningpanel;
     Deferred<QDialog> worningpanelbar;
 
@@ -125,6 +137,18 @@ struct Outlets
     Deferred<QDialog> prefwindow;
     Deferred<QTabWidget> tabview;
     Deferred<QComboBox> UpdatePopUp;
+    // Controls of the preferences and about windows that a form may leave out.
+    Deferred<QDialogButtonBox> prefButtons;
+    Deferred<QPushButton> growlButton;
+    Deferred<QPushButton> checkNowButton;
+    Deferred<QCheckBox> prefAtStartUp;
+    Deferred<QCheckBox> prefAutoapply;
+    Deferred<QCheckBox> prefAutoStartA;
+    Deferred<QDialogButtonBox> aboutButtons;
+    Deferred<QCheckBox> prefNotific;
+    Deferred<QSpinBox> prefNotifictemp;
+    Deferred<QComboBox> unitPopUp;
+    Deferred<QPushButton> donateButton;
     Deferred<QDialog> aboutPanel;
     Deferred<QLabel> programinfo;
     Deferred<QLabel> copyright;

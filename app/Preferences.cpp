@@ -35,10 +35,12 @@ void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
     for (const Deferred<QDialog>* form :
          {&outlets.prefwindow, &outlets.worningpanel, &outlets.worningpanelbar})
         form->whenLoaded(this, bindForm);
-    outlets.prefwindow.whenLoaded(this, [](QDialog* prefs) {
+    // The outlets outlive this object; a copy of their controls kept in the
+    // window's wiring would keep the window's loader alive with it.
+    outlets.prefwindow.whenLoaded(this, [&outlets](QDialog*) {
         // The threshold only matters while warnings are on.
-        auto* warn = prefs->findChild<QCheckBox*>(QStringLiteral("prefNotific"));
-        auto* threshold = prefs->findChild<QSpinBox*>(QStringLiteral("prefNotifictemp"));
+        QCheckBox* warn = outlets.prefNotific;
+        QSpinBox* threshold = outlets.prefNotifictemp;
         if (warn && threshold) {
             threshold->setEnabled(warn->isChecked());
             connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
@@ -48,8 +50,8 @@ void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
 
 void Preferences::bindUnit(const Outlets& outlets)
 {
-    outlets.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
-        if (auto* unit = prefs->findChild<QComboBox*>(QStringLiteral("unitPopUp")))
+    outlets.prefwindow.whenLoaded(this, [this, &outlets](QDialog*) {
+        if (QComboBox* unit = outlets.unitPopUp)
             followUnit(unit);
     });
 }

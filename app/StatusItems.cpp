@@ -8,18 +8,16 @@
 #include <QMenu>
 #include <QPalette>
 
+#include "Actions.h"
 #include "AutomaticControl.h"
 #include "Bundle.h"
 #include "Displays.h"
 #include "InfoBar.h"
-#include "ItemValidation.h"
-#include "Outlets.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "StatusItem.h"
 #include "TrayHosts.h"
-#include "Ventaro.h"
 
 namespace ventaro {
 
@@ -43,14 +41,13 @@ QString iconNumber(double value, bool known)
 
 } // namespace
 
-StatusItems::StatusItems(const Outlets& outlets, Settings& settings, const Bundle& bundle,
+StatusItems::StatusItems(QMainWindow* mainWindow, Settings& settings, const Bundle& bundle,
                          const AutomaticControl& automatic, const RecordController& temperatures,
-                         int numFans, Ventaro& controller, ItemValidation& validation,
-                         TrayHosts* hosts, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_settings(settings), m_bundle(bundle),
-      m_automatic(automatic), m_temperatures(temperatures), m_numFans(numFans),
-      m_controller(controller), m_validation(validation), m_painter(panelTextColor(hosts)),
-      m_hosts(hosts)
+                         int numFans, const Actions& actions, Commands commands, TrayHosts* hosts,
+                         QObject* parent)
+    : QObject(parent), m_mainWindow(mainWindow), m_settings(settings), m_bundle(bundle),
+      m_automatic(automatic), m_temperatures(temperatures), m_numFans(numFans), m_actions(actions),
+      m_commands(std::move(commands)), m_painter(panelTextColor(hosts)), m_hosts(hosts)
 {
     buildMenus();
     connect(&automatic, &AutomaticControl::displayChanged, this, &StatusItems::showDisplay);
@@ -71,8 +68,8 @@ void StatusItems::buildMenus()
 
     m_itemMonitor = m_menuItemMenu->addAction(QString());
     m_itemMonitor->setEnabled(false);
-    addItem(m_menuItemMenu, tr("Manual Mode"), &Ventaro::selectManual, "selectManual");
-    addItem(m_menuItemMenu, tr("Automatic Mode"), &Ventaro::selectAuto, "selectAuto");
+    addEntry(m_menuItemMenu, m_actions.manual(), tr("Manual Mode"));
+    addEntry(m_menuItemMenu, m_actions.automatic(), tr("Automatic Mode"));
     m_settingsItemMenu = m_menuItemMenu->addMenu(m_manualMenu);
     m_menuItemMenu->addSeparator();
     m_itemRpm =
@@ -82,31 +79,27 @@ void StatusItems::buildMenus()
     m_itemMode =
         m_menuItemMenu->addAction(tr("Show Mode"), this, &StatusItems::toggleModeStatusItem);
     m_menuItemMenu->addSeparator();
-    addItem(m_menuItemMenu, tr("Show Ventaro"), &Ventaro::openMonitor, "openMonitor");
-    addItem(m_menuItemMenu, tr("Preferences…"), &Ventaro::openPrefWindow, "openPrefWindow");
-    addItem(m_menuItemMenu, tr("About Ventaro"), &Ventaro::openAbout);
+    addEntry(m_menuItemMenu, m_actions.monitor(), tr("Show Ventaro"));
+    addEntry(m_menuItemMenu, m_actions.preferences(), tr("Preferences…"));
+    addEntry(m_menuItemMenu, m_actions.about(), tr("About Ventaro"));
     m_menuItemMenu->addSeparator();
-    addItem(m_menuItemMenu, tr("Quit Ventaro"), &Ventaro::terminate);
+    addEntry(m_menuItemMenu, m_actions.quit(), tr("Quit Ventaro"));
 
-    addItem(m_manualMenu, tr("Apply Manual Speeds"), &Ventaro::apply);
+    m_manualMenu->addAction(tr("Apply Manual Speeds"), this, [this] { m_commands.apply(); });
     m_manualMenu->addSeparator();
 
     m_menuItemState = m_autoMenu->addAction(QString());
     m_menuItemState->setEnabled(false);
-    m_menuItemGo = addItem(m_autoMenu, QString(), &Ventaro::activeAutomator);
+    m_menuItemGo = m_autoMenu->addAction(QString(), this, [this] { m_commands.activeAutomator(); });
 
-    for (QMenu* menu : {m_menuItemMenu, m_manualMenu, m_autoMenu})
-        m_validation.watch(menu);
     showDisplay();
 }
 
-QAction* StatusItems::addItem(QMenu* menu, const QString& title, void (Ventaro::*operation)(),
-                              const char* rule)
+QAction* StatusItems::addEntry(QMenu* menu, QAction* command, const QString& title)
 {
-    QAction* item = menu->addAction(title, &m_controller, operation);
-    if (rule)
-        ItemValidation::setAction(item, rule);
-    return item;
+    QAction* entry = m_actions.entry(command, title, menu);
+    menu->addAction(entry);
+    return entry;
 }
 
 StatusItem* StatusItems::createItem(const QString& id, const QString& title)
@@ -141,8 +134,8 @@ void StatusItems::toggleMenuStatusItem()
         for (const int rpm : {2000, 3000, 4000, 5000}) {
             QAction* item = m_manualMenu->addAction(tr("Set to %1 RPM").arg(rpm));
             item->setData(rpm); // the tag
-            connect(item, &QAction::triggered, &m_controller,
-                    [this, item] { m_controller.applyAtValue(item->data().toInt()); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { m_commands.applyAtValue(item->data().toInt()); });
         }
     } else {
         m_itemMonitor->setText(tr("Mode: Automatic"));
@@ -377,7 +370,7 @@ void StatusItems::showTrayNotice(bool show)
                                  "the window back."));
     m_trayNotice->setObjectName(QStringLiteral("trayNotice"));
     m_trayNotice->setWordWrap(true);
-    showInfoBar(m_outlets.mainwindow, m_trayNotice);
+    showInfoBar(m_mainWindow, m_trayNotice);
 }
 
 } // namespace ventaro

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "FanMonitor.h"
@@ -24,19 +25,18 @@
 
 class QAction;
 class QLabel;
+class QMainWindow;
 class QMenu;
 
 namespace ventaro {
 
+class Actions;
 class AutomaticControl;
 class Bundle;
-class ItemValidation;
 class RecordController;
 class Settings;
 class StatusItem;
 class TrayHosts;
-class Ventaro;
-struct Outlets;
 
 class StatusItems : public QObject
 {
@@ -45,13 +45,22 @@ class StatusItems : public QObject
 public:
     static constexpr int kSpeedItemCount = 4;
 
-    // `temperatures` holds the temperature records, the selected one in the
-    // unit shown. `hosts`: the tray hosts; none: the desktop's, looked for when
-    // the main item is made.
-    StatusItems(const Outlets& outlets, Settings& settings, const Bundle& bundle,
+    // What the entries of the submenus run that no menu of the main window has.
+    struct Commands
+    {
+        std::function<void()> apply;
+        std::function<void(int rpm)> applyAtValue;
+        std::function<void()> activeAutomator;
+    };
+
+    // `actions`: the application's commands, whose entries the status menu
+    // holds. `temperatures` holds the temperature records, the selected one in
+    // the unit shown. `mainWindow` tells when there is no tray. `hosts`: the
+    // tray hosts; none: the desktop's, looked for when the main item is made.
+    StatusItems(QMainWindow* mainWindow, Settings& settings, const Bundle& bundle,
                 const AutomaticControl& automatic, const RecordController& temperatures,
-                int numFans, Ventaro& controller, ItemValidation& validation,
-                TrayHosts* hosts = nullptr, QObject* parent = nullptr);
+                int numFans, const Actions& actions, Commands commands, TrayHosts* hosts = nullptr,
+                QObject* parent = nullptr);
     ~StatusItems() override;
 
     // Creates the main item and fills the status menu; runs once.
@@ -96,8 +105,7 @@ private:
     };
 
     void buildMenus();
-    QAction* addItem(QMenu* menu, const QString& title, void (Ventaro::*operation)(),
-                     const char* rule = nullptr);
+    QAction* addEntry(QMenu* menu, QAction* command, const QString& title);
     StatusItem* createItem(const QString& id, const QString& title);
     void showDisplay();
     void drawMain();
@@ -111,14 +119,14 @@ private:
     void followTrayHosts();
     void showTrayNotice(bool show);
 
-    const Outlets& m_outlets;
+    QMainWindow* m_mainWindow;
     Settings& m_settings;
     const Bundle& m_bundle;
     const AutomaticControl& m_automatic;
     const RecordController& m_temperatures;
     int m_numFans;
-    Ventaro& m_controller;
-    ItemValidation& m_validation;
+    const Actions& m_actions;
+    Commands m_commands;
     StatusIconPainter m_painter;
     FanReadings m_readings;
 

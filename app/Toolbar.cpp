@@ -6,10 +6,9 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include "Actions.h"
 #include "Bundle.h"
-#include "ItemValidation.h"
 #include "PolishedWindow.h"
-#include "Ventaro.h"
 
 namespace ventaro {
 
@@ -25,9 +24,10 @@ const QString kPreferences = QStringLiteral("Preferences");
 } // namespace
 
 Toolbar::Toolbar(QMainWindow* window, QWidget* statusBarView, const Bundle& bundle,
-                 Ventaro& controller, ItemValidation& validation, QObject* parent)
+                 const Actions& actions, std::function<void()> openPreferences, QObject* parent)
     : QObject(parent), m_toolbar(new QToolBar(QStringLiteral("Beta Toolbar"), window)),
-      m_statusBarView(statusBarView), m_bundle(bundle), m_controller(controller)
+      m_statusBarView(statusBarView), m_bundle(bundle), m_actions(actions),
+      m_openPreferences(std::move(openPreferences))
 {
     m_toolbar->setObjectName(QStringLiteral("Beta Toolbar"));
     m_toolbar->setMovable(false);
@@ -37,8 +37,6 @@ Toolbar::Toolbar(QMainWindow* window, QWidget* statusBarView, const Bundle& bund
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const QString& identifier : toolbarDefaultItemIdentifiers())
         insert(identifier);
-    for (QAction* item : m_toolbar->actions())
-        validation.addToolbarItem(item);
     if (auto* polished = qobject_cast<PolishedWindow*>(window))
         polished->setToolbar(m_toolbar);
     else
@@ -62,17 +60,15 @@ QAction* Toolbar::itemForItemIdentifier(const QString& identifier)
 {
     QAction* item = nullptr;
     if (identifier == kManual) {
-        item = imageItem(identifier, tr("Manual"), tr("Swith to manual mode"),
-                         QStringLiteral("manualM.png"));
-        connect(item, &QAction::triggered, &m_controller, &Ventaro::selectManual);
+        item = commandItem(m_actions.manual(), tr("Swith to manual mode"),
+                           QStringLiteral("manualM.png"));
     } else if (identifier == kAutomatic) {
-        item = imageItem(identifier, tr("Automatic"), tr("Swith to automatic mode"),
-                         QStringLiteral("automaticA.png"));
-        connect(item, &QAction::triggered, &m_controller, &Ventaro::selectAuto);
+        item = commandItem(m_actions.automatic(), tr("Swith to automatic mode"),
+                           QStringLiteral("automaticA.png"));
     } else if (identifier == kPreferences) {
         item = imageItem(identifier, tr("Preferences"), tr("Open Preferences Panel"),
                          QStringLiteral("pref.png"));
-        connect(item, &QAction::triggered, &m_controller, &Ventaro::openPrefWindow);
+        connect(item, &QAction::triggered, this, [this] { m_openPreferences(); });
     } else if (identifier == kMonitor) {
         auto* monitor = new QWidgetAction(m_toolbar);
         monitor->setObjectName(identifier);
@@ -95,16 +91,50 @@ QAction* Toolbar::imageItem(const QString& identifier, const QString& label, con
     return item;
 }
 
+// The menu bar's command, drawn in the toolbar as an image: its text
+// without the mnemonic is the toolbar's label ("&Manual": "Manual"). The
+// image stays out of the menus, which show none.
+QAction* Toolbar::commandItem(QAction* command, const QString& toolTip, const QString& image)
+{
+    if (!command)
+        return nullptr;
+    command->setIcon(m_bundle.imageNamed(image));
+    command->setIconVisibleInMenu(false);
+    command->setToolTip(toolTip);
+    return command;
+}
+
 void Toolbar::insert(const QString& identifier)
 {
+    QAction* item = nullptr;
     if (identifier == kFlexibleSpace) {
         auto* space = new QWidget(m_toolbar);
         space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_toolbar->addWidget(space)->setObjectName(kFlexibleSpace);
-        return;
-    }
-    if (QAction* item = itemForItemIdentifier(identifier))
+        item = m_toolbar->addWidget(space);
+        item->setObjectName(kFlexibleSpace);
+    } else if ((item = itemForItemIdentifier(identifier))) {
         m_toolbar->addAction(item);
+    }
+    if (item)
+        m_items.emplace_back(identifier, item);
+}
+
+QAction* Toolbar::item(const QString& identifier) const
+{
+    for (const auto& [id, item] : m_items) {
+        if (id == identifier)
+            return item;
+    }
+    return nullptr;
+}
+
+QString Toolbar::identifierOf(const QAction* item) const
+{
+    for (const auto& [id, held] : m_items) {
+        if (held == item)
+            return id;
+    }
+    return {};
 }
 
 } // namespace ventaro

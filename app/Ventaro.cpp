@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "Actions.h"
 #include "Authorization.h"
 #include "AuthorizationPanel.h"
 #include "AutomaticControl.h"
@@ -32,7 +33,6 @@
 #include "HistoryWindow.h"
 #include "IOService.h"
 #include "Interface.h"
-#include "ItemValidation.h"
 #include "Logging.h"
 #include "LoginItems.h"
 #include "MachineModel.h"
@@ -65,9 +65,8 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
       m_hiddenProbe(&Ventaro::isApplicationHidden)
 {
     initialize();
-    m_temperatureController = new RecordController(this);
-    m_autoModeControll = new RecordController(this);
-    m_binder = new Binder(&m_settings, this);
+    m_temperatureController = std::make_unique<RecordController>(this);
+    m_autoModeControll = std::make_unique<RecordController>(this);
     // A window read later from a damaged form: say so, then end the usual way,
     // so that the fans are left as the user wants them.
     m_interface = std::make_unique<Interface>(*m_env.bundle, [this](const QString& error) {
@@ -76,6 +75,8 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
                                 error, {tr("Quit")});
         terminate();
     });
+    // After the forms, so that the bindings to their widgets end before them.
+    m_binder = std::make_unique<Binder>(&m_settings, this);
     if (!m_interface->isLoaded())
         return;
     m_ui = m_interface->outlets();
@@ -85,30 +86,7 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
     connectActions();
 }
 
-Ventaro::~Ventaro()
-{
-    // Bindings and subsystems refer to widgets of the forms: end them first.
-    delete m_binder;
-    delete m_statusItems;
-    delete m_toolbar;
-    delete m_validation;
-    delete m_reminder;
-    delete m_updates;
-    delete m_displays;
-    delete m_preferences;
-    m_manualView.reset();
-    m_automaticView.reset();
-    delete m_manual;
-    delete m_automatic;
-    m_restore.reset();
-    delete m_writer;
-    delete m_authPanel;
-    delete m_authorization;
-    delete m_sleepWake;
-    delete m_monitor;
-    m_views.reset();
-    m_interface.reset();
-}
+Ventaro::~Ventaro() = default;
 
 bool Ventaro::isLoaded() const
 {
@@ -149,38 +127,34 @@ void Ventaro::initialize()
 
 void Ventaro::connectActions()
 {
-    auto action = [this](const char* name) {
-        return m_ui.mainwindow->findChild<QAction*>(QLatin1String(name));
+    const std::pair<QAction*, void (Ventaro::*)()> commands[] = {
+        {m_ui.actionQuit, &Ventaro::terminate},
+        {m_ui.actionPreferences, &Ventaro::openPrefWindow},
+        {m_ui.actionMonitor, &Ventaro::openMonitor},
+        {m_ui.actionHistory, &Ventaro::openHistory},
+        {m_ui.actionAbout, &Ventaro::openAbout},
+        {m_ui.actionManual, &Ventaro::selectManual},
+        {m_ui.actionAutomatic, &Ventaro::selectAuto},
     };
-    if (QAction* a = action("actionQuit"))
-        connect(a, &QAction::triggered, this, &Ventaro::terminate);
-    if (QAction* a = action("actionPreferences"))
-        connect(a, &QAction::triggered, this, &Ventaro::openPrefWindow);
-    if (QAction* a = action("actionMonitor"))
-        connect(a, &QAction::triggered, this, &Ventaro::openMonitor);
-    if (QAction* a = action("actionHistory"))
-        connect(a, &QAction::triggered, this, &Ventaro::openHistory);
-    if (QAction* a = action("actionAbout"))
-        connect(a, &QAction::triggered, this, &Ventaro::openAbout);
-    if (QAction* a = action("actionManual"))
-        connect(a, &QAction::triggered, this, &Ventaro::selectManual);
-    if (QAction* a = action("actionAutomatic"))
-        connect(a, &QAction::triggered, this, &Ventaro::selectAuto);
-    if (QAction* a = action("actionHomepage")) {
+    for (const auto& [command, operation] : commands) {
+        if (command)
+            connect(command, &QAction::triggered, this, operation);
+    }
+    if (QAction* a = m_ui.actionHomepage) {
         connect(a, &QAction::triggered, this, &Ventaro::visitHomepage);
         m_webPages->offerHomepage(a);
     }
 
-    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) {
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog*) {
         connect(m_ui.tabview, &QTabWidget::currentChanged, this,
                 [this](int index) { tabViewDidSelectTabViewItem(m_ui.tabview, index); });
-        if (auto* box = prefs->findChild<QDialogButtonBox*>(QStringLiteral("prefButtons")))
+        if (QDialogButtonBox* box = m_ui.prefButtons)
             connect(box, &QDialogButtonBox::rejected, this, &Ventaro::closePrefWindow);
-        if (auto* growl = prefs->findChild<QPushButton*>(QStringLiteral("growlButton")))
+        if (QPushButton* growl = m_ui.growlButton)
             connect(growl, &QPushButton::clicked, this, &Ventaro::visitGrowl);
     });
-    m_ui.aboutPanel.whenLoaded(this, [](QDialog* about) {
-        if (auto* box = about->findChild<QDialogButtonBox*>(QStringLiteral("aboutButtons")))
+    m_ui.aboutPanel.whenLoaded(this, [this](QDialog* about) {
+        if (QDialogButtonBox* box = m_ui.aboutButtons)
             connect(box, &QDialogButtonBox::rejected, about, &QDialog::close);
     });
 }
@@ -191,7 +165,7 @@ void Ventaro::awakeFromNib()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
             Qt::UniqueConnection);
     if (m_env.powerSources)
-        m_powerLog = new PowerN(*m_env.powerSources, this);
+        m_powerLog = std::make_unique<PowerN>(*m_env.powerSources, this);
 
     if (!m_machine) {
         // Not registered for sleep first: nothing would answer the system while
@@ -347,15 +321,15 @@ bool Ventaro::askLaunchAtStartUp()
 // and the login item.
 void Ventaro::setUpServices()
 {
-    m_updates = new SoftwareUpdates(
+    m_updates = std::make_unique<SoftwareUpdates>(
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
         m_env.bundle->networkModulePath(), this);
-    m_reminder = new DonationReminder(m_ui, m_settings, *m_webPages, m_env.now, this);
-    m_ui.prefwindow.whenLoaded(this, [this](QDialog* prefs) { wireServicePreferences(prefs); });
+    m_reminder = std::make_unique<DonationReminder>(m_ui, m_settings, *m_webPages, m_env.now, this);
+    m_ui.prefwindow.whenLoaded(this, [this](QDialog*) { wireServicePreferences(); });
 }
 
-void Ventaro::wireServicePreferences(QDialog* prefs)
+void Ventaro::wireServicePreferences()
 {
     if (m_ui.UpdatePopUp) {
         const QVariant stored = m_settings.object(key::SUScheduledCheckInterval);
@@ -366,15 +340,15 @@ void Ventaro::wireServicePreferences(QDialog* prefs)
             SoftwareUpdates::indexOfInterval(interval.isValid() ? interval.toLongLong() : 0));
         connect(m_ui.UpdatePopUp, &QComboBox::activated, this, &Ventaro::setUpdate);
     }
-    auto* checkNow = prefs->findChild<QPushButton*>(QStringLiteral("checkNowButton"));
+    QPushButton* checkNow = m_ui.checkNowButton;
     if (checkNow)
         connect(checkNow, &QPushButton::clicked, this, &Ventaro::checkVersion);
     m_updates->offerControls({m_ui.UpdatePopUp.get(), checkNow});
     // The check boxes write their settings themselves; clicked comes after that.
-    if (auto* atStartUp = prefs->findChild<QCheckBox*>(QStringLiteral("prefAtStartUp")))
+    if (QCheckBox* atStartUp = m_ui.prefAtStartUp)
         connect(atStartUp, &QCheckBox::clicked, this, &Ventaro::lounchAtStartUp);
-    for (const char* name : {"prefAutoapply", "prefAutoStartA"}) {
-        if (auto* box = prefs->findChild<QCheckBox*>(QLatin1String(name)))
+    for (QCheckBox* box : {m_ui.prefAutoapply.get(), m_ui.prefAutoStartA.get()}) {
+        if (box)
             connect(box, &QCheckBox::clicked, this, [this, box] { togleAutoApply(box); });
     }
 }
@@ -382,79 +356,85 @@ void Ventaro::wireServicePreferences(QDialog* prefs)
 void Ventaro::createSubsystems()
 {
     const MachineProfile& profile = *m_machine;
-    m_displays = new Displays(m_ui, *m_binder, autoModeRecord(), m_temperatureController, this);
-    m_preferences = new Preferences(m_ui, *m_binder, m_settings, m_temperatureController, this);
-    m_authorization = new Authorization(m_settings, *m_env.runner, *m_env.keychain,
-                                        !m_env.runner->needsPassword(), this);
-    m_authPanel = new AuthorizationPanel(
+    m_displays = std::make_unique<Displays>(m_ui, *m_binder, autoModeRecord(),
+                                            m_temperatureController.get(), this);
+    m_preferences = std::make_unique<Preferences>(m_ui, *m_binder, m_settings,
+                                                  m_temperatureController.get(), this);
+    m_authorization = std::make_unique<Authorization>(m_settings, *m_env.runner, *m_env.keychain,
+                                                      !m_env.runner->needsPassword(), this);
+    m_authPanel = std::make_unique<AuthorizationPanel>(
         *m_authorization,
-        {m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user, m_ui.authpanel_pw,
-         m_ui.authpanel_invalid, m_ui.authpanel_buttons},
+        AuthorizationPanel::Widgets{m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user,
+                                    m_ui.authpanel_pw, m_ui.authpanel_invalid,
+                                    m_ui.authpanel_buttons},
         [this] { openMonitor(); }, this);
-    m_writer = new PrivilegedWriter(*m_env.runner, *m_authorization, m_env.bundle->smcToolPath(),
-                                    QString::fromStdString(smc::SMCServiceChoice()), this);
+    m_writer = std::make_unique<PrivilegedWriter>(
+        *m_env.runner, *m_authorization, m_env.bundle->smcToolPath(),
+        QString::fromStdString(smc::SMCServiceChoice()), this);
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
-    m_manual =
-        new ManualControl(m_settings, profile, writesOf(*m_writer), m_temperatureController, this);
-    m_automatic =
-        new AutomaticControl(m_settings, profile, writesOf(*m_writer), *m_manual, m_env.notifier,
-                             autoModeRecord(), m_temperatureController, this);
+    m_manual = std::make_unique<ManualControl>(m_settings, profile, writesOf(*m_writer),
+                                               m_temperatureController.get(), this);
+    m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
+                                                     *m_manual, m_env.notifier, autoModeRecord(),
+                                                     m_temperatureController.get(), this);
     m_manualView = std::make_unique<ManualView>(m_ui, *m_binder, *m_manual);
     m_automaticView = std::make_unique<AutomaticView>(m_ui, *m_views, *m_automatic);
-    connect(m_authorization, &Authorization::panelAccepted, m_manual,
+    connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
             [this] { m_manual->apply(); });
-    connect(m_authorization, &Authorization::panelCancelled, this, [this] {
+    connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
         // Cancelling in automatic mode toggles the controller.
         if (m_automatic->VALIDATE() == Mode::Automatic)
             m_automatic->activeAutomator();
     });
     m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
     m_binder->bind(m_ui.autoMaxTemp, autoModeRecord(), QStringLiteral("maxtemp"));
-    if (auto* noise = m_ui.automaticV->findChild<QWidget*>(QStringLiteral("noiseSwitch")))
-        m_binder->bind(noise, autoModeRecord(), QStringLiteral("noise"));
+    if (m_ui.noiseSwitch)
+        m_binder->bind(m_ui.noiseSwitch, autoModeRecord(), QStringLiteral("noise"));
 
-    m_monitor = new FanMonitor(
+    m_monitor = std::make_unique<FanMonitor>(
         *m_conn, profile, m_settings, [this] { return m_hiddenProbe(); }, this);
-    m_warning = new TemperatureWarning(m_settings, m_env.notifier, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_warning, &TemperatureWarning::passRead);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_automatic,
+    m_warning = std::make_unique<TemperatureWarning>(m_settings, m_env.notifier, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_warning.get(),
+            &TemperatureWarning::passRead);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_automatic.get(),
             &AutomaticControl::readingsChanged);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_displays, &Displays::showReadings);
-    m_history = new HistoryRecorder(profile.numFans, m_automatic, {}, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_history, &HistoryRecorder::record);
-    m_historyWindow = new HistoryWindow(*m_history, m_settings, *m_automatic, autoModeRecord(),
-                                        m_temperatureController, m_ui.mainwindow);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_displays.get(),
+            &Displays::showReadings);
+    m_history = std::make_unique<HistoryRecorder>(profile.numFans, m_automatic.get(),
+                                                  HistoryRecorder::Clock{}, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_history.get(),
+            &HistoryRecorder::record);
+    m_historyWindow =
+        std::make_unique<HistoryWindow>(*m_history, m_settings, *m_automatic, autoModeRecord(),
+                                        m_temperatureController.get(), m_ui.mainwindow);
     if (m_env.powerEvents)
-        m_sleepWake = new SleepWake(*m_env.powerEvents, *m_monitor, *m_automatic, *m_manual,
-                                    *m_authorization, this);
+        m_sleepWake = std::make_unique<SleepWake>(*m_env.powerEvents, *m_monitor, *m_automatic,
+                                                  *m_manual, *m_authorization, this);
 }
 
-// The toolbar, the enabling of items, and the status items as the settings
+// The commands' enabling, the toolbar, and the status items as the settings
 // left them.
 void Ventaro::createStatusItems()
 {
-    m_validation = new ItemValidation(m_ui, *m_automatic, this);
-    const std::pair<const char*, const char*> rules[] = {
-        {"actionManual", "selectManual"},
-        {"actionAutomatic", "selectAuto"},
-        {"actionMonitor", "openMonitor"},
-        {"actionPreferences", "openPrefWindow"},
-    };
-    for (const auto& [name, operation] : rules)
-        ItemValidation::setAction(m_ui.mainwindow->findChild<QAction*>(QLatin1String(name)),
-                                  operation);
-    for (QAction* entry : m_ui.mainwindow->menuBar()->actions()) {
-        if (QMenu* menu = entry->menu())
-            m_validation->watch(menu);
-    }
-    m_toolbar =
-        new Toolbar(m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *this, *m_validation, this);
+    m_actions = std::make_unique<Actions>(
+        Actions::Commands{m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
+                          m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
+        *m_automatic, m_ui.mainwindow, m_ui.prefwindow, this);
+    m_toolbar = std::make_unique<Toolbar>(
+        m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *m_actions, [this] { openPrefWindow(); },
+        this);
 
-    m_statusItems =
-        new StatusItems(m_ui, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
-                        m_machine->numFans, *this, *m_validation, m_env.trayHosts, this);
-    connect(m_monitor, &FanMonitor::readingsChanged, m_statusItems, &StatusItems::showReadings);
-    connect(m_temperatureController, &RecordController::selectionChanged, m_statusItems,
+    StatusItems::Commands commands{
+        [this] { m_manual->apply(); },
+        [this](int rpm) { m_manual->applyAtValue(rpm); },
+        [this] { m_automatic->activeAutomator(); },
+    };
+    m_statusItems = std::make_unique<StatusItems>(
+        m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
+        m_machine->numFans, *m_actions, std::move(commands), m_env.trayHosts, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_statusItems.get(),
+            &StatusItems::showReadings);
+    connect(m_temperatureController.get(), &RecordController::selectionChanged, m_statusItems.get(),
             &StatusItems::showTemperatureUnit);
 }
 
@@ -476,16 +456,6 @@ void Ventaro::toggleTmpStatusItem()
 void Ventaro::toggleModeStatusItem()
 {
     m_statusItems->toggleModeStatusItem();
-}
-
-bool Ventaro::validateToolbarItem(const QAction* item) const
-{
-    return m_validation->validateToolbarItem(item);
-}
-
-bool Ventaro::validateMenuItem(const QAction* item) const
-{
-    return m_validation->validateMenuItem(item);
 }
 
 void Ventaro::buildTemperatureRecords()
@@ -629,12 +599,6 @@ void Ventaro::setDynamicView(QWidget* view)
     m_views->setDynamicView(view);
 }
 
-void Ventaro::sync_sliders()
-{
-    if (m_manualView)
-        m_manualView->sync_sliders();
-}
-
 void Ventaro::apply()
 {
     m_manual->apply();
@@ -648,11 +612,6 @@ void Ventaro::applyDefault()
 void Ventaro::applyAtValue(int rpm)
 {
     m_manual->applyAtValue(rpm);
-}
-
-void Ventaro::applyAtValueIn(int rpm)
-{
-    m_manual->applyAtValueIn(rpm);
 }
 
 void Ventaro::automator()
@@ -675,11 +634,6 @@ void Ventaro::selectManual()
     m_automatic->selectManual();
 }
 
-void Ventaro::warningMode()
-{
-    m_automatic->warningMode();
-}
-
 void Ventaro::abortWarning()
 {
     m_automatic->abortWarning();
@@ -688,16 +642,6 @@ void Ventaro::abortWarning()
 void Ventaro::stopAutomator()
 {
     m_automatic->stopAutomator();
-}
-
-void Ventaro::setKey_external(const QString& key, const QString& value)
-{
-    m_writer->setKey_external(key, value);
-}
-
-void Ventaro::preauth()
-{
-    m_authorization->preauth();
 }
 
 void Ventaro::authWindow()
@@ -799,24 +743,6 @@ void Ventaro::setUpdate()
 {
     if (m_updates && m_ui.UpdatePopUp)
         m_updates->setUpdate(m_ui.UpdatePopUp->currentIndex());
-}
-
-void Ventaro::enableLater()
-{
-    if (m_reminder)
-        m_reminder->enableLater();
-}
-
-void Ventaro::canbe()
-{
-    if (m_reminder)
-        m_reminder->canbe();
-}
-
-void Ventaro::paypal()
-{
-    if (m_reminder)
-        m_reminder->paypal();
 }
 
 void Ventaro::visitHomepage()

@@ -20,7 +20,8 @@
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
 //   Toolbar             the main window's toolbar
-//   ItemValidation      the enabling of toolbar and menu items
+//   Actions             the commands of the menus, the toolbar and the tray, and
+//                       which of them may be chosen
 //   StatusItems         the status items in the system tray and their menu
 //   WebPages            the pages opened in the browser
 //   SoftwareUpdates     update checks and what they find
@@ -49,6 +50,7 @@ class QTabWidget;
 
 namespace ventaro {
 
+class Actions;
 class Authorization;
 class AuthorizationPanel;
 class AutomaticControl;
@@ -62,7 +64,6 @@ class FanMonitor;
 class HistoryRecorder;
 class HistoryWindow;
 class Interface;
-class ItemValidation;
 class KeyChain;
 class ManualControl;
 class ManualView;
@@ -161,21 +162,16 @@ public:
     void apply();
     void applyDefault();
     void applyAtValue(int rpm);
-    void applyAtValueIn(int rpm);
-    void sync_sliders();
 
     // Automatic control.
     void automator();
     void activeAutomator();
     void selectAuto();
     void selectManual();
-    void warningMode();
     void abortWarning();
     void stopAutomator();
 
-    // Privileged writes and their authorization.
-    void setKey_external(const QString& key, const QString& value);
-    void preauth();
+    // The administrator authorization.
     void authWindow();
     void authpanel_ok();
     void authpanel_abort();
@@ -185,10 +181,6 @@ public:
     void toggleRpmStatusItem();
     void toggleTmpStatusItem();
     void toggleModeStatusItem();
-
-    // Whether a toolbar or a menu item may be chosen now.
-    bool validateToolbarItem(const QAction* item) const;
-    bool validateMenuItem(const QAction* item) const;
 
     // Sleep and wake.
     void registerForSleepWakeNotification();
@@ -207,15 +199,12 @@ public:
     // would never see that request.
     bool isTerminating() const { return m_terminating; }
 
-    // Login item, Dock icon, updates, reminder and links.
+    // Login item, Dock icon, updates and links.
     void lounchAtStartUp();
     bool checkModeStatus() const;
     void togleAutoApply(const QAbstractButton* sender);
     void checkVersion();
     void setUpdate();
-    void enableLater();
-    void canbe();
-    void paypal();
     void visitHomepage();
     void visitGrowl();
 
@@ -234,23 +223,22 @@ public:
     const Outlets& ui() const { return m_ui; }
     bool supported() const { return m_machine.has_value(); }
     const std::optional<MachineProfile>& machine_defaults() const { return m_machine; }
-    QString model() const { return m_model; }
-    RecordController* TemperatureController() const { return m_temperatureController; }
-    RecordController* autoModeControll() const { return m_autoModeControll; }
+    RecordController* TemperatureController() const { return m_temperatureController.get(); }
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;
-    FanMonitor* monitor() const { return m_monitor; }
-    TemperatureWarning* temperatureWarning() const { return m_warning; }
-    AutomaticControl* automaticControl() const { return m_automatic; }
-    ManualControl* manualControl() const { return m_manual; }
-    Authorization* authorization() const { return m_authorization; }
-    PrivilegedWriter* writer() const { return m_writer; }
-    SleepWake* sleepWake() const { return m_sleepWake; }
-    StatusItems* statusItems() const { return m_statusItems; }
-    Toolbar* fToolbar() const { return m_toolbar; }
-    SoftwareUpdates* softwareUpdates() const { return m_updates; }
-    HistoryRecorder* historyRecorder() const { return m_history; }
-    HistoryWindow* historyWindow() const { return m_historyWindow; }
+    FanMonitor* monitor() const { return m_monitor.get(); }
+    TemperatureWarning* temperatureWarning() const { return m_warning.get(); }
+    AutomaticControl* automaticControl() const { return m_automatic.get(); }
+    ManualControl* manualControl() const { return m_manual.get(); }
+    Authorization* authorization() const { return m_authorization.get(); }
+    PrivilegedWriter* writer() const { return m_writer.get(); }
+    StatusItems* statusItems() const { return m_statusItems.get(); }
+    Toolbar* fToolbar() const { return m_toolbar.get(); }
+    Actions* actions() const { return m_actions.get(); }
+    SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
+    DonationReminder* donationReminder() const { return m_reminder.get(); }
+    HistoryRecorder* historyRecorder() const { return m_history.get(); }
+    HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
 
 signals:
     // The start is complete: the controller takes requests from outside.
@@ -272,51 +260,57 @@ private:
     void setUpNotifications();
     bool askLaunchAtStartUp();
     void setUpServices();
-    void wireServicePreferences(QDialog* prefs);
+    void wireServicePreferences();
     void requestTermination();
     void tellUnsupported();
     // The SMC was not reached: why, and how to reach it, in an alert with `button`.
     void tellNoSmc(const QString& button);
 
+    // Declared in the order of construction, so that they end in reverse: the
+    // subsystems before the widgets of the forms they drive, the forms before
+    // the records and the SMC connection.
     Environment m_env;
     Settings& m_settings;
-    std::unique_ptr<SmcConnection> m_conn;
-    QString m_model;
-    std::optional<MachineProfile> m_machine;
-    std::unique_ptr<Interface> m_interface;
-    Outlets m_ui;
-    RecordController* m_temperatureController = nullptr;
-    RecordController* m_autoModeControll = nullptr;
-    Binder* m_binder = nullptr;
-    std::unique_ptr<ViewSwitcher> m_views;
-    std::unique_ptr<WindowActions> m_windows;
-    FanMonitor* m_monitor = nullptr;
-    TemperatureWarning* m_warning = nullptr;
-    Displays* m_displays = nullptr;
-    Preferences* m_preferences = nullptr;
-    Authorization* m_authorization = nullptr;
-    AuthorizationPanel* m_authPanel = nullptr;
-    PrivilegedWriter* m_writer = nullptr;
-    std::unique_ptr<QuitRestore> m_restore;
-    ManualControl* m_manual = nullptr;
-    AutomaticControl* m_automatic = nullptr;
-    std::unique_ptr<ManualView> m_manualView;
-    std::unique_ptr<AutomaticView> m_automaticView;
-    SleepWake* m_sleepWake = nullptr;
-    PowerN* m_powerLog = nullptr;
-    ItemValidation* m_validation = nullptr;
-    Toolbar* m_toolbar = nullptr;
-    StatusItems* m_statusItems = nullptr;
-    std::unique_ptr<WebPages> m_webPages;
-    SoftwareUpdates* m_updates = nullptr;
-    DonationReminder* m_reminder = nullptr;
-    HistoryRecorder* m_history = nullptr;
-    HistoryWindow* m_historyWindow = nullptr;
     std::function<bool()> m_hiddenProbe;
     std::function<void()> m_terminationRequest;
     bool m_terminated = false;
     bool m_launchFinished = false;
     bool m_terminating = false;
+    // At construction.
+    std::unique_ptr<SmcConnection> m_conn;
+    QString m_model;
+    std::optional<MachineProfile> m_machine;
+    std::unique_ptr<RecordController> m_temperatureController;
+    std::unique_ptr<RecordController> m_autoModeControll;
+    std::unique_ptr<Interface> m_interface;
+    Outlets m_ui;
+    std::unique_ptr<Binder> m_binder;
+    std::unique_ptr<ViewSwitcher> m_views;
+    std::unique_ptr<WindowActions> m_windows;
+    std::unique_ptr<WebPages> m_webPages;
+    // At awakeFromNib().
+    std::unique_ptr<PowerN> m_powerLog;
+    std::unique_ptr<Displays> m_displays;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<Authorization> m_authorization;
+    std::unique_ptr<AuthorizationPanel> m_authPanel;
+    std::unique_ptr<PrivilegedWriter> m_writer;
+    std::unique_ptr<QuitRestore> m_restore;
+    std::unique_ptr<ManualControl> m_manual;
+    std::unique_ptr<AutomaticControl> m_automatic;
+    std::unique_ptr<ManualView> m_manualView;
+    std::unique_ptr<AutomaticView> m_automaticView;
+    std::unique_ptr<FanMonitor> m_monitor;
+    std::unique_ptr<TemperatureWarning> m_warning;
+    std::unique_ptr<HistoryRecorder> m_history;
+    std::unique_ptr<HistoryWindow> m_historyWindow;
+    std::unique_ptr<SleepWake> m_sleepWake;
+    std::unique_ptr<Actions> m_actions;
+    std::unique_ptr<Toolbar> m_toolbar;
+    std::unique_ptr<StatusItems> m_statusItems;
+    // At finishLaunching().
+    std::unique_ptr<SoftwareUpdates> m_updates;
+    std::unique_ptr<DonationReminder> m_reminder;
 };
 
 } // namespace ventaro

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DonationReminder.h"
 #include "LoginItems.h"
 #include "SoftwareUpdates.h"
 #include "UpdateChecker.h"
@@ -172,13 +173,13 @@ TEST_F(AppServices, DonationWindowAnswersAndWebPages)
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("donate")).toInt(), 0);
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("noticeDate")).toDateTime(), base.addDays(-8));
     // With the window closed, only the page.
-    app->paypal();
+    app->donationReminder()->paypal();
     EXPECT_EQ(openedPages.size(), 2);
 
     // "Later" moves the date to now.
     window->show();
     now = base.addSecs(30);
-    app->enableLater();
+    app->donationReminder()->enableLater();
     app->ui().mybelater->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("noticeDate")).toDateTime(), now);
@@ -249,7 +250,7 @@ TEST_F(AppServices, ItemsWithoutAnAddressAreGreyedOutAndSayWhy)
 
         if (!c.addresses) {
             app->visitHomepage();
-            app->paypal();
+            app->donationReminder()->paypal();
             pref<QPushButton>("checkNowButton")->click();
             EXPECT_TRUE(openedPages.isEmpty());
             EXPECT_TRUE(dialogs.alerts.empty());

@@ -21,6 +21,7 @@
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
 #include "Bundle.h"
+#include "DonationReminder.h"
 #include "FanMonitor.h"
 #include "Interface.h"
 #include "LoginItems.h"
@@ -457,7 +458,7 @@ TEST_F(AppStartup, DonationReminderComesAWeekAfterTheNoticeDate)
         }
     }
     // The "later" button comes by a timer: start-up is not held up for it.
-    app->enableLater();
+    app->donationReminder()->enableLater();
     EXPECT_TRUE(app->ui().mybelater->isEnabled());
 }
 

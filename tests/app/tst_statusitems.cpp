@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
+#include "Actions.h"
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
 #include "DBusMenuExporter.h"
@@ -41,7 +42,7 @@ protected:
 
     QAction* toolbarItem(const QString& identifier) const
     {
-        return app->fToolbar()->fToolbar()->findChild<QAction*>(identifier);
+        return app->fToolbar()->item(identifier);
     }
 
     QAction* windowAction(const char* name) const
@@ -188,7 +189,7 @@ TEST_F(AppStatusItems, ToolbarHoldsItsFourItems)
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     QStringList identifiers;
     for (QAction* item : toolbar->actions())
-        identifiers << item->objectName();
+        identifiers << app->fToolbar()->identifierOf(item);
     EXPECT_EQ(identifiers, Toolbar::toolbarDefaultItemIdentifiers());
     EXPECT_EQ(toolbarItem(QStringLiteral("Toolbar Manual"))->toolTip(),
               QStringLiteral("Swith to manual mode"));
@@ -224,8 +225,8 @@ TEST_F(AppStatusItems, ItemsOfTheSelectedModeAndOfWindowsOnScreenAreDisabled)
         EXPECT_TRUE(toolbarItem(QStringLiteral("Preferences"))->isEnabled());
         EXPECT_EQ(windowAction("actionManual")->isEnabled(), manualAllowed);
         EXPECT_EQ(windowAction("actionAutomatic")->isEnabled(), !manualAllowed);
-        EXPECT_EQ(app->validateMenuItem(windowAction("actionManual")), manualAllowed);
-        EXPECT_EQ(app->validateToolbarItem(toolbarItem(QStringLiteral("Toolbar Manual"))),
+        EXPECT_EQ(app->actions()->allows(windowAction("actionManual")), manualAllowed);
+        EXPECT_EQ(app->actions()->allows(toolbarItem(QStringLiteral("Toolbar Manual"))),
                   manualAllowed);
     }
 
@@ -245,6 +246,49 @@ TEST_F(AppStatusItems, ItemsOfTheSelectedModeAndOfWindowsOnScreenAreDisabled)
     EXPECT_FALSE(windowAction("actionPreferences")->isEnabled());
     app->closePrefWindow();
     EXPECT_TRUE(openPrefs->isEnabled());
+}
+
+TEST_F(AppStatusItems, EachCommandIsOneActionThatTheToolbarAndTheStatusMenuShare)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    // The toolbar's mode buttons are the menu bar's commands, labelled without
+    // the mnemonic, their images kept out of the menus.
+    const struct
+    {
+        const char* identifier;
+        const char* command;
+        const char* label;
+        const char* entry;
+    } cases[] = {{"Toolbar Manual", "actionManual", "Manual", "Manual Mode"},
+                 {"Toolbar Automatic", "actionAutomatic", "Automatic", "Automatic Mode"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        QAction* command = windowAction(c.command);
+        EXPECT_EQ(toolbarItem(QLatin1String(c.identifier)), command);
+        EXPECT_EQ(command->iconText(), QLatin1String(c.label));
+        EXPECT_FALSE(command->isIconVisibleInMenu());
+        // The status menu's entry keeps its own title, runs the command and
+        // is enabled exactly while the command is.
+        QAction* entry = menuItem(items().menuItemMenu(), QLatin1String(c.entry));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->isEnabled(), command->isEnabled());
+    }
+    QAction* automatic = menuItem(items().menuItemMenu(), QStringLiteral("Automatic Mode"));
+    QAction* manual = menuItem(items().menuItemMenu(), QStringLiteral("Manual Mode"));
+    int runs = 0;
+    QObject::connect(windowAction("actionAutomatic"), &QAction::triggered, [&runs] { ++runs; });
+    automatic->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(app->automaticControl()->VALIDATE(), Mode::Automatic);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(automatic->isEnabled());
+    EXPECT_TRUE(manual->isEnabled());
+
+    // Unlike the menus' entry, the toolbar's preferences button stays enabled
+    // while the window is on screen.
+    app->openPrefWindow();
+    EXPECT_FALSE(windowAction("actionPreferences")->isEnabled());
+    EXPECT_TRUE(toolbarItem(QStringLiteral("Preferences"))->isEnabled());
 }
 
 TEST_F(AppStatusItems, MinimisedWindowsAreBroughtBackFromTheMenu)

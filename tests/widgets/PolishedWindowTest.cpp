@@ -1,5 +1,4 @@
 #include "PolishedWindow.h"
-#include "MenuController.h"
 #include "SmoothAquaView.h"
 #include "WidgetFactory.h"
 
@@ -206,13 +205,6 @@ TEST(SmoothAquaView, NeighboursTileSeamlessly)
     for (int x = 1; x < split.width() && !varies; ++x)
         varies = split.pixel(x, 4) != split.pixel(0, 4);
     EXPECT_TRUE(varies);
-}
-
-TEST(MenuController, IsInert)
-{
-    ventaro::MenuController controller;
-    controller.awakeFromNib();
-    EXPECT_TRUE(controller.children().isEmpty());
 }
 
 TEST(WidgetFactory, CreatesOurClassesByName)
