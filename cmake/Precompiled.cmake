@@ -2,7 +2,8 @@
 # headers that most of their sources include are parsed once per target, or once
 # for a group of targets built with the same flags, instead of once per source.
 # Only headers from outside the project go in, so that editing a project header
-# rebuilds no more than it did.
+# rebuilds no more than it did. Qt's headers define `slots`, `signals` and `emit`
+# as macros: a target whose sources use those words as names takes no Qt set.
 
 set(VENTARO_PCH_STD <algorithm> <functional> <memory> <optional> <utility> <vector>)
 set(VENTARO_PCH_QT_CORE <QObject> <QString> <QStringList> <QByteArray> <QVariant>
