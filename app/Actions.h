@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's commands, one QAction each, shared by the menu bar, the
 // toolbar and the status menu, and which of them may be chosen now.
 //

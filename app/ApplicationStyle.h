@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's style: the desktop's own, except for the arrow icons that
 // a menu bar and a toolbar ask for as they are built, which are read here as
 // the PNG images they are. Asked of the style, the first of them makes Qt ask

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The administrator authorization every SMC write needs: an account name and
 // its password (given in answer to a request, or kept by the keyring), checked
 // by running the privileged runner's validation.

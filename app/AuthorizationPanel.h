@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authorization panel: the window that asks the user for the administrator
 // password when the authorization requests one, and hands the answer back.
 //

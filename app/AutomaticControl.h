@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Automatic control: the selected mode, and the controller that every 20
 // seconds moves both fans' minimum speed a sixth of the way from the first
 // fan's speed toward a target derived from the CPU temperature.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows show of automatic control: the view and title of the
 // selected mode, the controller's button and target, and the warning shown
 // when the user leaves automatic mode while the controller runs, where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application bundle: a relocatable directory that holds the executable and
 // everything it loads at run time.
 //

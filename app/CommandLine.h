@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: with one of its options `ventaro` starts no window but
 // talks to the running instance over the session bus (see DBusInterface).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two pieces of state that make the fan control's mode.
 //
 // The mode selected (VALIDATE()) says which view the user works in; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running application on the session bus: the object /org/ventaro/Ventaro
 // with the interface org.ventaro.Ventaro, for scripts and the command line.
 //

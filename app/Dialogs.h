@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal alerts behind one small interface, so that tests can answer them.
 #pragma once
 

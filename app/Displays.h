@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The displays of the readings: fan speeds and shares in the main window, the
 // toolbar's monitor view and the status items' views, and the CPU temperature in
 // the selected unit with its level indicator.

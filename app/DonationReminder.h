@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The donation reminder: the donation window comes at start-up when the user has
 // not donated ("donate" 0) and "noticeDate" is a week or more away, in either
 // direction (a clock set back counts too), unless the bundle names no donation

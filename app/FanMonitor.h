@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fan monitor: every 5 seconds it reads both fans' speeds and the CPU
 // temperature in-process and announces the pass's readings. It keeps no copy of
 // them: whoever shows or acts on a reading takes it from readingsChanged().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the last hour of the monitor's passes in memory for the history graph:
 // each pass's readings, and while automatic control runs its last target and
 // the minimum speed it last wrote. Nothing goes to disk.

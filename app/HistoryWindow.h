@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "History" window: the recorded passes drawn by HistoryView, with the
 // warning temperature and, in automatic mode, the controller's band as guides,
 // in the selected temperature unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notice along the foot of the main window, such as "no system tray".
 #pragma once
 

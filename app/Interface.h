@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the user-interface files of a bundle and fills the outlets: the main
 // window's at once, the other windows' when first used. The forms live as
 // long as this object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This machine's profile from the machine list, parsed once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Manual control: the fans' minimum speeds chosen by the user ("Minspeed1",
 // "Minspeed2") and the coupling of the second fan to the first
 // ("SyncSliders"), written to the SMC. The controls that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual view's controls: the speed sliders and fields bound to the
 // manual speeds, the "same speed" check box and the Apply button, which hand
 // the user's choices to manual control.

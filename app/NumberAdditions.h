@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between the SMC's fan and temperature units and what the
 // application writes and shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets the controller and its subsystems drive, as loaded from the
 // user-interface files. The forms own them; this struct only points at them.
 //

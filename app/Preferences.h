@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window and the warnings' check boxes, bound to their
 // settings, and the temperature unit, which is the selection of the temperature
 // records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every SMC write: the bundled smc tool run as root with the arguments
 // "-k KEY -w VALUE", once an administrator authorization is held.
 //

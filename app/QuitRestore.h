@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's own minimum speeds, written back on the way out when "resetD"
 // asks for it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every settings key the application reads or writes, spelled once: its name on
 // disk, the type its values have, and the default it gets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running Ventaro per user. Two instances would fight over the fans, so a
 // second start only asks the running one to show itself, and ends.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sleep and wake: before the system sleeps the monitor and a running automatic
 // controller stop and the authorization is given up; after waking they start
 // again, and in manual mode the manual speeds are written again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's own connection to the SMC, for reading: opened when made,
 // closed when closed or destroyed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMC write the fan control asks for: PrivilegedWriter::setKey_external in
 // the application, a recording fake in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update checks as the user meets them: the interval chosen in the preferences,
 // "Check Now", and what a check finds. A newer version is posted as an "Update"
 // notice and offered in a dialog with its release notes and its download page;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One status item: an icon with a tool tip and the status menu, put into
 // whatever tray the desktop has.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status items in the system tray and the status menu.
 //
 // The main item, `statusmenu`, shows the application's icon (with a badge of

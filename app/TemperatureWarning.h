@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temperature warning: while the CPU is at or above the user's threshold, a
 // notice goes out on the 7th qualifying monitor pass and then on every 6th.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every request to quit that comes from outside the application becomes one
 // signal, handled in the event loop, so that the application's way out runs on
 // each of them:

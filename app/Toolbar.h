@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's fixed toolbar, "Beta Toolbar": the two mode buttons, the
 // fans' speeds (the view StatusBar) and the button that opens the
 // preferences. Icons only, no labels, no line under it; the user can neither

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's language: Qt's own texts (dialog buttons, the command line's
 // usage) and the application's, from the bundle's translations.
 #pragma once

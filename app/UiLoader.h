@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the bundle's user-interface files, creating the application's own
 // widget classes where a file names them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's controller. Its operations keep the names the rest of the
 // application and its documentation use; each subsystem's state and logic live
 // in a class of its own, which the controller owns and wires together:

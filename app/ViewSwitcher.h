@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Switches the main window's content between the manual and the automatic view.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web pages the application opens in the user's browser. The donation page
 // and the home page come from Info.plist ("VentaroDonationURL",
 // "VentaroHomepageURL"), so that whoever ships the bundle can name them; the

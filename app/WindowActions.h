@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing the application's windows, the preferences' tab view,
 // and the answer to the user starting the running application again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point: wires the application object, the services and the controller.
 #include <QApplication>
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers for the Qt-heavy targets: the Qt, GoogleTest and standard
 # headers that most of their sources include are parsed once per target, or once
 # for a group of targets built with the same flags, instead of once per source.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A wide warning set for every target of the project; -Werror only where asked (CI).
 # -Wnull-dereference is left out: GCC 12 reports false positives inside libstdc++ at -O2.
 set(VENTARO_WARNINGS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // smc-emulator's command line: parsing, and building the emulator it asks for.
 #pragma once
 

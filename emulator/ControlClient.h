@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client side of `smc-emulator --ctl`: one control command to a running
 // emulator, its answer printed.
 #pragma once

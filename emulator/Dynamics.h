@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual Mac's physics: fans that follow a target at a fan's pace, a CPU
 // that heats with load and cools with airflow, and the other temperature
 // sensors trailing behind it. Stepped with an explicit time delta, so tests

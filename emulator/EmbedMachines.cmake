@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns the machine descriptions into one C++ source, so that the executable
 # carries them and finds nothing on disk at run time.
 # Run as: cmake -DOUTPUT=file.cpp -DINPUTS="a;b;..." -P EmbedMachines.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One virtual Mac as its clients see it: the SMC service calls, the Info
 // text, and the control commands, with the rights of each caller checked.
 // Time comes from a clock function so that tests can drive it.

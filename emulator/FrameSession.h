@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One client connection's protocol state, without the socket: bytes in,
 // replies and a keep-open decision out. The server feeds it what it reads;
 // tests and the fuzzer feed it whatever they like.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMC as its kernel service sees it: a sorted set of keys answering the
 // four commands (key info, read, write, key at index) with the service's own
 // return codes.

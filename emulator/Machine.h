@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Machine descriptions: one Mac's SMC keys (name, type, size, attributes,
 // value) and the few figures the dynamics need. The text format is ours and is
 // documented in emulator/README.md; scripts/gen-machines.py writes it and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers read from command lines, machine descriptions, scenarios and control
 // commands: the whole text must be the number, or it is refused.
 #pragma once

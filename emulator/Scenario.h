@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A load scenario: timed steps of CPU load and ambient temperature, read from
 // a small text format (see emulator/README.md). Times are emulated seconds
 // since the emulator started.

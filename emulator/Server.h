@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket side: an abstract Unix socket, a single-threaded epoll loop with
 // non-blocking connections (one slow client never stalls the others), and the
 // peer's uid taken from the kernel (SO_PEERCRED) for every connection.

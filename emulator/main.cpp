@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // smc-emulator: a virtual Mac's SMC on an abstract Unix socket.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The emulator's per-connection frame handling, fed arbitrary byte streams.
 # The library is instrumented too, or the fuzzer would be blind inside it.
 target_compile_options(smcemu PRIVATE -fsanitize=fuzzer-no-link,address,undefined)

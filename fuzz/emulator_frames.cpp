@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte streams into one connection's frame parser: every reply must be a
 // well-formed frame, and nothing may read or write out of bounds.
 #include <algorithm>

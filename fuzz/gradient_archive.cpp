@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gradient archive decoder (keyed unarchiver and CTGradient's decoding), fed
 // arbitrary archive bytes. A damaged archive must raise
 // InvalidUnarchiveOperationException and nothing else; a decoded gradient must

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The property-list reader with the settings store and the machine list on top,
 # built from the platform sources with Qt Core only (the platform library itself
 # needs the GUI build).

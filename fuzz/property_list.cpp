@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The property-list reader behind the settings store and the machine list, fed
 // arbitrary file contents: parsing, loading the settings (typed and untyped
 // reads, the write-back serialisation) and looking machines up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the tool's value handling: hexadecimal text in, value record and
 // value line out, and the decodings over any size the service may report.
 #include <cstdio>

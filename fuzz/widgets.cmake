@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The gradient archive decoder, built from the widget sources with Qt Core and
 # Gui only (the widgets library itself needs the GUI build).
 find_package(Qt6 REQUIRED COMPONENTS Core Gui)

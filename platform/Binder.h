@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a widget's value in step with a settings key or a record field, both ways.
 //
 // A Binder holds at most one binding per widget; binding a widget again replaces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A QMenu on the session bus as com.canonical.dbusmenu, for a StatusNotifier
 // host to draw with its own menus.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TrayHosts on a freedesktop desktop.
 //
 // - StatusNotifier: the name org.kde.StatusNotifierWatcher is watched on the

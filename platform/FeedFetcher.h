@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check's one use of the network. Its Qt Network side is the module
 // ventaro-network.so (NetworkFeedFetcher.cpp), which UpdateChecker loads when it
 // first checks: Qt Network, and the Kerberos, proxy and resolver libraries it

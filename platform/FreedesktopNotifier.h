@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notifier on the desktop notification service (org.freedesktop.Notifications on
 // the session bus).
 //

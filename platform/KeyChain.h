@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's keychain, as the controller sees it: one password per account,
 // looked up and stored asynchronously. Callbacks come later on the calling
 // (main) thread, never from inside the call; those still pending when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's logging categories, one per subsystem, so that
 // QT_LOGGING_RULES can trace one of them, e.g.
 // QT_LOGGING_RULES="ventaro.monitor.debug=true". Each name is defined once, here.

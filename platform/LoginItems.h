@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ventaro's login item: the XDG autostart entry that starts it when the user
 // logs in, the one file $XDG_CONFIG_HOME/autostart/org.ventaro.Ventaro.desktop
 // (named as the application's own desktop entry). That file is Ventaro's, whatever it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PowerEvents on systemd-logind (org.freedesktop.login1 on the system bus).
 //
 // - While awake the object holds a "delay" sleep inhibitor, so logind waits for

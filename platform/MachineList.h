@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine list shipped with the application (Machines.plist): an array of
 // machine profiles, each a dictionary with
 //   "Machine"  string   model identifier, compared exactly (case-sensitive)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's model identifier (e.g. "MacBookPro10,1").
 //
 // Sources, in order: the SMC service (an emulated machine knows its own model, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FeedFetcher on Qt Network, built as the module ventaro-network.so (see
 // FeedFetcher.h). No meta-object: the QObject base is only the receiver of the
 // reply's signals, so that they can all be cut off at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications, as the controller sees them.
 //
 // The application registers once with its name and the names of its notices; a

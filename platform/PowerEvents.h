@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System sleep and wake, as the controller sees them.
 //
 // After start() the three power messages arrive as signals on the main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-source monitor: whenever the kind of power the machine runs on
 // changes, writes two entries to the system log, a title ("On battery power")
 // and the details (time remaining, charge).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's power sources (internal battery, uninterruptible power supply),
 // as the power-source monitor reads them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program as root on behalf of the user, as the controller sees it.
 //
 // The administrator right is "this account may run the program as root": an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing property lists (XML or binary) as Qt values.
 //
 // Mapping, both ways:

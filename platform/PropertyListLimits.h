@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds on the property lists we are willing to parse, checked on the raw bytes
 // before any parser sees them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Observable records and the array controller that holds them.
 //
 // A Record is a small dictionary whose changes are announced field by field; views

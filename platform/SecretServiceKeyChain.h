@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeyChain on the Secret Service (gnome-keyring, KeePassXC, ...) through libsecret.
 //
 // One item per account in the default collection: label "ventaro", attributes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's settings store: typed values kept per user in a property list under
 // the XDG configuration directory, with a registration domain of defaults that
 // lives in memory only.

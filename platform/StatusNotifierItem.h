@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One status item as a StatusNotifierItem on the session bus.
 //
 // Each item has a bus connection and a name of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PrivilegedRunner on sudo.
 //
 // - validate: the account must be the user running the application; then

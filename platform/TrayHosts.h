@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray hosts on the desktop, and which protocol the status items speak.
 //
 // A desktop's panel hosts status items in one of two ways: as StatusNotifier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PowerSources on UPower (org.freedesktop.UPower on the system bus).
 //
 // Every battery that powers the machine and every UPS is a power source:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ventaro's own update check: it fetches the appcast (see Appcast.h) and tells
 // whether it announces a version higher than the running one. It never downloads
 // or runs anything; a newer version is handed on with its download page.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates resources/Machines.plist, the machine list, from scripts/data/mac-models.csv.
 
 A profile is written for every Intel Mac without a T2 chip that has one or two

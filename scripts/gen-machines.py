@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates smc-emulator's machine descriptions (emulator/machines/*.machine).
 
 Two sources:

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the window tiles, the view pattern, the status icons and the toolbar
 images into resources/images, and the application icon (a scalable SVG and
 PNG images from 16 to 512 pixels) into the hicolor icon theme of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Abstract Unix sockets, as smc-emulator and its clients use them. Any user may
 // bind or connect to an abstract name: only SO_PEERCRED tells who is at the
 // other end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The applesmc backend: the Linux driver's sysfs files, spoken as SMC calls.
 //
 // Fan and temperature keys map onto the driver's hwmon attributes (readable by

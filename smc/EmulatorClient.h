@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator backend: a client of smc-emulator over an abstract Unix socket.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames that smc-emulator and its clients exchange over an abstract Unix
 // socket. Both ends run on one machine: integers are in native byte order.
 //

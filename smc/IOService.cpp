@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service surface: matching, opening and calling, over the backend chosen
 // when the service is matched.
 #include "IOService.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel-service surface that the SMC library calls: match the "AppleSMC"
 // service, open a connection, call a structure method, close.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SMC access library: the parameter block exchanged with the SMC service, the
 // value codec, and single-key reads and writes.
 //

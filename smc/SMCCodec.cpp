@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value codec: character codes, integer and fixed-point decodings, and the
 // tool's value line.
 #include <cmath>

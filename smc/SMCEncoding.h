@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SMC's value encodings, shared by the codec, the applesmc backend, the
 // emulator and the application: big-endian unsigned integers, fpe2 fan speeds
 // (unsigned, two fraction bits) and sp78 temperatures (signed, eight fraction

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the SMC service and reading and writing single keys.
 #include <algorithm>
 #include <cstdio>

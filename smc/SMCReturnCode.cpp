@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SMC.h"
 
 const char* SMCReturnCodeText(kern_return_t code)

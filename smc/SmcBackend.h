@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What sits behind the kernel-service surface of IOService.h: one backend per
 // open connection, answering method-2 calls with the 80-byte block.
 #pragma once

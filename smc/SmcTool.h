@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smc command-line tool: lists, reads and writes SMC keys, prints the fan report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A colour gradient: colour stops in ascending order of position and a
 // blending mode (RGB, or HSV with the hue turning forward or backward).
 //

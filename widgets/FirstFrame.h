@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a task once a top-level window has been drawn for the first time: the
 // part of a start a user does not see yet (tray icons, questions to desktop
 // services) waits until the window is on screen, rather than holding it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bounded record of the monitor's passes, for the history graph.
 //
 // The storage is one ring of `capacity` samples allocated by the constructor;

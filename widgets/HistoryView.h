@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history graph: the CPU temperature above, the fans' speeds below, on
 // one time axis that ends at the latest sample.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coders for archiving widget objects.
 //
 // A coder carries an unkeyed sequence of single values (read back in the order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in a layout for one widget whose contents change often, such as a
 // label that shows a reading.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading our own images, which are all PNG files.
 //
 // Given a file name and nothing else, Qt asks every image-format plugin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window whose background is composed from tiles at the window's exact
 // size, painted from them where the window needs drawing: a body pattern, a bottom border
 // with two corner pieces and, in the flat variant, a left and a right edge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A titled group box that draws itself: a rounded rectangle (corner radius 4)
 // with a flat or vertical-gradient background, a border, and a title bar at the
 // top left, either a tab just wide enough for the title or a bar across the

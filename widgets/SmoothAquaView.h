@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view filled with the "fondo.png" pattern over the palette's window colour.
 // The pattern is anchored to the window, not to the view, so neighbouring
 // views show one continuous pattern.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders what the status items show into tray-icon images.
 //
 // A tray icon holds an image and nothing else, so the readings and the mode

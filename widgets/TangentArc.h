@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tangent arcs on QPainterPath: a line from the current point toward a corner,
 // then an arc of the given radius that turns toward the next point, the way
 // rounded outlines are traced corner by corner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exceptions raised by the drawing widgets. Each carries the reason text that
 // callers (and logs) show; the class says which kind of misuse it was.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates the drawing widgets by class name, for user-interface files loaded
 // at run time (a QUiLoader subclass asks here before its own createWidget).
 // Both the plain and the namespaced names are understood ("RoundedBox",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the application icon (an SVG file) into the PNG images the bundle
 // carries: the window icon at the sizes window managers ask for and the About
 // panel's icon at 1x and 2x. Drawn once at build time, so the application

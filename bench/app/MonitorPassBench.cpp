@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one monitor pass of the whole application against an emulator,
 // without and with the three tray items (each redraws only when its text
 // changes, so a steady machine costs the same either way). On the offscreen

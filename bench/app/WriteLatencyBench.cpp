@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time from a write asked of the controller's writer (setKey_external) to the
 // value being readable from an emulator: the privileged runner starting the
 // bundle's smc tool and the tool's write. Run as root, where the tool runs

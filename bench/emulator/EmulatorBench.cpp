@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many service calls the emulator answers, with its dynamics running at a
 // time scale of 60: in-process through the frame parser, and over the socket
 // (one client waiting for each reply, and one pipelining batches).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the application's idle cost: the least a Qt Widgets window
 // that shows a reading every five seconds can cost. Closing the window hides it
 // and the timer goes on, as the application's does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Starts a program and reports when its first framed top-level window is
  * mapped, seen as the X server's MapNotify rather than anything the program
  * logs; and closes a window the way a window manager would. Frameless windows

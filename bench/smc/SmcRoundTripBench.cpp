@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Service round trips through each backend: a key read (key info + read) per
 // iteration, reported as service calls per second.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget benchmarks paint into QImages and lay out widgets: they need the
 // widget side of Qt, not a display.
 #include <QApplication>

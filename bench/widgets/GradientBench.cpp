@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gradient evaluation and fills: the evaluation runs once per sample of a
 // shading, the fills once per draw of a gradient background.
 #include "CTGradient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history's costs on the monitor's path: one append per pass, and one
 // repaint of a visible graph per pass, over ten minutes and over the hour.
 #include "History.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian 12 packages the project needs, and a function that installs the missing ones.
 # shellcheck shell=bash
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared fixtures of the application tests: an SMC inside the process with
 // chosen bytes, a machine list, a private settings store, a recording notifier
 // and dialogs that answer by themselves.

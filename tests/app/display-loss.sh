@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The way out when the display goes away, as at many log-outs: Ventaro runs as
 # root on an X server with "resetD" on, a manual speed of 4000 rpm is set from
 # the command line, then the X server is killed. Within a few seconds the

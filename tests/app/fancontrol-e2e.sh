@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual control end to end with the real sudo: a throwaway user with a known
 # password and a sudoers rule for a copy of the bundle's smc tool runs the
 # application's test as itself, against an emulator that accepts writes from

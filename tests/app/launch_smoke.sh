@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The application as a whole, from its executable in the bundle: it starts on an
 # emulated MacBookPro11,1 (whose CPU temperature is not in "TC0D"), shows live
 # readings without having loaded what only rare tasks need, and on SIGTERM

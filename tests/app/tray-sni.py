@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The status items with a StatusNotifier host, as desktops with a panel on
 D-Bus provide: on a private session bus and an Xvfb screen, a watcher is up
 before Ventaro starts; the three items register with it, each with an id and

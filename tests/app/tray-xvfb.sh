@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The status items in a real tray: Ventaro starts on an X server with no tray
 # (the window says so), then an XEmbed tray host appears and takes the three
 # items. Leaves a screenshot of the screen in SHOT. Skipped (77) without Xvfb,

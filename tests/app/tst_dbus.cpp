@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application on a private session bus: its object, the single-instance
 // guard on the bus name, and the command line that talks to it.
 #include <QCoreApplication>

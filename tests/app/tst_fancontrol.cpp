@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fan control in the whole application: the writes of manual and automatic
 // control, the authorization they need, and the mode selection as the windows
 // show it. The control step's arithmetic is tested with the core.

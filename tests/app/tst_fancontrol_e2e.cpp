@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Manual control end to end: the real controller, the real sudo and the smc tool
 // of a bundle, writing to an emulator that accepts writes from root only. Run by
 // fancontrol-e2e.sh as a throwaway user whose sudoers rule allows the bundle's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of the monitor's passes: what each pass records, and the window
 // that draws it with its guides.
 #include <QAbstractButton>

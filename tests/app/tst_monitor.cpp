@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passes of the fan monitor against an SMC with chosen bytes.
 #include <QLabel>
 #include <QMainWindow>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small services round the main work: the login item kept with the
 // preference, the start-up options kept exclusive, update checks as the user
 // meets them, the donation window's answers and the web pages.

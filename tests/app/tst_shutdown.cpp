@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The way out: what quitting restores and saves, and quitting from outside while
 // a modal dialog is up.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sleep and wake as the controller handles them, from the power events' signals.
 #include <QDialog>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Monitor passes against a real smc-emulator stopped with SIGSTOP, as an SMC
 // that hangs: a pass must give the window back quickly, not after seconds.
 #include <QCoreApplication>

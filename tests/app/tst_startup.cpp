@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Class initialisation, start-up and the way out.
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status items and their menu, the toolbar, and which toolbar and menu
 // items may be chosen.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An Italian run: the bundle's translation reaches the texts that code makes,
 // not only those of the forms: the history graph's, the command line's and the
 // temperature warning's.

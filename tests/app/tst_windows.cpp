@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window actions and the main window's layout on the offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator executable over its socket, as clients meet it.
 #include <gtest/gtest.h>
 

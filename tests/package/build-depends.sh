@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # debian/control's Build-Depends are exactly what scripts/lib/packages.sh installs
 # for a build (debhelper aside, which only the package build needs).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: cmake --install stages it under DESTDIR with the prefix
 # /usr; the pieces sit where the file-system hierarchy puts them, --version and
 # Info.plist carry the project's version, and the staged application, started

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A manual page formats without a warning, as lintian and man check it.
 #
 #   lint-man.sh GROFF PAGE

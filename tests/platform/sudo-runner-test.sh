@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tst_platform_SudoRunner against the real sudo: as root, as a throwaway user
 # whose sudoers rule allows one program, and as a throwaway user without any rule.
 # The users, the rule and the files go away on every way out.

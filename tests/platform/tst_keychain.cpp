@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SecretServiceKeyChain on a private session bus: first with no Secret Service at
 // all, then against a gnome-keyring started here with its own HOME and an
 // unlocked login collection. The item is checked from outside with secret-tool,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on a private session bus (tests/support/dbus-test-launcher.py) whose only
 // notification service is an activatable one that fails to start, until the test
 // starts python-dbusmock's notification daemon itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs on a private system bus with python-dbusmock's logind template
 // (tests/support/dbus-test-launcher.py --system-template logind).
 #include "LogindPowerEvents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-source monitor's reports, driven through a fake list of power sources.
 #include "PowerN.h"
 

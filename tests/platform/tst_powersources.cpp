@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UPower's devices as power-source descriptions, and the monitor on them end to
 // end. Runs on a private system bus with python-dbusmock's upower template
 // (tests/support/dbus-test-launcher.py --system-template upower).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SudoRunner against the real sudo. sudo-runner-test.sh runs this binary three
 // times: as root, as a throwaway user whose sudoers rule allows one program
 // (VENTARO_TEST_ROLE=permitted) and as one without any rule (unpermitted).

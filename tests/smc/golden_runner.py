@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs one transcript of smc sessions and compares it with what the tool prints.
 
 A transcript file:

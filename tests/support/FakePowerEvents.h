@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PowerEvents for tests: the test sends the power messages and counts what the
 // code under test answers.
 #pragma once

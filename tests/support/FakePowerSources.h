@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PowerSources for tests: the test sets the descriptions and announces a change.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An SMC inside the test process: keys with chosen bytes, every request recorded.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TrayHosts for tests: the test says which host the desktop has.
 #pragma once
 

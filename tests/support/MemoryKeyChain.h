@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A KeyChain for tests: passwords in a map, every call recorded, answers on the
 // next turn of the event loop as the real keychain gives them. `available`
 // false behaves like a desktop without a Secret Service.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Notifier for tests: remembers the registration and every notice, shows nothing.
 // Installed and running are settable, so start-up's handling of a missing or
 // stopped notification service can be driven.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PrivilegedRunner for tests: records every call and answers with preset
 // results, on the next turn of the event loop as the real runner does (or at
 // once when `immediate` is set). Runs nothing.

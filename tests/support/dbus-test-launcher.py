@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a command on private D-Bus buses, with python-dbusmock templates on them.
 
   dbus-test-launcher.py [--system] [--service-dir DIR]...

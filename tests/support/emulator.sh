@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell helpers for tests that start smc-emulator.
 # shellcheck shell=bash
 

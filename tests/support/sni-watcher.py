@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A StatusNotifier watcher with a host registered, as a desktop's panel provides.
 
   sni-watcher.py

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rest of a start waits for the window's first frame, and only for it.
 #include "FirstFrame.h"
 

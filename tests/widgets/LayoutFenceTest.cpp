@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reading in a window's layout behind a fence: which of its changes ask for a
 // layout of the window.
 #include "LayoutFence.h"

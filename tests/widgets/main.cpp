@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget tests need a QApplication; it runs on the offscreen platform.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // widget-gallery [--flat] [--dark] [--history] [--screenshot FILE]
 //
 // Shows the drawing widgets together; with --history, the history graph over

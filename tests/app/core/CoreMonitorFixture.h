@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor against an SMC inside the process, with chosen bytes: a machine
 // of two fans of 2000..6000 rpm that reads its CPU temperature from "TC0D".
 #pragma once

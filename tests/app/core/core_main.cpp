@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control core's tests: no display and no widgets, only an event loop.
 #include <QCoreApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The authorization's states: one request for a password, one answer (a
 // password, or a cancel and who made it), the keyring, refusals, and what
 // happens to the writes that wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Manual and automatic control alone: their writes go to a recording fake,
 // their settings to a file of their own, and what they tell the windows is
 // heard through their signals.

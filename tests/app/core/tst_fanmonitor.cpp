@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's pass: the readings it announces, and when it reads at all.
 #include <QTimer>
 

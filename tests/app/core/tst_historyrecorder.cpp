@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each of the monitor's passes leaves in the history.
 #include "CoreMonitorFixture.h"
 #include "HistoryRecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temperature warning's rhythm over the monitor's passes.
 #include <vector>
 
