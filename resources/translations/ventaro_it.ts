@@ -79,191 +79,191 @@
     </message>
     <message>
         <location filename="../ui/MainWindow.ui" line="28" />
-        <location filename="../ui/MainWindow.ui" line="81" />
+        <location filename="../ui/MainWindow.ui" line="92" />
         <source>Current speed:</source>
         <translation>Velocità attuale:</translation>
     </message>
     <message>
         <location filename="../ui/MainWindow.ui" line="39" />
-        <location filename="../ui/MainWindow.ui" line="92" />
+        <location filename="../ui/MainWindow.ui" line="103" />
         <source>Share of maximum:</source>
         <translation>Quota del massimo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="51" />
-        <location filename="../ui/MainWindow.ui" line="104" />
+        <location filename="../ui/MainWindow.ui" line="62" />
+        <location filename="../ui/MainWindow.ui" line="126" />
         <source>Minimum speed:</source>
         <translation>Velocità minima:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="59" />
+        <location filename="../ui/MainWindow.ui" line="70" />
         <source>Lowest speed the first fan may turn at</source>
         <translation>Velocità più bassa della prima ventola</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="64" />
-        <location filename="../ui/MainWindow.ui" line="117" />
+        <location filename="../ui/MainWindow.ui" line="75" />
+        <location filename="../ui/MainWindow.ui" line="139" />
         <source> rpm</source>
         <comment>unit after a fan speed</comment>
         <translation> giri/min</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="76" />
+        <location filename="../ui/MainWindow.ui" line="87" />
         <source>Fan 2</source>
         <translation>Ventola 2</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="112" />
+        <location filename="../ui/MainWindow.ui" line="134" />
         <source>Lowest speed the second fan may turn at</source>
         <translation>Velocità più bassa della seconda ventola</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="131" />
+        <location filename="../ui/MainWindow.ui" line="153" />
         <source>CPU temperature</source>
         <translation>Temperatura della CPU</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="154" />
+        <location filename="../ui/MainWindow.ui" line="176" />
         <source>Same speed for both fans</source>
         <translation>Stessa velocità per entrambe le ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="165" />
+        <location filename="../ui/MainWindow.ui" line="187" />
         <source>Apply</source>
         <translation>Applica</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="166" />
-        <source>Set the fans' minimum speeds to the values above</source>
+        <location filename="../ui/MainWindow.ui" line="188" />
+        <source>Set the fans&apos; minimum speeds to the values above</source>
         <translation>Imposta le velocità minime delle ventole ai valori indicati</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="182" />
+        <location filename="../ui/MainWindow.ui" line="204" />
         <source>Temperature band</source>
         <translation>Intervallo di temperatura</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="188" />
+        <location filename="../ui/MainWindow.ui" line="210" />
         <source>Idle temperature:</source>
         <translation>Temperatura a riposo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="197" />
+        <location filename="../ui/MainWindow.ui" line="219" />
         <source>Below this temperature the fans stay at their lowest speed</source>
         <translation>Sotto questa temperatura le ventole restano alla velocità più bassa</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="202" />
+        <location filename="../ui/MainWindow.ui" line="224" />
         <source>Maximum temperature:</source>
         <translation>Temperatura massima:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="211" />
+        <location filename="../ui/MainWindow.ui" line="233" />
         <source>At this temperature the fans reach their highest speed</source>
         <translation>A questa temperatura le ventole raggiungono la velocità massima</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="216" />
+        <location filename="../ui/MainWindow.ui" line="238" />
         <source>Limit fan noise</source>
         <translation>Limita il rumore delle ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="217" />
+        <location filename="../ui/MainWindow.ui" line="239" />
         <source>Keep the fans below 3500 rpm unless the CPU runs hotter than 75 °C</source>
         <translation>Tiene le ventole sotto i 3500 giri/min se la CPU non supera i 75 °C</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="226" />
+        <location filename="../ui/MainWindow.ui" line="248" />
         <source>Current state</source>
         <translation>Stato attuale</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="231" />
+        <location filename="../ui/MainWindow.ui" line="253" />
         <source>Fan 1:</source>
         <translation>Ventola 1:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="241" />
+        <location filename="../ui/MainWindow.ui" line="263" />
         <source>Fan 2:</source>
         <translation>Ventola 2:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="251" />
+        <location filename="../ui/MainWindow.ui" line="273" />
         <source>CPU temperature:</source>
         <translation>Temperatura della CPU:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="261" />
+        <location filename="../ui/MainWindow.ui" line="283" />
         <source>Target speed:</source>
         <translation>Velocità obiettivo:</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="281" />
+        <location filename="../ui/MainWindow.ui" line="303" />
         <source>Start</source>
         <translation>Avvia</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="282" />
+        <location filename="../ui/MainWindow.ui" line="304" />
         <source>Start or stop automatic fan control</source>
         <translation>Avvia o ferma il controllo automatico delle ventole</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="294" />
+        <location filename="../ui/MainWindow.ui" line="316" />
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="300" />
+        <location filename="../ui/MainWindow.ui" line="322" />
         <source>&amp;Mode</source>
         <translation>&amp;Modalità</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="305" />
+        <location filename="../ui/MainWindow.ui" line="327" />
         <source>&amp;Window</source>
         <translation>Fi&amp;nestra</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="310" />
+        <location filename="../ui/MainWindow.ui" line="332" />
         <source>&amp;Help</source>
         <translation>&amp;Aiuto</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="320" />
+        <location filename="../ui/MainWindow.ui" line="342" />
         <source>&amp;Preferences…</source>
         <translation>&amp;Preferenze…</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="325" />
+        <location filename="../ui/MainWindow.ui" line="347" />
         <source>&amp;Quit</source>
         <translation>&amp;Esci</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="330" />
+        <location filename="../ui/MainWindow.ui" line="352" />
         <source>&amp;Manual</source>
         <translation>&amp;Manuale</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="334" />
+        <location filename="../ui/MainWindow.ui" line="356" />
         <source>&amp;Automatic</source>
         <translation>&amp;Automatica</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="338" />
+        <location filename="../ui/MainWindow.ui" line="360" />
         <source>&amp;Monitor</source>
         <translation>M&amp;onitor</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="341" />
+        <location filename="../ui/MainWindow.ui" line="363" />
         <source>&amp;History</source>
         <translation>&amp;Cronologia</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="344" />
+        <location filename="../ui/MainWindow.ui" line="366" />
         <source>Ventaro &amp;Home Page</source>
         <translation>&amp;Sito di Ventaro</translation>
     </message>
     <message>
-        <location filename="../ui/MainWindow.ui" line="347" />
+        <location filename="../ui/MainWindow.ui" line="369" />
         <source>&amp;About Ventaro</source>
         <translation>&amp;Informazioni su Ventaro</translation>
     </message>
@@ -283,22 +283,22 @@
     <message>
         <location filename="../ui/Preferences.ui" line="21" />
         <source>Start Ventaro when I log in</source>
-        <translation>Avvia Ventaro all'accesso</translation>
+        <translation>Avvia Ventaro all&apos;accesso</translation>
     </message>
     <message>
         <location filename="../ui/Preferences.ui" line="27" />
         <source>Apply my manual speeds at start</source>
-        <translation>Applica le mie velocità manuali all'avvio</translation>
+        <translation>Applica le mie velocità manuali all&apos;avvio</translation>
     </message>
     <message>
         <location filename="../ui/Preferences.ui" line="34" />
         <source>Start automatic control at start</source>
-        <translation>Avvia il controllo automatico all'avvio</translation>
+        <translation>Avvia il controllo automatico all&apos;avvio</translation>
     </message>
     <message>
         <location filename="../ui/Preferences.ui" line="41" />
-        <source>Restore the machine's own fan speeds when quitting</source>
-        <translation>Ripristina le velocità originali delle ventole all'uscita</translation>
+        <source>Restore the machine&apos;s own fan speeds when quitting</source>
+        <translation>Ripristina le velocità originali delle ventole all&apos;uscita</translation>
     </message>
     <message>
         <location filename="../ui/Preferences.ui" line="47" />
@@ -343,7 +343,7 @@
     <message>
         <location filename="../ui/Preferences.ui" line="115" />
         <source>Keep the administrator password in my keyring</source>
-        <translation>Conserva la password dell'amministratore nel portachiavi</translation>
+        <translation>Conserva la password dell&apos;amministratore nel portachiavi</translation>
     </message>
     <message>
         <location filename="../ui/Preferences.ui" line="123" />
@@ -374,33 +374,33 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/Interface.cpp" line="107" />
+        <location filename="../../app/Interface.cpp" line="116" />
         <source>Cannot open %1: %2</source>
         <translation>Impossibile aprire %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="113" />
+        <location filename="../../app/Interface.cpp" line="122" />
         <source>Cannot load %1: %2</source>
         <translation>Impossibile caricare %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="131" />
+        <location filename="../../app/Interface.cpp" line="140" />
         <source>MainWindow.ui does not hold a main window</source>
         <translation>MainWindow.ui non contiene una finestra principale</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="156" />
-        <location filename="../../app/Interface.cpp" line="235" />
+        <location filename="../../app/Interface.cpp" line="174" />
+        <location filename="../../app/Interface.cpp" line="263" />
         <source>A user-interface file of the bundle is incomplete</source>
-        <translation>Un file dell'interfaccia utente del pacchetto è incompleto</translation>
+        <translation>Un file dell&apos;interfaccia utente del pacchetto è incompleto</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="170" />
+        <location filename="../../app/Interface.cpp" line="188" />
         <source>Cannot open %1</source>
         <translation>Impossibile aprire %1</translation>
     </message>
     <message>
-        <location filename="../../app/Interface.cpp" line="216" />
+        <location filename="../../app/Interface.cpp" line="244" />
         <source>%1 does not hold a dialog</source>
         <translation>%1 non contiene una finestra di dialogo</translation>
     </message>
@@ -418,7 +418,7 @@
         <translation>Ventola 1</translation>
     </message>
     <message>
-        <location filename="../ui/StatusViews.ui" line="30" />
+        <location filename="../ui/StatusViews.ui" line="28" />
         <source>Fan 2</source>
         <translation>Ventola 2</translation>
     </message>
@@ -454,94 +454,111 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../../app/main.cpp" line="82" />
+        <location filename="../../app/main.cpp" line="84" />
         <source>Ventaro cannot start because its installation is incomplete.
 
 %1</source>
-        <translation>Ventaro non può avviarsi perché l'installazione è incompleta.
+        <translation>Ventaro non può avviarsi perché l&apos;installazione è incompleta.
 
 %1</translation>
     </message>
 </context>
 <context>
+    <name>ventaro::AuthorizationPanel</name>
+    <message>
+        <location filename="../../app/AuthorizationPanel.cpp" line="99" />
+        <source>The account &quot;%1&quot; may not run administrator commands. An administrator can allow it, for example by adding it to the sudo group.</source>
+        <translation>L&apos;account &quot;%1&quot; non può eseguire comandi da amministratore. Un amministratore può consentirlo, per esempio aggiungendolo al gruppo sudo.</translation>
+    </message>
+    <message>
+        <location filename="../../app/AuthorizationPanel.cpp" line="103" />
+        <source>Ventaro can only use the password of the account it runs as, &quot;%1&quot;.</source>
+        <translation>Ventaro può usare solo la password dell&apos;account con cui è in esecuzione, &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location filename="../../app/AuthorizationPanel.cpp" line="106" />
+        <source>Administrator commands cannot be run: sudo is not installed.</source>
+        <translation>Impossibile eseguire comandi da amministratore: sudo non è installato.</translation>
+    </message>
+</context>
+<context>
     <name>ventaro::AutomaticControl</name>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="68" />
-        <location filename="../../app/AutomaticControl.cpp" line="155" />
+        <location filename="../../app/AutomaticControl.cpp" line="61" />
+        <location filename="../../app/AutomaticControl.cpp" line="151" />
         <source>State: OFF</source>
         <translation>Stato: SPENTO</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="69" />
-        <location filename="../../app/AutomaticControl.cpp" line="153" />
-        <location filename="../../app/AutomaticControl.cpp" line="156" />
+        <location filename="../../app/AutomaticControl.cpp" line="62" />
+        <location filename="../../app/AutomaticControl.cpp" line="152" />
         <source>Start</source>
         <translation>Avvia</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="70" />
-        <location filename="../../app/AutomaticControl.cpp" line="162" />
+        <location filename="../../app/AutomaticControl.cpp" line="63" />
+        <location filename="../../app/AutomaticControl.cpp" line="163" />
         <source>Mode: Manual</source>
         <translation>Modalità: Manuale</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="153" />
-        <location filename="../../app/AutomaticControl.cpp" line="156" />
+        <location filename="../../app/AutomaticControl.cpp" line="152" />
         <source>Stop</source>
         <translation>Ferma</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="155" />
+        <location filename="../../app/AutomaticControl.cpp" line="151" />
         <source>State: ON</source>
         <translation>Stato: ATTIVO</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="162" />
+        <location filename="../../app/AutomaticControl.cpp" line="163" />
         <source>Mode: Automatic</source>
         <translation>Modalità: Automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="165" />
+        <location filename="../../app/AutomaticControl.cpp" line="166" />
         <source>AUTO</source>
         <translation>AUTO</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="165" />
+        <location filename="../../app/AutomaticControl.cpp" line="166" />
         <source>MANUAL</source>
         <translation>MANUALE</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="174" />
+        <location filename="../../app/AutomaticControl.cpp" line="176" />
         <source>Automatic Mode ON</source>
         <translation>Modalità automatica ATTIVA</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="174" />
+        <location filename="../../app/AutomaticControl.cpp" line="176" />
         <source>Start Automatic Mode</source>
         <translation>Avvio della modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="177" />
+        <location filename="../../app/AutomaticControl.cpp" line="179" />
         <source>Automatic Mode OFF</source>
         <translation>Modalità automatica DISATTIVA</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="177" />
+        <location filename="../../app/AutomaticControl.cpp" line="179" />
         <source>Stop Automatic Mode</source>
         <translation>Arresto della modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="192" />
+        <location filename="../../app/AutomaticView.cpp" line="62" />
         <source>STOP</source>
         <translation>STOP</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="202" />
+        <location filename="../../app/AutomaticControl.cpp" line="162" />
         <source>Ventaro - Automatic Mode</source>
         <translation>Ventaro - Modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/AutomaticControl.cpp" line="210" />
+        <location filename="../../app/AutomaticControl.cpp" line="60" />
+        <location filename="../../app/AutomaticControl.cpp" line="162" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
@@ -549,128 +566,144 @@
 <context>
     <name>ventaro::CommandLine</name>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="31" />
+        <location filename="../../app/CommandLine.cpp" line="36" />
         <source>Watches and sets the fan speeds. With an option below, talks to the running Ventaro instead of starting one.</source>
         <translation>Controlla e imposta la velocità delle ventole. Con una delle opzioni seguenti dialoga con il Ventaro in esecuzione invece di avviarne uno.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="37" />
+        <location filename="../../app/CommandLine.cpp" line="42" />
         <source>Shows this help.</source>
         <translation>Mostra questo aiuto.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="40" />
+        <location filename="../../app/CommandLine.cpp" line="45" />
         <source>Prints the readings and the mode of the running Ventaro.</source>
         <translation>Mostra le letture e la modalità del Ventaro in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="41" />
+        <location filename="../../app/CommandLine.cpp" line="46" />
         <source>Selects automatic or manual mode.</source>
         <translation>Seleziona la modalità automatica o manuale.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="44" />
+        <location filename="../../app/CommandLine.cpp" line="49" />
         <source>Starts automatic control (selecting automatic mode).</source>
         <translation>Avvia il controllo automatico (selezionando la modalità automatica).</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="45" />
+        <location filename="../../app/CommandLine.cpp" line="50" />
         <source>Stops automatic control.</source>
         <translation>Ferma il controllo automatico.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="46" />
-        <source>Sets both fans' minimum speed.</source>
+        <location filename="../../app/CommandLine.cpp" line="51" />
+        <source>Sets both fans&apos; minimum speed.</source>
         <translation>Imposta la velocità minima di entrambe le ventole.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="62" />
-        <location filename="../../app/CommandLine.cpp" line="83" />
+        <location filename="../../app/CommandLine.cpp" line="53" />
+        <source>Prints Ventaro&apos;s version.</source>
+        <translation>Mostra la versione di Ventaro.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="68" />
+        <location filename="../../app/CommandLine.cpp" line="89" />
         <source>unknown</source>
         <translation>sconosciuta</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="62" />
+        <location filename="../../app/CommandLine.cpp" line="68" />
         <source>%1 rpm</source>
         <translation>%1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="69" />
+        <location filename="../../app/CommandLine.cpp" line="75" />
         <source>automatic</source>
         <translation>automatica</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="71" />
+        <location filename="../../app/CommandLine.cpp" line="77" />
         <source>manual</source>
         <translation>manuale</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="78" />
+        <location filename="../../app/CommandLine.cpp" line="84" />
         <source>Mode: %1</source>
         <translation>Modalità: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="80" />
+        <location filename="../../app/CommandLine.cpp" line="86" />
         <source> (automatic control running)</source>
         <translation> (controllo automatico in funzione)</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="82" />
+        <location filename="../../app/CommandLine.cpp" line="88" />
         <source>CPU temperature: %1</source>
         <translation>Temperatura CPU: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="91" />
+        <location filename="../../app/CommandLine.cpp" line="97" />
         <source>Fan %1: %2</source>
         <translation>Ventola %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="93" />
+        <location filename="../../app/CommandLine.cpp" line="99" />
         <source>Target: %1</source>
         <translation>Obiettivo: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="129" />
+        <location filename="../../app/CommandLine.cpp" line="135" />
+        <source>Ventaro asks for the administrator password in its window.</source>
+        <translation>Ventaro chiede la password di amministratore nella sua finestra.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="152" />
+        <source>The administrator password was not given: the speed was not set.</source>
+        <translation>La password di amministratore non è stata fornita: la velocità non è stata impostata.</translation>
+    </message>
+    <message>
+        <location filename="../../app/CommandLine.cpp" line="192" />
         <source>--start and --stop cannot be given together.</source>
         <translation>--start e --stop non possono essere usati insieme.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="135" />
+        <location filename="../../app/CommandLine.cpp" line="198" />
         <source>Unknown mode &quot;%1&quot;: use auto or manual.</source>
         <translation>Modalità &quot;%1&quot; sconosciuta: usa auto o manual.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="143" />
+        <location filename="../../app/CommandLine.cpp" line="206" />
         <source>--set-speed needs a speed in rpm, a positive whole number, not &quot;%1&quot;.</source>
         <translation>--set-speed richiede una velocità in giri/min, un numero intero positivo, non &quot;%1&quot;.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="150" />
+        <location filename="../../app/CommandLine.cpp" line="213" />
         <source>Unexpected argument &quot;%1&quot;.</source>
         <translation>Argomento inatteso &quot;%1&quot;.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="163" />
+        <location filename="../../app/CommandLine.cpp" line="231" />
         <source>No session bus: cannot reach a running Ventaro.</source>
         <translation>Nessun bus di sessione: impossibile raggiungere un Ventaro in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="167" />
+        <location filename="../../app/CommandLine.cpp" line="235" />
         <source>Ventaro is not running.</source>
         <translation>Ventaro non è in esecuzione.</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="186" />
+        <location filename="../../app/CommandLine.cpp" line="156" />
+        <location filename="../../app/CommandLine.cpp" line="252" />
         <source>Ventaro refused: %1</source>
         <translation>Ventaro ha rifiutato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="199" />
+        <location filename="../../app/CommandLine.cpp" line="269" />
         <source>Ventaro did not tell its status: %1</source>
         <translation>Ventaro non ha comunicato il suo stato: %1</translation>
     </message>
     <message>
-        <location filename="../../app/CommandLine.cpp" line="226" />
+        <location filename="../../app/CommandLine.cpp" line="296" />
         <source>Try &quot;ventaro --help&quot;.</source>
         <translation>Prova &quot;ventaro --help&quot;.</translation>
     </message>
@@ -678,24 +711,36 @@
 <context>
     <name>ventaro::Displays</name>
     <message>
-        <location filename="../../app/Displays.cpp" line="81" />
+        <location filename="../../app/Displays.cpp" line="126" />
         <source>%1 rpm</source>
         <translation>%1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="97" />
+        <location filename="../../app/Displays.cpp" line="131" />
         <source>— rpm</source>
         <comment>a fan speed the SMC did not give</comment>
         <translation>— giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="112" />
+        <location filename="../../app/Displays.cpp" line="153" />
+        <source>%1/10</source>
+        <comment>a fan&apos;s speed in tenths of its highest</comment>
+        <translation>%1/10</translation>
+    </message>
+    <message>
+        <location filename="../../app/Displays.cpp" line="158" />
+        <source>—/10</source>
+        <comment>a fan&apos;s share the SMC did not give</comment>
+        <translation>—/10</translation>
+    </message>
+    <message>
+        <location filename="../../app/Displays.cpp" line="171" />
         <source>— %1</source>
         <comment>a temperature the SMC did not give; %1 is the unit</comment>
         <translation>— %1</translation>
     </message>
     <message>
-        <location filename="../../app/Displays.cpp" line="128" />
+        <location filename="../../app/Displays.cpp" line="216" />
         <source>CPU temperature unknown</source>
         <translation>Temperatura della CPU sconosciuta</translation>
     </message>
@@ -703,72 +748,72 @@
 <context>
     <name>ventaro::HistoryView</name>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="301" />
+        <location filename="../../widgets/HistoryView.cpp" line="302" />
         <source>CPU: %1 %2</source>
         <translation>CPU: %1 %2</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="302" />
+        <location filename="../../widgets/HistoryView.cpp" line="303" />
         <source>CPU: unknown</source>
         <translation>CPU: sconosciuta</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="306" />
+        <location filename="../../widgets/HistoryView.cpp" line="307" />
         <source>Fan %1: %2 rpm</source>
         <translation>Ventola %1: %2 giri/min</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="307" />
+        <location filename="../../widgets/HistoryView.cpp" line="308" />
         <source>Fan %1: unknown</source>
         <translation>Ventola %1: sconosciuta</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="310" />
+        <location filename="../../widgets/HistoryView.cpp" line="311" />
         <source>Target: %1 rpm</source>
         <translation>Obiettivo: %1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="312" />
+        <location filename="../../widgets/HistoryView.cpp" line="313" />
         <source>Minimum: %1 rpm</source>
         <translation>Minimo: %1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="328" />
+        <location filename="../../widgets/HistoryView.cpp" line="329" />
         <source>No readings yet</source>
         <translation>Ancora nessuna lettura</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="363" />
+        <location filename="../../widgets/HistoryView.cpp" line="364" />
         <source>CPU temperature (%1)</source>
         <translation>Temperatura CPU (%1)</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="364" />
+        <location filename="../../widgets/HistoryView.cpp" line="365" />
         <source>Fan speed (rpm)</source>
         <translation>Velocità ventole (giri/min)</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="497" />
+        <location filename="../../widgets/HistoryView.cpp" line="498" />
         <source>Fan %1</source>
         <translation>Ventola %1</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="505" />
+        <location filename="../../widgets/HistoryView.cpp" line="506" />
         <source>Target</source>
         <translation>Obiettivo</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="507" />
+        <location filename="../../widgets/HistoryView.cpp" line="508" />
         <source>Minimum</source>
         <translation>Minimo</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="513" />
+        <location filename="../../widgets/HistoryView.cpp" line="514" />
         <source>Automatic</source>
         <translation>Automatico</translation>
     </message>
     <message>
-        <location filename="../../widgets/HistoryView.cpp" line="515" />
+        <location filename="../../widgets/HistoryView.cpp" line="516" />
         <source>Warning</source>
         <translation>Avviso</translation>
     </message>
@@ -776,17 +821,17 @@
 <context>
     <name>ventaro::HistoryWindow</name>
     <message>
-        <location filename="../../app/HistoryWindow.cpp" line="23" />
+        <location filename="../../app/HistoryWindow.cpp" line="24" />
         <source>History</source>
         <translation>Cronologia</translation>
     </message>
     <message>
-        <location filename="../../app/HistoryWindow.cpp" line="27" />
+        <location filename="../../app/HistoryWindow.cpp" line="28" />
         <source>Last 10 Minutes</source>
         <translation>Ultimi 10 minuti</translation>
     </message>
     <message>
-        <location filename="../../app/HistoryWindow.cpp" line="28" />
+        <location filename="../../app/HistoryWindow.cpp" line="29" />
         <source>Last Hour</source>
         <translation>Ultima ora</translation>
     </message>
@@ -794,38 +839,38 @@
 <context>
     <name>ventaro::PowerN</name>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="147" />
+        <location filename="../../platform/PowerN.cpp" line="148" />
         <source>On A/C power</source>
         <translation>Alimentazione dalla rete elettrica</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="149" />
+        <location filename="../../platform/PowerN.cpp" line="150" />
         <source>Battery charging...</source>
         <translation>Batteria in carica...</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="153" />
+        <location filename="../../platform/PowerN.cpp" line="154" />
         <source>Time to charge: %i</source>
         <translation>Tempo alla carica completa: %i</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="157" />
-        <location filename="../../platform/PowerN.cpp" line="167" />
+        <location filename="../../platform/PowerN.cpp" line="158" />
+        <location filename="../../platform/PowerN.cpp" line="168" />
         <source>Current charge: %d%%</source>
         <translation>Carica attuale: %d%%</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="161" />
+        <location filename="../../platform/PowerN.cpp" line="162" />
         <source>On battery power</source>
         <translation>Alimentazione a batteria</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="163" />
+        <location filename="../../platform/PowerN.cpp" line="164" />
         <source>Time remaining: %i minutes</source>
         <translation>Tempo rimanente: %i minuti</translation>
     </message>
     <message>
-        <location filename="../../platform/PowerN.cpp" line="170" />
+        <location filename="../../platform/PowerN.cpp" line="171" />
         <source>On UPS power</source>
         <translation>Alimentazione da UPS</translation>
     </message>
@@ -833,49 +878,54 @@
 <context>
     <name>ventaro::SoftwareUpdates</name>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="59" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="58" />
+        <source>Ventaro has no update feed yet, so it cannot look for new versions.</source>
+        <translation>Ventaro non ha ancora un canale di aggiornamento, quindi non può cercare nuove versioni.</translation>
+    </message>
+    <message>
+        <location filename="../../app/SoftwareUpdates.cpp" line="74" />
         <source>Ventaro %1 is available</source>
         <translation>È disponibile Ventaro %1</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="61" />
-        <location filename="../../app/SoftwareUpdates.cpp" line="69" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="76" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="84" />
         <source>You have version %1.</source>
         <translation>La tua versione è la %1.</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="64" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="79" />
         <source>Open Download Page</source>
         <translation>Apri la pagina di download</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="67" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="82" />
         <source>Read Release Notes</source>
         <translation>Leggi le note di rilascio</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="68" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="83" />
         <source>Later</source>
         <translation>Più tardi</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="96" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="111" />
         <source>Ventaro is up to date</source>
         <translation>Ventaro è aggiornato</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="97" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="112" />
         <source>Version %1 is the newest available.</source>
         <translation>La versione %1 è la più recente disponibile.</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="97" />
-        <location filename="../../app/SoftwareUpdates.cpp" line="105" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="112" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="120" />
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/SoftwareUpdates.cpp" line="105" />
+        <location filename="../../app/SoftwareUpdates.cpp" line="120" />
         <source>Ventaro could not check for updates</source>
         <translation>Ventaro non è riuscito a cercare aggiornamenti</translation>
     </message>
@@ -883,117 +933,153 @@
 <context>
     <name>ventaro::StatusItems</name>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="62" />
-        <location filename="../../app/StatusItems.cpp" line="63" />
+        <location filename="../../app/StatusItems.cpp" line="67" />
+        <location filename="../../app/StatusItems.cpp" line="68" />
         <source>Settings</source>
         <translation>Impostazioni</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="67" />
+        <location filename="../../app/StatusItems.cpp" line="72" />
         <source>Manual Mode</source>
         <translation>Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="68" />
+        <location filename="../../app/StatusItems.cpp" line="73" />
         <source>Automatic Mode</source>
         <translation>Modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="72" />
-        <location filename="../../app/StatusItems.cpp" line="160" />
+        <location filename="../../app/StatusItems.cpp" line="77" />
+        <location filename="../../app/StatusItems.cpp" line="164" />
         <source>Show Fan Rpm</source>
         <translation>Mostra giri ventole</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="74" />
-        <location filename="../../app/StatusItems.cpp" line="178" />
+        <location filename="../../app/StatusItems.cpp" line="79" />
+        <location filename="../../app/StatusItems.cpp" line="183" />
         <source>Show Temperature</source>
         <translation>Mostra temperatura</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="76" />
-        <location filename="../../app/StatusItems.cpp" line="187" />
+        <location filename="../../app/StatusItems.cpp" line="81" />
+        <location filename="../../app/StatusItems.cpp" line="192" />
         <source>Show Mode</source>
         <translation>Mostra modalità</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="78" />
+        <location filename="../../app/StatusItems.cpp" line="83" />
         <source>Show Ventaro</source>
         <translation>Mostra Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="79" />
+        <location filename="../../app/StatusItems.cpp" line="84" />
         <source>Preferences…</source>
         <translation>Preferenze…</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="80" />
+        <location filename="../../app/StatusItems.cpp" line="85" />
         <source>About Ventaro</source>
         <translation>Informazioni su Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="82" />
+        <location filename="../../app/StatusItems.cpp" line="87" />
         <source>Quit Ventaro</source>
         <translation>Esci da Ventaro</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="84" />
+        <location filename="../../app/StatusItems.cpp" line="89" />
         <source>Apply Manual Speeds</source>
         <translation>Applica velocità manuali</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="121" />
-        <location filename="../../app/StatusItems.cpp" line="192" />
+        <location filename="../../app/StatusItems.cpp" line="125" />
+        <source>Ventaro</source>
+        <translation>Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="128" />
+        <location filename="../../app/StatusItems.cpp" line="197" />
         <source>Hide Mode</source>
         <translation>Nascondi modalità</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="132" />
+        <location filename="../../app/StatusItems.cpp" line="133" />
         <source>Mode: Manual</source>
         <translation>Modalità: Manuale</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="135" />
+        <location filename="../../app/StatusItems.cpp" line="136" />
         <source>Set to %1 RPM</source>
         <translation>Imposta a %1 giri/min</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="141" />
+        <location filename="../../app/StatusItems.cpp" line="142" />
         <source>Mode: Automatic</source>
         <translation>Modalità: Automatica</translation>
     </message>
     <message>
         <location filename="../../app/StatusItems.cpp" line="153" />
+        <source>Fan speed — Ventaro</source>
+        <translation>Velocità della ventola — Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="155" />
         <source>Hide Fan Rpm</source>
         <translation>Nascondi giri ventole</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="171" />
+        <location filename="../../app/StatusItems.cpp" line="172" />
+        <source>CPU temperature — Ventaro</source>
+        <translation>Temperatura della CPU — Ventaro</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="174" />
         <source>Hide Temperature</source>
         <translation>Nascondi temperatura</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="200" />
+        <location filename="../../app/StatusItems.cpp" line="205" />
         <source>AUTO</source>
         <translation>AUTO</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="200" />
+        <location filename="../../app/StatusItems.cpp" line="205" />
         <source>MANUAL</source>
         <translation>MANUALE</translation>
     </message>
     <message>
+        <location filename="../../app/StatusItems.cpp" line="238" />
+        <source>A</source>
+        <comment>the badge of automatic mode on the tray icon</comment>
+        <translation>A</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="241" />
+        <source>M</source>
+        <comment>the badge of manual mode on the tray icon</comment>
+        <translation>M</translation>
+    </message>
+    <message>
         <location filename="../../app/StatusItems.cpp" line="248" />
+        <source>Ventaro
+%1
+%2</source>
+        <translation>Ventaro
+%1
+%2</translation>
+    </message>
+    <message>
+        <location filename="../../app/StatusItems.cpp" line="290" />
         <source>CPU temperature: %1</source>
         <translation>Temperatura CPU: %1</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="257" />
+        <location filename="../../app/StatusItems.cpp" line="300" />
         <source>Fan %1: %2</source>
         <translation>Ventola %1: %2</translation>
     </message>
     <message>
-        <location filename="../../app/StatusItems.cpp" line="317" />
+        <location filename="../../app/StatusItems.cpp" line="369" />
         <source>No system tray: the status menu cannot be shown. Ventaro keeps running when this window is closed; start it again to bring the window back.</source>
         <translation>Nessuna area di notifica: il menu di stato non può essere mostrato. Ventaro resta in esecuzione quando questa finestra viene chiusa; avvialo di nuovo per riaprirla.</translation>
     </message>
@@ -1001,12 +1087,12 @@
 <context>
     <name>ventaro::TemperatureWarning</name>
     <message>
-        <location filename="../../app/TemperatureWarning.cpp" line="26" />
+        <location filename="../../app/TemperatureWarning.cpp" line="27" />
         <source>Warning Temerature</source>
         <translation>Avviso temperatura</translation>
     </message>
     <message>
-        <location filename="../../app/TemperatureWarning.cpp" line="26" />
+        <location filename="../../app/TemperatureWarning.cpp" line="27" />
         <source>High value of temperature</source>
         <translation>Temperatura elevata</translation>
     </message>
@@ -1014,42 +1100,32 @@
 <context>
     <name>ventaro::Toolbar</name>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="65" />
-        <source>Manual</source>
-        <translation>Manuale</translation>
-    </message>
-    <message>
-        <location filename="../../app/Toolbar.cpp" line="65" />
+        <location filename="../../app/Toolbar.cpp" line="64" />
         <source>Swith to manual mode</source>
         <translation>Passa alla modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="69" />
-        <source>Automatic</source>
-        <translation>Automatico</translation>
-    </message>
-    <message>
-        <location filename="../../app/Toolbar.cpp" line="69" />
+        <location filename="../../app/Toolbar.cpp" line="67" />
         <source>Swith to automatic mode</source>
         <translation>Passa alla modalità automatica</translation>
     </message>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="73" />
+        <location filename="../../app/Toolbar.cpp" line="70" />
         <source>Preferences</source>
         <translation>Preferenze</translation>
     </message>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="73" />
+        <location filename="../../app/Toolbar.cpp" line="70" />
         <source>Open Preferences Panel</source>
         <translation>Apri il pannello delle preferenze</translation>
     </message>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="79" />
+        <location filename="../../app/Toolbar.cpp" line="76" />
         <source>Monitor</source>
         <translation>Monitor</translation>
     </message>
     <message>
-        <location filename="../../app/Toolbar.cpp" line="80" />
+        <location filename="../../app/Toolbar.cpp" line="77" />
         <source>Show the Fans Speed</source>
         <translation>Mostra la velocità delle ventole</translation>
     </message>
@@ -1057,72 +1133,158 @@
 <context>
     <name>ventaro::Ventaro</name>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="70" />
+        <location filename="../../app/Ventaro.cpp" line="75" />
         <source>Ventaro cannot go on because its installation is damaged.</source>
-        <translation>Ventaro non può continuare perché l'installazione è danneggiata.</translation>
+        <translation>Ventaro non può continuare perché l&apos;installazione è danneggiata.</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="71" />
+        <location filename="../../app/Ventaro.cpp" line="76" />
+        <location filename="../../app/Ventaro.cpp" line="177" />
         <source>Quit</source>
         <translation>Esci</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="190" />
+        <location filename="../../app/Ventaro.cpp" line="216" />
         <source>You are running Ventaro on an unsupported machine!</source>
         <translation>Stai usando Ventaro su una macchina non supportata!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="191" />
+        <location filename="../../app/Ventaro.cpp" line="217" />
         <source>I will quit!</source>
         <translation>Esco!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="206" />
+        <location filename="../../app/Ventaro.cpp" line="201" />
         <source>Ventaro - Manual Mode</source>
         <translation>Ventaro - Modalità manuale</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="252" />
+        <location filename="../../app/Ventaro.cpp" line="184" />
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="226" />
+        <source>The README tells more.</source>
+        <translation>Il README spiega di più.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="230" />
+        <source>VENTARO_SMC is set to &quot;%1&quot;, which names no SMC.
+
+Use applesmc, applesmc:DIR, emulator or emulator:NAME, or unset it, and start Ventaro again.</source>
+        <translation>VENTARO_SMC vale &quot;%1&quot;, che non indica alcun SMC.
+
+Usa applesmc, applesmc:DIR, emulator o emulator:NOME, oppure rimuovila, e avvia di nuovo Ventaro.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="236" />
+        <source>There is no applesmc device in %1, and no SMC emulator listens on the socket &quot;%2&quot;.
+
+On a Mac, load the driver with &quot;sudo modprobe applesmc&quot; and start Ventaro again. Without a Mac, start smc-emulator first, or name its socket with VENTARO_SMC=emulator:NAME.</source>
+        <translation>Non c&apos;è alcun dispositivo applesmc in %1 e nessun emulatore SMC è in ascolto sul socket &quot;%2&quot;.
+
+Su un Mac, carica il driver con &quot;sudo modprobe applesmc&quot; e avvia di nuovo Ventaro. Senza un Mac, avvia prima smc-emulator, oppure indica il suo socket con VENTARO_SMC=emulator:NOME.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="243" />
+        <source>VENTARO_SMC names the applesmc device in %1, but there is none.
+
+Load the driver with &quot;sudo modprobe applesmc&quot;, or correct VENTARO_SMC, and start Ventaro again.</source>
+        <translation>VENTARO_SMC indica il dispositivo applesmc in %1, ma non ce n&apos;è nessuno.
+
+Carica il driver con &quot;sudo modprobe applesmc&quot;, oppure correggi VENTARO_SMC, e avvia di nuovo Ventaro.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="249" />
+        <source>VENTARO_SMC names the SMC emulator on the socket &quot;%1&quot;, but none listens there.
+
+Start it with &quot;smc-emulator --model MODEL --socket %1&quot;, or correct VENTARO_SMC, and start Ventaro again.</source>
+        <translation>VENTARO_SMC indica l&apos;emulatore SMC sul socket &quot;%1&quot;, ma nessuno è in ascolto lì.
+
+Avvialo con &quot;smc-emulator --model MODELLO --socket %1&quot;, oppure correggi VENTARO_SMC, e avvia di nuovo Ventaro.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="255" />
+        <source>The SMC at %1 is there, but this user may not use it.
+
+The applesmc driver&apos;s files are readable by every user unless the system was changed: check their permissions, then start Ventaro again.</source>
+        <translation>L&apos;SMC in %1 c&apos;è, ma questo utente non può usarlo.
+
+I file del driver applesmc sono leggibili da ogni utente, salvo modifiche al sistema: controllane i permessi, poi avvia di nuovo Ventaro.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="261" />
+        <source>The SMC at %1 is there, but it did not answer.
+
+Start Ventaro again; should it still not answer, restart the emulator or reload the driver with &quot;sudo modprobe -r applesmc&quot; and &quot;sudo modprobe applesmc&quot;.</source>
+        <translation>L&apos;SMC in %1 c&apos;è, ma non ha risposto.
+
+Avvia di nuovo Ventaro; se ancora non risponde, riavvia l&apos;emulatore o ricarica il driver con &quot;sudo modprobe -r applesmc&quot; e &quot;sudo modprobe applesmc&quot;.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="272" />
+        <source>Ventaro cannot reach the SMC, which reads and sets the fans.</source>
+        <translation>Ventaro non riesce a raggiungere l&apos;SMC, che legge e imposta le ventole.</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="312" />
         <source>Launch at Startup!</source>
-        <translation>Avvio all'accesso!</translation>
+        <translation>Avvio all&apos;accesso!</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="253" />
+        <location filename="../../app/Ventaro.cpp" line="313" />
         <source>This is the first launch of Ventaro, would you that it will lounch at start time?</source>
-        <translation>Questo è il primo avvio di Ventaro: vuoi che si avvii all'accesso?</translation>
+        <translation>Questo è il primo avvio di Ventaro: vuoi che si avvii all&apos;accesso?</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="254" />
+        <location filename="../../app/Ventaro.cpp" line="314" />
         <source>Yes</source>
         <translation>Sì</translation>
     </message>
     <message>
-        <location filename="../../app/Ventaro.cpp" line="254" />
+        <location filename="../../app/Ventaro.cpp" line="314" />
         <source>No</source>
         <translation>No</translation>
+    </message>
+    <message>
+        <location filename="../../app/Ventaro.cpp" line="514" />
+        <source>%1 %2</source>
+        <comment>the application&apos;s name and version</comment>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>
     <name>ventaro::WebPages</name>
     <message>
-        <location filename="../../app/WebPages.cpp" line="100" />
+        <location filename="../../app/WebPages.cpp" line="92" />
+        <source>Ventaro has no home page yet.</source>
+        <translation>Ventaro non ha ancora una pagina web.</translation>
+    </message>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="105" />
+        <source>Ventaro has no donation page yet.</source>
+        <translation>Ventaro non ha ancora una pagina per le donazioni.</translation>
+    </message>
+    <message>
+        <location filename="../../app/WebPages.cpp" line="127" />
         <source>No web browser could open this page.</source>
         <translation>Nessun browser web è riuscito ad aprire questa pagina.</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="101" />
+        <location filename="../../app/WebPages.cpp" line="128" />
         <source>Copy its address into a web browser:
 %1</source>
         <translation>Copia il suo indirizzo in un browser web:
 %1</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="102" />
+        <location filename="../../app/WebPages.cpp" line="129" />
         <source>Copy Address</source>
         <translation>Copia indirizzo</translation>
     </message>
     <message>
-        <location filename="../../app/WebPages.cpp" line="102" />
+        <location filename="../../app/WebPages.cpp" line="129" />
         <source>Close</source>
         <translation>Chiudi</translation>
     </message>
