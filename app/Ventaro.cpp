@@ -551,6 +551,16 @@ void Ventaro::readFanData()
         m_monitor->readFanData();
 }
 
+DBusInterface::Subsystems Ventaro::busSubsystems()
+{
+    return {m_machine ? &*m_machine : nullptr,
+            m_monitor.get(),
+            m_authorization.get(),
+            m_automatic.get(),
+            m_manual.get(),
+            [this] { openMonitor(); }};
+}
+
 void Ventaro::openMonitor()
 {
     m_windows->openMonitor();

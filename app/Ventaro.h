@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 
+#include "DBusInterface.h"
 #include "MachineProfile.h"
 #include "Outlets.h"
 
@@ -240,6 +241,8 @@ public:
     DonationReminder* donationReminder() const { return m_reminder.get(); }
     HistoryRecorder* historyRecorder() const { return m_history.get(); }
     HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
+    // What the session-bus object reads and drives.
+    DBusInterface::Subsystems busSubsystems();
 
 signals:
     // The start is complete: the controller takes requests from outside.

@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
     }
     // Calls from the bus are taken once the start is complete, so that the
     // start's own choice of mode cannot undo one made from outside.
-    ventaro::DBusInterface bus(controller);
+    ventaro::DBusInterface bus(controller.busSubsystems());
     QObject::connect(&controller, &ventaro::Ventaro::launched, &bus,
                      [&bus] { bus.exportOn(QDBusConnection::sessionBus()); });
     return QApplication::exec();

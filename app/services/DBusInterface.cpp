@@ -12,9 +12,9 @@
 #include "AutomaticControl.h"
 #include "FanMonitor.h"
 #include "Logging.h"
+#include "MachineProfile.h"
 #include "ManualControl.h"
 #include "PrivilegedWriter.h"
-#include "Ventaro.h"
 
 namespace ventaro {
 
@@ -31,17 +31,15 @@ bool sameValue(const QVariant& before, const QVariant& now)
 
 } // namespace
 
-DBusInterface::DBusInterface(Ventaro& controller, QObject* parent)
-    : QObject(parent), m_controller(controller),
-      m_speeds(controller.machine_defaults() && controller.machine_defaults()->hasSecondFan() ? 2
-                                                                                              : 1,
-               -1),
+DBusInterface::DBusInterface(Subsystems subsystems, QObject* parent)
+    : QObject(parent), m_core(std::move(subsystems)),
+      m_speeds(m_core.profile && m_core.profile->hasSecondFan() ? 2 : 1, -1),
       m_celsius(std::numeric_limits<double>::quiet_NaN())
 {
     qDBusRegisterMetaType<QList<int>>();
-    if (FanMonitor* monitor = controller.monitor())
+    if (FanMonitor* monitor = m_core.monitor)
         connect(monitor, &FanMonitor::readingsChanged, this, &DBusInterface::passRead);
-    if (Authorization* authorization = controller.authorization())
+    if (Authorization* authorization = m_core.authorization)
         connect(authorization, &Authorization::passwordRequested, this, [this] {
             if (m_unanswered > 0)
                 emit PasswordRequested();
@@ -77,7 +75,7 @@ double DBusInterface::CpuTemperature() const
 
 QString DBusInterface::Mode() const
 {
-    const AutomaticControl* automatic = m_controller.automaticControl();
+    const AutomaticControl* automatic = m_core.automatic;
     return automatic && automatic->VALIDATE() == ventaro::Mode::Automatic
                ? QStringLiteral("automatic")
                : QStringLiteral("manual");
@@ -85,13 +83,13 @@ QString DBusInterface::Mode() const
 
 bool DBusInterface::AutomaticControlRunning() const
 {
-    const AutomaticControl* automatic = m_controller.automaticControl();
+    const AutomaticControl* automatic = m_core.automatic;
     return automatic && automatic->automatorTimer();
 }
 
 int DBusInterface::LastTarget() const
 {
-    const AutomaticControl* automatic = m_controller.automaticControl();
+    const AutomaticControl* automatic = m_core.automatic;
     return automatic ? automatic->lastTarget().value_or(-1) : -1;
 }
 
@@ -130,7 +128,7 @@ void DBusInterface::passRead(const FanReadings& readings)
 
 bool DBusInterface::running()
 {
-    if (m_controller.automaticControl())
+    if (m_core.automatic)
         return true;
     sendErrorReply(QDBusError::Failed,
                    QStringLiteral("Ventaro does not control the fans of this machine"));
@@ -142,9 +140,9 @@ void DBusInterface::SelectMode(const QString& mode)
     if (!running())
         return;
     if (mode == QLatin1String("auto") || mode == QLatin1String("automatic")) {
-        m_controller.selectAuto();
+        m_core.automatic->selectAuto();
     } else if (mode == QLatin1String("manual")) {
-        m_controller.selectManual();
+        m_core.automatic->selectManual();
     } else {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("unknown mode \"%1\": use \"auto\" or \"manual\"").arg(mode));
@@ -155,10 +153,10 @@ void DBusInterface::StartAutomaticControl()
 {
     if (!running())
         return;
-    if (m_controller.automaticControl()->VALIDATE() != ventaro::Mode::Automatic)
-        m_controller.selectAuto();
+    if (m_core.automatic->VALIDATE() != ventaro::Mode::Automatic)
+        m_core.automatic->selectAuto();
     if (!AutomaticControlRunning())
-        m_controller.activeAutomator();
+        m_core.automatic->activeAutomator();
 }
 
 void DBusInterface::StopAutomaticControl()
@@ -166,14 +164,14 @@ void DBusInterface::StopAutomaticControl()
     if (!running())
         return;
     if (AutomaticControlRunning())
-        m_controller.activeAutomator();
+        m_core.automatic->activeAutomator();
 }
 
 void DBusInterface::SetSpeed(int rpm)
 {
     if (!running())
         return;
-    const MachineProfile& profile = *m_controller.machine_defaults();
+    const MachineProfile& profile = *m_core.profile;
     if (!profile.allows(rpm)) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("%1 rpm is outside this machine's range, %2 to %3 rpm")
@@ -185,8 +183,8 @@ void DBusInterface::SetSpeed(int rpm)
     setDelayedReply(true);
     ++m_unanswered;
     const QPointer<DBusInterface> self(this);
-    m_controller.manualControl()->applySpeed(rpm, [self, bus = connection(), call = message()](
-                                                      PrivilegedWriter::Outcome outcome) {
+    m_core.manual->applySpeed(rpm, [self, bus = connection(),
+                                    call = message()](PrivilegedWriter::Outcome outcome) {
         if (self)
             --self->m_unanswered;
         switch (outcome) {
@@ -209,7 +207,8 @@ void DBusInterface::SetSpeed(int rpm)
 
 void DBusInterface::ShowMainWindow()
 {
-    m_controller.openMonitor();
+    if (m_core.showMainWindow)
+        m_core.showMainWindow();
 }
 
 } // namespace ventaro

@@ -21,10 +21,16 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace ventaro {
 
-class Ventaro;
+class Authorization;
+class AutomaticControl;
+class FanMonitor;
+class ManualControl;
 struct FanReadings;
+struct MachineProfile;
 
 class DBusInterface : public QObject, protected QDBusContext
 {
@@ -43,7 +49,20 @@ public:
     static constexpr char kNotAuthorizedError[] = "org.ventaro.Ventaro.Error.NotAuthorized";
 
     // Starts following the controller's passes; call after awakeFromNib().
-    explicit DBusInterface(Ventaro& controller, QObject* parent = nullptr);
+    // What the object reads and drives; on a machine the application does not
+    // run on, the core's objects are absent.
+    struct Subsystems
+    {
+        const MachineProfile* profile = nullptr;
+        FanMonitor* monitor = nullptr;
+        Authorization* authorization = nullptr;
+        AutomaticControl* automatic = nullptr;
+        ManualControl* manual = nullptr;
+        // Brings the main window forward.
+        std::function<void()> showMainWindow;
+    };
+
+    explicit DBusInterface(Subsystems subsystems, QObject* parent = nullptr);
 
     // Exports the object on `bus`; false (logged) when it cannot.
     bool exportOn(QDBusConnection bus);
@@ -75,7 +94,7 @@ private:
     // False (with a D-Bus error sent) on a machine the application does not run on.
     bool running();
 
-    Ventaro& m_controller;
+    Subsystems m_core;
     QDBusConnection m_bus{QString()};
     // SetSpeed calls not answered yet.
     int m_unanswered = 0;

@@ -85,7 +85,7 @@ protected:
         start(QStringLiteral("MacBookPro10,1"), stored);
         guard = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
         ASSERT_TRUE(guard->listen());
-        object = std::make_unique<DBusInterface>(*app);
+        object = std::make_unique<DBusInterface>(app->busSubsystems());
         ASSERT_TRUE(object->exportOn(QDBusConnection::sessionBus()));
     }
 
