@@ -38,15 +38,19 @@ AutomaticView::AutomaticView(const Outlets& outlets, ViewSwitcher& views,
     connect(&m_automatic, &AutomaticControl::targetChanged, this, &AutomaticView::showTarget);
     connect(&m_automatic, &AutomaticControl::warningWanted, this, &AutomaticView::showWarning);
     connect(&m_automatic, &AutomaticControl::warningDismissed, this, &AutomaticView::closeWarning);
-    for (const Deferred<QDialog>* form : {&m_outlets.worningpanel, &m_outlets.worningpanelbar})
-        form->whenLoaded(this, [this](QDialog* warning) { wireWarning(warning); });
+    const std::pair<const Deferred<QDialog>*, const Outlets::WarningButtons*> warnings[] = {
+        {&m_outlets.worningpanel, &m_outlets.worningButtons},
+        {&m_outlets.worningpanelbar, &m_outlets.worningbarButtons},
+    };
+    for (const auto& [form, buttons] : warnings)
+        form->whenLoaded(this, [this, buttons = buttons](QDialog*) { wireWarning(*buttons); });
 }
 
-void AutomaticView::wireWarning(QDialog* warning)
+void AutomaticView::wireWarning(const Outlets::WarningButtons& buttons)
 {
-    if (auto* stop = warning->findChild<QPushButton*>(QStringLiteral("warningStop")))
+    if (QPushButton* stop = buttons.stop)
         connect(stop, &QPushButton::clicked, &m_automatic, &AutomaticControl::stopAutomator);
-    if (auto* keep = warning->findChild<QPushButton*>(QStringLiteral("warningKeep")))
+    if (QPushButton* keep = buttons.keep)
         connect(keep, &QPushButton::clicked, &m_automatic, &AutomaticControl::abortWarning);
 }
 

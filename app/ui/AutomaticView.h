@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ControlMode.h"
+#include "Outlets.h"
 
 class QDialog;
 
@@ -17,7 +18,6 @@ namespace ventaro {
 
 class AutomaticControl;
 class ViewSwitcher;
-struct Outlets;
 
 class AutomaticView : public QObject
 {
@@ -32,7 +32,7 @@ private:
     void showTarget(std::optional<int> rpm);
     void showWarning();
     void closeWarning();
-    void wireWarning(QDialog* warning);
+    void wireWarning(const Outlets::WarningButtons& buttons);
 
     const Outlets& m_outlets;
     ViewSwitcher& m_views;

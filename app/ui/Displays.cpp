@@ -22,27 +22,6 @@ namespace {
 
 // The labels that show a fan's speed, with the fan, and those that show the
 // CPU temperature.
-constexpr std::pair<const char*, int> kSpeedLabels[] = {
-    {"currentSpeed", 0},  {"currentSpeed1", 1}, {"autoFan1Speed", 0}, {"autoFan2Speed", 1},
-    {"statusBarFan1", 0}, {"statusBarFan2", 1}, {"rpmViewText", 0},
-};
-// The labels beside the bars that show a fan's share of its maximum speed.
-constexpr std::pair<const char*, int> kShareLabels[] = {{"currentShare", 0}, {"currentShare1", 1}};
-constexpr const char* kTemperatureLabels[] = {"temperatureLabel", "autoTemperature",
-                                              "tempViewText"};
-
-// A label of the main window or of either content view (the one not shown is
-// not inside the window).
-QLabel* findLabel(const Outlets& o, const char* name)
-{
-    for (QWidget* place : {static_cast<QWidget*>(o.mainwindow), o.manualV, o.automaticV,
-                           o.StatusBar, o.rpmView, o.tempView}) {
-        if (auto* label = place->findChild<QLabel*>(QLatin1String(name)))
-            return label;
-    }
-    return nullptr;
-}
-
 // Makes `label` wide enough for the widest of `texts` in its font.
 void reserveRoomFor(QLabel* label, std::initializer_list<QString> texts)
 {
@@ -66,12 +45,12 @@ Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
 {
     reserveRoom();
     // Their texts change on almost every pass; their sizes hardly ever.
-    for (const auto& [name, fan] : kSpeedLabels)
-        LayoutFence::around(findLabel(m_outlets, name));
-    for (const auto& [name, fan] : kShareLabels)
-        LayoutFence::around(findLabel(m_outlets, name));
-    for (const char* name : kTemperatureLabels)
-        LayoutFence::around(findLabel(m_outlets, name));
+    for (const Outlets::FanLabel& speed : m_outlets.speedLabels)
+        LayoutFence::around(speed.label);
+    for (const Outlets::FanLabel& share : m_outlets.shareLabels)
+        LayoutFence::around(share.label);
+    for (QLabel* temperature : m_outlets.temperatureLabels)
+        LayoutFence::around(temperature);
     bindSpeeds();
     bindTemperatures();
     // The indicator's scale and thresholds come with the selected record.
@@ -141,11 +120,11 @@ void Displays::reserveRoom()
 {
     // The toolbar holds its view of the fans at the size the view had when the
     // toolbar was made: room for the widest speed, in this language and font.
-    for (const char* name : {"statusBarFan1", "statusBarFan2"})
-        reserveRoomFor(findLabel(m_outlets, name), {rpmText(kWidestRpm), unknownRpmText()});
+    for (QLabel* label : m_outlets.statusBarFan)
+        reserveRoomFor(label, {rpmText(kWidestRpm), unknownRpmText()});
     // A share that reaches the whole does not push its bar aside.
-    for (const auto& [name, fan] : kShareLabels)
-        reserveRoomFor(findLabel(m_outlets, name), {shareText(10), unknownShareText()});
+    for (const Outlets::FanLabel& share : m_outlets.shareLabels)
+        reserveRoomFor(share.label, {shareText(10), unknownShareText()});
 }
 
 QString Displays::shareText(int tenths)
@@ -175,18 +154,17 @@ void Displays::bindSpeeds()
 {
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
     static const QString shares[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
-    for (const auto& [name, fan] : kSpeedLabels) {
+    for (const auto& [label, fan] : m_outlets.speedLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
-        m_binder.bind(
-            findLabel(m_outlets, name), m_fans, fields[fan],
-            [known](const QVariant& value) { return speedText(value.toDouble(), known); });
+        m_binder.bind(label, m_fans, fields[fan], [known](const QVariant& value) {
+            return speedText(value.toDouble(), known);
+        });
     }
-    for (const auto& [name, fan] : kShareLabels) {
+    for (const auto& [label, fan] : m_outlets.shareLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
-        m_binder.bind(findLabel(m_outlets, name), m_fans, shares[fan],
-                      [known](const QVariant& value) {
-                          return known ? shareText(qRound(value.toDouble())) : unknownShareText();
-                      });
+        m_binder.bind(label, m_fans, shares[fan], [known](const QVariant& value) {
+            return known ? shareText(qRound(value.toDouble())) : unknownShareText();
+        });
     }
     m_binder.bind(m_outlets.currentSpeedp, m_fans, shares[0]);
     m_binder.bind(m_outlets.currentSpeedp1, m_fans, shares[1]);
@@ -199,9 +177,8 @@ void Displays::bindTemperatures()
     const Binder::Formatter inUnit = [temperatures, known](const QVariant& value) {
         return temperatureText(value.toDouble(), *temperatures, known);
     };
-    for (const char* name : kTemperatureLabels)
-        m_binder.bind(findLabel(m_outlets, name), temperatures, QStringLiteral("currentTemp"),
-                      inUnit);
+    for (QLabel* label : m_outlets.temperatureLabels)
+        m_binder.bind(label, temperatures, QStringLiteral("currentTemp"), inUnit);
 }
 
 void Displays::updateLevelIndicator()

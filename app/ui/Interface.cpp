@@ -68,6 +68,36 @@ private:
     QStringList m_paths;
 };
 
+// The labels that show readings, wherever the forms put them.
+void findReadingLabels(Outlets& o, std::initializer_list<QObject*> forms)
+{
+    auto label = [forms](const char* name) -> QLabel* {
+        for (QObject* form : forms) {
+            if (auto* found = form ? form->findChild<QLabel*>(QLatin1String(name)) : nullptr)
+                return found;
+        }
+        return nullptr;
+    };
+    const std::pair<const char*, int> speeds[] = {
+        {"currentSpeed", 0},  {"currentSpeed1", 1}, {"autoFan1Speed", 0}, {"autoFan2Speed", 1},
+        {"statusBarFan1", 0}, {"statusBarFan2", 1}, {"rpmViewText", 0},
+    };
+    for (const auto& [name, fan] : speeds) {
+        if (QLabel* found = label(name))
+            o.speedLabels.push_back({found, fan});
+    }
+    for (const auto& [name, fan] : {std::pair{"currentShare", 0}, std::pair{"currentShare1", 1}}) {
+        if (QLabel* found = label(name))
+            o.shareLabels.push_back({found, fan});
+    }
+    for (const char* name : {"temperatureLabel", "autoTemperature", "tempViewText"}) {
+        if (QLabel* found = label(name))
+            o.temperatureLabels.push_back(found);
+    }
+    o.statusBarFan[0] = label("statusBarFan1");
+    o.statusBarFan[1] = label("statusBarFan2");
+}
+
 bool isComplete(const Outlets& o)
 {
     const QObject* required[] = {
@@ -169,6 +199,8 @@ bool Interface::load()
     o.StatusBar = outlet<QWidget>(statusViews, "StatusBar");
     o.rpmView = outlet<QWidget>(statusViews, "rpmView");
     o.tempView = outlet<QWidget>(statusViews, "tempView");
+    o.fan2Box = o.manualV ? o.manualV->findChild<QWidget*>(QStringLiteral("fan2Box")) : nullptr;
+    findReadingLabels(o, {main, statusViews});
 
     if (!isComplete(o)) {
         m_error = QObject::tr("A user-interface file of the bundle is incomplete");
@@ -231,6 +263,10 @@ bool Interface::deferForms()
     o.worningpanelbar = deferDialog(
         "Warning.ui", [](QDialog* bar) { bar->setObjectName(QStringLiteral("worningpanelbar")); },
         Placement::OwnWindow);
+    o.worningButtons = {optionalChild<QPushButton>(o.worningpanel, "warningStop"),
+                        optionalChild<QPushButton>(o.worningpanel, "warningKeep")};
+    o.worningbarButtons = {optionalChild<QPushButton>(o.worningpanelbar, "warningStop"),
+                           optionalChild<QPushButton>(o.worningpanelbar, "warningKeep")};
     return true;
 }
 

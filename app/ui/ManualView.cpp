@@ -47,8 +47,8 @@ void ManualView::setUpSpeedControls()
     o.slider2->setEnabled(false);
     o.field2->setEnabled(false);
     o.syncslider->setEnabled(false);
-    if (auto* box = o.manualV->findChild<QWidget*>(QStringLiteral("fan2Box")))
-        box->setEnabled(false);
+    if (o.fan2Box)
+        o.fan2Box->setEnabled(false);
     o.field2->setRange(0, 0);
     o.field2->setValue(0);
 }

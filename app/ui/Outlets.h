@@ -116,6 +116,19 @@ struct Outlets
     QProgressBar* currentSpeedp = nullptr;
     QProgressBar* currentSpeedp1 = nullptr;
     QProgressBar* levelIndicator = nullptr;
+    // Every label that shows a reading, in the views and the status items'
+    // views, with the fan (0 or 1) a speed or share shows. A form may leave
+    // any of them out.
+    struct FanLabel
+    {
+        QLabel* label = nullptr;
+        int fan = 0;
+    };
+    std::vector<FanLabel> speedLabels;
+    std::vector<FanLabel> shareLabels;
+    std::vector<QLabel*> temperatureLabels;
+    // The toolbar's view of the fans' speeds.
+    QLabel* statusBarFan[2] = {};
 
     // Manual control.
     QSlider* slider1 = nullptr;
@@ -123,6 +136,7 @@ struct Outlets
     QSpinBox* field1 = nullptr;
     QSpinBox* field2 = nullptr;
     QCheckBox* syncslider = nullptr;
+    QWidget* fan2Box = nullptr; // may be absent
     QPushButton* applybutton = nullptr;
 
     // Automatic control.
@@ -133,6 +147,14 @@ struct Outlets
     QWidget* noiseSwitch = nullptr; // may be absent
     Deferred<QDialog> worningpanel;
     Deferred<QDialog> worningpanelbar;
+    // Each warning's buttons: stop the controller, or keep it running.
+    struct WarningButtons
+    {
+        Deferred<QPushButton> stop;
+        Deferred<QPushButton> keep;
+    };
+    WarningButtons worningButtons;
+    WarningButtons worningbarButtons;
 
     // Preferences, about and donation windows.
     Deferred<QDialog> prefwindow;
