@@ -20,7 +20,7 @@
 namespace ventaro {
 namespace {
 
-TEST(AppControlStep, TargetMoveAndDeadBand)
+TEST(CoreControlStep, TargetMoveAndDeadBand)
 {
     const struct
     {
@@ -127,9 +127,9 @@ protected:
     std::unique_ptr<AutomaticControl> automatic;
 };
 
-using AppManualControl = ControlFixture;
+using CoreManualControl = ControlFixture;
 
-TEST_F(AppManualControl, TheCouplingDecidesTheSecondFansSpeed)
+TEST_F(CoreManualControl, TheCouplingDecidesTheSecondFansSpeed)
 {
     settings->setObject(key::Minspeed1, 2500);
     settings->setObject(key::Minspeed2, 3000);
@@ -158,7 +158,7 @@ TEST_F(AppManualControl, TheCouplingDecidesTheSecondFansSpeed)
     EXPECT_EQ(settings->integerForKey(key::Minspeed2), 4500);
 }
 
-TEST_F(AppManualControl, WritesKeepToTheRangeAndReportTheWorstOutcome)
+TEST_F(CoreManualControl, WritesKeepToTheRangeAndReportTheWorstOutcome)
 {
     std::vector<PrivilegedWriter::Outcome> heard;
     auto hear = [&heard](PrivilegedWriter::Outcome outcome) { heard.push_back(outcome); };
@@ -185,9 +185,9 @@ TEST_F(AppManualControl, WritesKeepToTheRangeAndReportTheWorstOutcome)
     EXPECT_EQ(smc.writes, QStringList{QStringLiteral("F0Mn=1f40")});
 }
 
-using AppAutomaticControl = ControlFixture;
+using CoreAutomaticControl = ControlFixture;
 
-TEST_F(AppAutomaticControl, StartingAndStoppingTellWhatChanged)
+TEST_F(CoreAutomaticControl, StartingAndStoppingTellWhatChanged)
 {
     settings->setObject(key::NAMS, true);
     QSignalSpy running(automatic.get(), &AutomaticControl::runningChanged);
@@ -242,7 +242,7 @@ TEST_F(AppAutomaticControl, StartingAndStoppingTellWhatChanged)
     EXPECT_TRUE(running.isEmpty());
 }
 
-TEST_F(AppAutomaticControl, ASelectionIsRecordedBeforeItIsAnnounced)
+TEST_F(CoreAutomaticControl, ASelectionIsRecordedBeforeItIsAnnounced)
 {
     settings->setObject(key::dockCheckMode, 1);
     std::vector<Mode> announced;
@@ -262,7 +262,7 @@ TEST_F(AppAutomaticControl, ASelectionIsRecordedBeforeItIsAnnounced)
     EXPECT_EQ(seenByDisplay, (std::vector{Mode::Automatic, Mode::Manual}));
 }
 
-TEST_F(AppAutomaticControl, LeavingAutomaticModeWhileItRuns)
+TEST_F(CoreAutomaticControl, LeavingAutomaticModeWhileItRuns)
 {
     QSignalSpy wanted(automatic.get(), &AutomaticControl::warningWanted);
     QSignalSpy dismissed(automatic.get(), &AutomaticControl::warningDismissed);
@@ -295,7 +295,7 @@ TEST_F(AppAutomaticControl, LeavingAutomaticModeWhileItRuns)
     EXPECT_TRUE(smc.writes.isEmpty());
 }
 
-TEST_F(AppAutomaticControl, SleepQuitAndAStaleStateStopTheControllerQuietly)
+TEST_F(CoreAutomaticControl, SleepQuitAndAStaleStateStopTheControllerQuietly)
 {
     automatic->selectAuto();
     automatic->activeAutomator();

@@ -9,7 +9,7 @@
 namespace ventaro {
 namespace {
 
-TEST(AppNumberAdditions, TohexWritesSpeedTimesFourWithAtLeastFourDigits)
+TEST(CoreNumberAdditions, TohexWritesSpeedTimesFourWithAtLeastFourDigits)
 {
     const struct
     {
@@ -23,7 +23,7 @@ TEST(AppNumberAdditions, TohexWritesSpeedTimesFourWithAtLeastFourDigits)
         EXPECT_EQ(tohex(c.rpm).toStdString(), c.hex) << "rpm " << c.rpm;
 }
 
-TEST(AppNumberAdditions, CelsiusFahrenheitInSinglePrecision)
+TEST(CoreNumberAdditions, CelsiusFahrenheitInSinglePrecision)
 {
     EXPECT_EQ(celsius_fahrenheit(0.0f), 32.0f);
     EXPECT_EQ(celsius_fahrenheit(37.5f), 99.5f);
@@ -34,7 +34,7 @@ TEST(AppNumberAdditions, CelsiusFahrenheitInSinglePrecision)
     EXPECT_NE(static_cast<double>(hot), 136.4);
 }
 
-TEST(AppNumberAdditions, PercentIsTenthsOfTheMaximumTruncated)
+TEST(CoreNumberAdditions, PercentIsTenthsOfTheMaximumTruncated)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct
