@@ -3,6 +3,7 @@
 // that holds a bus connection and wakes every five seconds can take.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDateTime>
 #include <QTimer>
 
