@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 #include "FakePowerSources.h"
@@ -16,6 +18,13 @@
 #include "TemperatureBands.h"
 
 namespace ventaro {
+
+// Failures name the band, not its bytes.
+void PrintTo(const TemperatureBand& band, std::ostream* out)
+{
+    *out << (band.battery ? "battery " : "AC ") << band.idle << ".." << band.max;
+}
+
 namespace {
 
 QVariantMap battery(const char* state)
