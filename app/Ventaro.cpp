@@ -53,6 +53,7 @@
 #include "SmcConnection.h"
 #include "SoftwareUpdates.h"
 #include "StatusItems.h"
+#include "TemperatureBands.h"
 #include "TemperatureWarning.h"
 #include "Toolbar.h"
 #include "ViewSwitcher.h"
@@ -375,9 +376,11 @@ void Ventaro::createSubsystems()
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
     m_manual = std::make_unique<ManualControl>(m_settings, profile, writesOf(*m_writer),
                                                m_temperatureController.get(), this);
+    m_bands =
+        std::make_unique<TemperatureBands>(m_settings, m_env.powerSources, autoModeRecord(), this);
     m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
                                                      *m_manual, m_env.notifier, autoModeRecord(),
-                                                     m_temperatureController.get(), this);
+                                                     m_temperatureController.get(), *m_bands, this);
     m_manualView = std::make_unique<ManualView>(m_ui, *m_binder, *m_manual);
     m_automaticView = std::make_unique<AutomaticView>(m_ui, *m_views, *m_automatic);
     connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),

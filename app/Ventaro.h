@@ -14,6 +14,7 @@
 //   PrivilegedWriter    every SMC write, through the smc tool run as root
 //   ManualControl       the manual speeds
 //   ManualView          their controls
+//   TemperatureBands    the idle and maximum temperatures on AC and on battery
 //   AutomaticControl    the selected mode and the automatic controller
 //   AutomaticView       the mode's view and title, the target, the warning
 //   SleepWake           stopping before the system sleeps, resuming after
@@ -85,6 +86,7 @@ class SmcConnection;
 class StatusItems;
 class TrayHosts;
 class SoftwareUpdates;
+class TemperatureBands;
 class TemperatureWarning;
 class Toolbar;
 class ViewSwitcher;
@@ -301,6 +303,7 @@ private:
     std::unique_ptr<PrivilegedWriter> m_writer;
     std::unique_ptr<QuitRestore> m_restore;
     std::unique_ptr<ManualControl> m_manual;
+    std::unique_ptr<TemperatureBands> m_bands;
     std::unique_ptr<AutomaticControl> m_automatic;
     std::unique_ptr<ManualView> m_manualView;
     std::unique_ptr<AutomaticView> m_automaticView;

@@ -10,6 +10,7 @@
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "TemperatureBands.h"
 
 namespace ventaro {
 
@@ -52,15 +53,26 @@ int ControlStep::move() const
 
 AutomaticControl::AutomaticControl(Settings& settings, MachineProfile profile, SmcWrite write,
                                    ManualControl& manual, Notifier* notifier, Record* fans,
-                                   RecordController* temperatures, QObject* parent)
+                                   RecordController* temperatures, TemperatureBands& bands,
+                                   QObject* parent)
     : QObject(parent), m_settings(settings), m_profile(std::move(profile)),
       m_write(std::move(write)), m_manual(manual), m_notifier(notifier), m_fans(fans),
-      m_temperatures(temperatures)
+      m_temperatures(temperatures), m_bands(bands)
 {
     m_display.windowTitle = tr("Ventaro - Manual Mode");
     m_display.menuItemState = tr("State: OFF");
     m_display.menuItemGo = tr("Start");
     m_display.itemMonitor = tr("Mode: Manual");
+    showBand(m_bands.batteryBandApplies());
+    connect(&m_bands, &TemperatureBands::bandChanged, this, [this](bool battery) {
+        showBand(battery);
+        emit displayChanged();
+    });
+}
+
+void AutomaticControl::showBand(bool battery)
+{
+    m_display.bandNote = battery ? tr("On battery: quieter band") : QString();
 }
 
 bool AutomaticControl::isRunning() const
@@ -91,8 +103,9 @@ void AutomaticControl::automator()
     ControlStep step;
     step.measured = static_cast<int>(m_lastReadings.rpm[0]);
     step.celsius = static_cast<int>(m_lastReadings.celsius);
-    step.idleTemp = static_cast<int>(m_fans->value(QStringLiteral("idletemp")).toDouble());
-    step.maxTemp = static_cast<int>(m_fans->value(QStringLiteral("maxtemp")).toDouble());
+    const TemperatureBand band = m_bands.current();
+    step.idleTemp = band.idle;
+    step.maxTemp = band.max;
     step.noise = m_fans->value(QStringLiteral("noise")).toBool();
     step.minSpeed = m_profile.minimumSpeed();
     step.maxSpeed = m_profile.maxspeed;

@@ -29,14 +29,15 @@ class Notifier;
 class Record;
 class RecordController;
 class Settings;
+class TemperatureBands;
 
 // One control step's arithmetic, apart from its timer and its writes.
 struct ControlStep
 {
     int measured = 0;   // R: the first fan's speed
     double celsius = 0; // T: the CPU temperature, whole degrees
-    int idleTemp = 0;   // "idletemp"
-    int maxTemp = 0;    // "maxtemp"
+    int idleTemp = 0;   // "idletemp", or the battery band's
+    int maxTemp = 0;    // "maxtemp", or the battery band's
     bool noise = false; // "noise": noise limiting
     int minSpeed = 0;   // the profile's range
     int maxSpeed = 0;
@@ -59,6 +60,7 @@ struct ModeDisplay
     QString menuItemGo;                                 // "Start" / "Stop", the view's button too
     QString itemMonitor;                                // "Mode: Manual" / "Mode: Automatic"
     bool showsAutoMenu = false;                         // settingsItemMenu's submenu
+    QString bandNote; // "On battery: quieter band" while the battery band applies, else empty
 };
 
 class AutomaticControl : public QObject
@@ -68,10 +70,12 @@ class AutomaticControl : public QObject
 public:
     static constexpr int kIntervalMs = 20000;
 
-    // `fans` is the auto-mode record; `temperatures` holds the Celsius record first.
+    // `fans` is the auto-mode record; `temperatures` holds the Celsius record first;
+    // `bands` chooses the idle and maximum temperatures of each step.
     AutomaticControl(Settings& settings, MachineProfile profile, SmcWrite write,
                      ManualControl& manual, Notifier* notifier, Record* fans,
-                     RecordController* temperatures, QObject* parent = nullptr);
+                     RecordController* temperatures, TemperatureBands& bands,
+                     QObject* parent = nullptr);
 
     // The selected mode.
     Mode VALIDATE() const { return m_mode; }
@@ -124,8 +128,8 @@ signals:
     // (not at quit, nor for sleep): isRunning() says which (before
     // displayChanged()).
     void runningChanged(bool running);
-    // The texts of display() changed: a mode was selected, or the controller
-    // started or stopped.
+    // The texts of display() changed: a mode was selected, the controller
+    // started or stopped, or the temperature band switched.
     void displayChanged();
     // The minimum speed the target field shows: the running controller's last
     // step, or nothing once the user stopped the controller.
@@ -138,6 +142,7 @@ private:
     void startTimer(bool stepNow = true);
     void endTimer();
     void setRunningDisplay(bool running);
+    void showBand(bool battery);
     void select(Mode mode);
     void notice(bool on);
     void writeSpeed(int speed);
@@ -151,6 +156,7 @@ private:
     Notifier* m_notifier;
     Record* m_fans;
     RecordController* m_temperatures;
+    TemperatureBands& m_bands;
     Mode m_mode = Mode::Manual;
     QTimer* m_automatorTimer = nullptr;
     ModeDisplay m_display;

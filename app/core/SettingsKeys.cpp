@@ -35,6 +35,8 @@ constexpr std::array kKeys{
     SettingKey{key::idletempature, QMetaType::Int, D::FilledIn},
     SettingKey{key::maxtemperature, QMetaType::Int, D::FilledIn},
     SettingKey{key::noiceCtrl, QMetaType::Bool, D::FilledIn},
+    SettingKey{key::batteryIdleTemperature, QMetaType::Int, D::None},
+    SettingKey{key::batteryMaxTemperature, QMetaType::Int, D::None},
     SettingKey{key::donate, QMetaType::Int, D::FilledIn},
     // Set by the donation reminder itself, not with the others.
     SettingKey{key::noticeDate, QMetaType::QDateTime, D::None},

@@ -41,6 +41,9 @@ inline constexpr QLatin1String notifictemp{"notifictemp"};
 inline constexpr QLatin1String idletempature{"idletempature"};
 inline constexpr QLatin1String maxtemperature{"maxtemperature"};
 inline constexpr QLatin1String noiceCtrl{"noiceCtrl"};
+// The quieter band automatic control uses on battery power; absent until the user sets it.
+inline constexpr QLatin1String batteryIdleTemperature{"batteryIdleTemperature"};
+inline constexpr QLatin1String batteryMaxTemperature{"batteryMaxTemperature"};
 inline constexpr QLatin1String donate{"donate"};
 inline constexpr QLatin1String noticeDate{"noticeDate"};
 inline constexpr QLatin1String AtStartUp{"AtStartUp"};

@@ -38,6 +38,8 @@ AutomaticView::AutomaticView(const Outlets& outlets, ViewSwitcher& views,
     connect(&m_automatic, &AutomaticControl::targetChanged, this, &AutomaticView::showTarget);
     connect(&m_automatic, &AutomaticControl::warningWanted, this, &AutomaticView::showWarning);
     connect(&m_automatic, &AutomaticControl::warningDismissed, this, &AutomaticView::closeWarning);
+    connect(&m_automatic, &AutomaticControl::displayChanged, this, &AutomaticView::showBand);
+    showBand();
     const std::pair<const Deferred<QDialog>*, const Outlets::WarningButtons*> warnings[] = {
         {&m_outlets.worningpanel, &m_outlets.worningButtons},
         {&m_outlets.worningpanelbar, &m_outlets.worningbarButtons},
@@ -64,6 +66,16 @@ void AutomaticView::showTarget(std::optional<int> rpm)
 {
     // The stopped controller's text keeps the context it is translated in.
     m_outlets.targetRpmF->setText(rpm ? Displays::rpmText(*rpm) : AutomaticControl::tr("STOP"));
+}
+
+void AutomaticView::showBand()
+{
+    QLabel* note = m_outlets.autoBandNote;
+    if (!note)
+        return;
+    const QString text = m_automatic.display().bandNote;
+    note->setText(text);
+    note->setVisible(!text.isEmpty());
 }
 
 void AutomaticView::showWarning()

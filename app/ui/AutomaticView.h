@@ -30,6 +30,7 @@ public:
 private:
     void showMode(ventaro::Mode mode);
     void showTarget(std::optional<int> rpm);
+    void showBand();
     void showWarning();
     void closeWarning();
     void wireWarning(const Outlets::WarningButtons& buttons);

@@ -187,6 +187,7 @@ bool Interface::load()
     o.autoMaxTemp = outlet<QSpinBox>(main, "autoMaxTemp");
     o.targetRpmF = outlet<QLabel>(main, "targetRpmF");
     o.noiseSwitch = main->findChild<QWidget*>(QStringLiteral("noiseSwitch"));
+    o.autoBandNote = main->findChild<QLabel*>(QStringLiteral("autoBandNote"));
     o.levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
     o.actionManual = outlet<QAction>(main, "actionManual");
     o.actionAutomatic = outlet<QAction>(main, "actionAutomatic");
@@ -235,6 +236,8 @@ bool Interface::deferForms()
     o.prefNotific = optionalChild<QCheckBox>(o.prefwindow, "prefNotific");
     o.prefNotifictemp = optionalChild<QSpinBox>(o.prefwindow, "prefNotifictemp");
     o.unitPopUp = optionalChild<QComboBox>(o.prefwindow, "unitPopUp");
+    o.prefBatteryIdleTemp = optionalChild<QSpinBox>(o.prefwindow, "prefBatteryIdleTemp");
+    o.prefBatteryMaxTemp = optionalChild<QSpinBox>(o.prefwindow, "prefBatteryMaxTemp");
 
     o.aboutPanel = deferDialog("About.ui", [this](QDialog* about) { showIcon(about); });
     o.programinfo = deferChild<QLabel>(o.aboutPanel, "programinfo");

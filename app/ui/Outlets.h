@@ -145,6 +145,7 @@ struct Outlets
     QSpinBox* autoMaxTemp = nullptr;
     QLabel* targetRpmF = nullptr;
     QWidget* noiseSwitch = nullptr; // may be absent
+    QLabel* autoBandNote = nullptr; // may be absent: the band in use, when not the AC one
     Deferred<QDialog> worningpanel;
     Deferred<QDialog> worningpanelbar;
     // Each warning's buttons: stop the controller, or keep it running.
@@ -171,6 +172,9 @@ struct Outlets
     Deferred<QCheckBox> prefNotific;
     Deferred<QSpinBox> prefNotifictemp;
     Deferred<QComboBox> unitPopUp;
+    // The band automatic control uses on battery power (0: not set).
+    Deferred<QSpinBox> prefBatteryIdleTemp;
+    Deferred<QSpinBox> prefBatteryMaxTemp;
     Deferred<QPushButton> donateButton;
     Deferred<QDialog> aboutPanel;
     Deferred<QLabel> programinfo;

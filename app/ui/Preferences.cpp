@@ -20,6 +20,10 @@ Preferences::Preferences(const Outlets& outlets, Binder& binder, Settings& setti
 {
     bindSettings(outlets, binder);
     bindUnit(outlets);
+    outlets.prefwindow.whenLoaded(this, [this, &outlets](QDialog*) {
+        bindOptionalTemperature(outlets.prefBatteryIdleTemp, key::batteryIdleTemperature);
+        bindOptionalTemperature(outlets.prefBatteryMaxTemp, key::batteryMaxTemperature);
+    });
 }
 
 void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
@@ -46,6 +50,30 @@ void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
             threshold->setEnabled(warn->isChecked());
             connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
         }
+    });
+}
+
+// A setting that may be absent: the field's lowest value (shown as its special
+// text) stands for "not set" and removes the key, which the binder cannot do.
+void Preferences::bindOptionalTemperature(QSpinBox* field, const QString& key)
+{
+    if (!field)
+        return;
+    const auto show = [this, field, key] {
+        const QSignalBlocker quiet(field);
+        field->setValue(m_settings.object(key).isValid() ? m_settings.integerForKey(key)
+                                                         : field->minimum());
+    };
+    show();
+    connect(&m_settings, &Settings::valueChanged, field, [key, show](const QString& changed) {
+        if (changed == key)
+            show();
+    });
+    connect(field, &QSpinBox::valueChanged, this, [this, field, key](int celsius) {
+        if (celsius == field->minimum())
+            m_settings.removeObject(key);
+        else
+            m_settings.setObject(key, celsius);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QComboBox;
+class QSpinBox;
 
 namespace ventaro {
 
@@ -27,6 +28,7 @@ private:
     void bindSettings(const Outlets& outlets, Binder& binder);
     void bindUnit(const Outlets& outlets);
     void followUnit(QComboBox* unit);
+    void bindOptionalTemperature(QSpinBox* field, const QString& key);
 
     Settings& m_settings;
     RecordController* m_temperatures;

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTranslator>
@@ -95,6 +96,37 @@ TEST_F(AppWindows, OtherWindowsAreReadWhenFirstUsedAndWiredThen)
     EXPECT_EQ(ui.programinfo->window(), static_cast<QWidget*>(ui.aboutPanel));
     EXPECT_FALSE(ui.programinfo->text().isEmpty());
     EXPECT_EQ(ui.worningpanelbar->parentWidget(), nullptr) << "a window of its own";
+}
+
+TEST_F(AppWindows, TheBatteryBandIsSetInThePreferencesAndShownInAutomaticMode)
+{
+    const Outlets& ui = app->ui();
+    app->openPrefWindow();
+    QSpinBox* idle = ui.prefBatteryIdleTemp;
+    QSpinBox* max = ui.prefBatteryMaxTemp;
+    ASSERT_TRUE(idle && max);
+    // Absent: the fields say so, and nothing is stored by opening them.
+    EXPECT_EQ(idle->text(), QStringLiteral("Not set"));
+    EXPECT_FALSE(settings().object(QStringLiteral("batteryIdleTemperature")).isValid());
+
+    idle->setValue(50);
+    max->setValue(80);
+    EXPECT_EQ(settings().object(QStringLiteral("batteryIdleTemperature")), QVariant(50));
+    EXPECT_EQ(settings().object(QStringLiteral("batteryMaxTemperature")), QVariant(80));
+
+    QLabel* note = ui.autoBandNote;
+    ASSERT_TRUE(note);
+    app->setDynamicView(ui.automaticV);
+    EXPECT_FALSE(note->isVisible());
+    powerSources.change(
+        {{{QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}}});
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("On battery: quieter band"));
+
+    // Back to "Not set": the key goes, and the AC band applies again.
+    idle->setValue(idle->minimum());
+    EXPECT_FALSE(settings().object(QStringLiteral("batteryIdleTemperature")).isValid());
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(AppWindows, TabIdentifiersEnableTheApplyButton)

@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "AutomaticControl.h"
+#include "FakePowerSources.h"
 #include "ManualControl.h"
 #include "Record.h"
 #include "RecordingNotifier.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "TemperatureBands.h"
 
 namespace ventaro {
 namespace {
@@ -93,6 +95,7 @@ protected:
     void make(int fans)
     {
         automatic.reset();
+        bands.reset();
         manual.reset();
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.plist")));
         settings->setObject(key::mode, 1);
@@ -103,8 +106,10 @@ protected:
         fansRecord.setValue(QStringLiteral("noise"), false);
         manual =
             std::make_unique<ManualControl>(*settings, profile(fans), smc.write(), &temperatures);
-        automatic = std::make_unique<AutomaticControl>(
-            *settings, profile(fans), smc.write(), *manual, &notifier, &fansRecord, &temperatures);
+        bands = std::make_unique<TemperatureBands>(*settings, &power, &fansRecord);
+        automatic =
+            std::make_unique<AutomaticControl>(*settings, profile(fans), smc.write(), *manual,
+                                               &notifier, &fansRecord, &temperatures, *bands);
         // The first fan at 2000 rpm, the CPU at 40 °C.
         FanReadings readings;
         readings.rpm = {2000, 2000};
@@ -122,8 +127,10 @@ protected:
     RecordingNotifier notifier;
     RecordController temperatures;
     Record fansRecord;
+    FakePowerSources power;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ManualControl> manual;
+    std::unique_ptr<TemperatureBands> bands;
     std::unique_ptr<AutomaticControl> automatic;
 };
 
@@ -240,6 +247,33 @@ TEST_F(CoreAutomaticControl, StartingAndStoppingTellWhatChanged)
     automatic->activeAutomator();
     EXPECT_EQ(automatic->automatorTimer(), nullptr);
     EXPECT_TRUE(running.isEmpty());
+}
+
+TEST_F(CoreAutomaticControl, OnBatteryTheStepTakesTheBatteryBand)
+{
+    settings->setObject(key::batteryIdleTemperature, 45);
+    settings->setObject(key::batteryMaxTemperature, 70);
+    const QVariantMap onBattery{{QString::fromLatin1(PowerSourceKey::PowerSourceState),
+                                 QString::fromLatin1(kPowerStateBattery)}};
+    const QVariantMap onAc{{QString::fromLatin1(PowerSourceKey::PowerSourceState),
+                            QString::fromLatin1(kPowerStateAC)}};
+    QSignalSpy display(automatic.get(), &AutomaticControl::displayChanged);
+
+    // The band 30..70 °C spans 2000..6000 rpm: at 40 °C the target is 3000,
+    // the step 2000 + 1000 / 6.
+    power.change({onBattery});
+    EXPECT_EQ(display.size(), 1);
+    EXPECT_EQ(automatic->display().bandNote, QStringLiteral("On battery: quieter band"));
+    automatic->automator();
+    EXPECT_EQ(automatic->lastWritten(), std::optional<int>(2166));
+    EXPECT_EQ(smc.writes, (QStringList{QStringLiteral("F0Mn=21d8"), QStringLiteral("F1Mn=21d8")}));
+
+    // Back on AC the record's band 25..55 °C: 2000 + 2000 / 6.
+    power.change({onAc});
+    EXPECT_EQ(display.size(), 2);
+    EXPECT_TRUE(automatic->display().bandNote.isEmpty());
+    automatic->automator();
+    EXPECT_EQ(automatic->lastWritten(), std::optional<int>(2333));
 }
 
 TEST_F(CoreAutomaticControl, ASelectionIsRecordedBeforeItIsAnnounced)
