@@ -10,8 +10,8 @@ Two sources in the data directory:
   * smc-sensor-codes.txt: per model, the service diagnostics' name of each key.
 
 One entry per key that both name: the diagnostics' names are brought to one
-spelling (sentence case, one spelling of heat sink and airflow, the PECI, DTS
-and analog/digital qualifiers dropped), and where models disagree the name
+spelling (sentence case, one spelling of heat sink and airflow, "DTS"
+dropped, PECI and analog/digital readings marked alike), and where models disagree the name
 most of them give wins (ties: alphabetical). Each entry's comment says which
 models gave the name, in which spellings, and what the others call the key.
 Keys the dumps hold but the diagnostics name nowhere are left out: the
@@ -36,12 +36,14 @@ CODES_KEY = re.compile(r"^Key (.{4}) low +\S+ +high +\S+ +(.*?)\s*$")
 # A made-up entry of the diagnostics, not a machine.
 NOT_A_MACHINE = {"FauxMac"}
 
-# Qualifiers that say how a value is measured, not where: dropped.
-QUALIFIERS = [
-    re.compile(r"\s*\(PECI\)"),
-    re.compile(r"\s*-\s*(PECI|DTS|Analog|Digital)\b"),
-    re.compile(r"\s+(PECI|DTS)\b"),
-]
+# How a value is measured: the digital thermal sensor is the core's own
+# reading, so "DTS" is dropped; PECI (the CPU's digital reading) and an
+# analog or digital die reading are told apart, as a trailing "(PECI)",
+# "(analog)", "(digital)".
+DTS = re.compile(r"\s*-?\s*\bDTS\b")
+PECI = re.compile(r"\s*(-\s*)?\(?\bPECI\b\)?")
+MEASURED_LAST = re.compile(r"\s+-\s+(Analog|Digital)$")
+MEASURED_WITHIN = re.compile(r"\s+-\s+(Analog|Digital)\s+")
 # One spelling for the same thing.
 SPELLINGS = [
     (re.compile(r"\bHeat ?[Ss]ink\b"), "heat sink"),
@@ -71,11 +73,12 @@ def cased(word, first):
 
 def readable(raw):
     """The diagnostics' name in this table's spelling."""
-    text = raw.strip()
-    for pattern in QUALIFIERS:
-        stripped = pattern.sub("", text).strip()
-        if stripped:
-            text = stripped
+    text = DTS.sub("", raw.strip()).strip()
+    without = PECI.sub("", text).strip()
+    if without != text and without:
+        text = without + " (PECI)"
+    text = MEASURED_LAST.sub(lambda m: f" ({m.group(1).lower()})", text)
+    text = MEASURED_WITHIN.sub(lambda m: f" {m.group(1).lower()} ", text)
     for pattern, spelling in SPELLINGS:
         text = pattern.sub(spelling, text)
     words = []
@@ -148,6 +151,8 @@ def entry(key, by_model, dumped_in):
         others = [f'"{other}" ({len(ms)})' for other, ms in ranked[1:]]
         others = [o + "," if i + 1 < len(others) else o for i, o in enumerate(others)]
         lines += wrap("//   others say", others)
+        if len(ranked[1][1]) == len(models):
+            lines.append("//   a tie: the first in alphabetical order wins")
     lines.append(f"//   dumps: {len(dumped_in)} models")
     if '"' in name or "\\" in name:
         raise ValueError(f"{key}: unexpected character in {name!r}")

@@ -46,7 +46,7 @@ TEST(CoreSensorNames, WellKnownKeysOfRealMachinesHaveTheirNames)
         const char* name;
     } cases[] = {
         {"MacBookPro8,1", "TC0D", "CPU die"},
-        {"MacBookPro10,1", "TCXC", "CPU core"},
+        {"MacBookPro10,1", "TCXC", "CPU core (PECI)"},
         {"MacBookPro10,1", "TC0P", "CPU proximity"},
         {"MacBookPro10,1", "TC1C", "CPU core 1"},
         {"MacBookPro10,1", "TG0D", "GPU die"},
