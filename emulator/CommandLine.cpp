@@ -64,7 +64,8 @@ std::string usage()
            "                    [--load 0..1 | --scenario FILE] [--ambient C] [--time-scale X] "
            "[--seed N]\n"
            "       smc-emulator --list-models\n"
-           "       smc-emulator [--socket NAME] --ctl state|load=X|ambient=C\n";
+           "       smc-emulator [--socket NAME] --ctl "
+           "state|load=X|ambient=C|pin=KEY:CELSIUS|unpin=KEY\n";
 }
 
 std::optional<Options> parseCommandLine(const std::vector<std::string_view>& args,

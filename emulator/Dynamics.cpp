@@ -18,6 +18,13 @@ constexpr double kFanTau = 1.0;
 constexpr double kFanCooling = 0.7;
 // Time constant of the CPU package and its heat sink at minimum airflow.
 constexpr double kCpuTau = 40;
+// A discrete GPU and its small heat sink warm up in seconds, the CPU package in a minute.
+constexpr double kGpuTau = 10;
+// The share of the CPU's rise from idle to full load a discrete GPU sees: the
+// load drives both, the GPU a little less.
+constexpr double kGpuLoadShare = 0.8;
+// The room the dumps were taken in, as far as anyone knows.
+constexpr double kDumpAmbient = 22;
 constexpr double kFanNoiseRpm = 6;
 constexpr double kTemperatureNoise = 0.12;
 // "FS! " has one bit per fan.
@@ -45,18 +52,27 @@ struct SensorClass
     double tau;
 };
 
+char place(std::uint32_t key)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(codeText(key)[1])));
+}
+
+// A discrete GPU's sensors ("TG0D", "TG0P", "TG0H"): they follow the GPU's
+// own heat. The Intel GPU ("TCGC") sits on the CPU die and follows the CPU.
+bool isGpu(std::uint32_t key)
+{
+    return place(key) == 'G';
+}
+
 // How closely a sensor follows the CPU, by the SMC's naming: the second letter
-// says where it sits (C CPU, G GPU, M memory, B battery, A ambient, ...), a
-// final P marks a proximity sensor.
+// says where it sits (C CPU, M memory, B battery, A ambient, ...), a final P
+// marks a proximity sensor.
 SensorClass classify(std::uint32_t key)
 {
     const auto name = codeText(key);
-    const char where = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
-    if (where == 'C')
+    if (place(key) == 'C')
         return name[3] == 'P' ? SensorClass{0.78, 20} : SensorClass{1.0, 3};
-    switch (where) {
-    case 'G':
-        return {0.8, 30};
+    switch (place(key)) {
     case 'N':
         return {0.75, 30};
     case 'H':
@@ -82,6 +98,70 @@ SensorClass classify(std::uint32_t key)
     }
 }
 
+// How closely a GPU sensor follows the GPU die, by its last letter: the die
+// itself (D, d), its heat sink (H), memory (M), proximity and the rest.
+SensorClass classifyGpu(std::uint32_t key)
+{
+    switch (codeText(key)[3]) {
+    case 'D':
+    case 'd':
+        return {1.0, 4};
+    case 'H':
+    case 'h':
+        return {0.7, 40};
+    case 'M':
+    case 'm':
+        return {0.8, 30};
+    default:
+        return {0.85, 20};
+    }
+}
+
+// Fixed per-key figures, so that two sensors of one kind differ as they do on
+// a real machine, the same in every run whatever the seed.
+double keyHash(std::uint32_t key, std::uint32_t salt)
+{
+    return static_cast<double>(((key ^ salt) * 2654435761u) >> 8) / double(1u << 24);
+}
+
+double sensorOffset(std::uint32_t key)
+{
+    return static_cast<double>((key * 2654435761u) >> 28) / 5.0 - 1.5;
+}
+
+double sensorPace(std::uint32_t key)
+{
+    return 0.75 + 0.5 * keyHash(key, 0x5bd1e995u);
+}
+
+// A recorded reading a model can start from: a value the machine gave, within
+// what a sensor inside a running Mac reads.
+std::optional<double> recordedCelsius(const KeyRecord& record)
+{
+    if (!record.valueKnown || !(record.attributes & kAttrReadable) || record.value.size() != 2)
+        return std::nullopt;
+    const double celsius = decodeSp78(record.value.data());
+    return celsius >= 5 && celsius <= 110 ? std::optional<double>(celsius) : std::nullopt;
+}
+
+// A sensor's share of its source's rise, as the dump suggests: its recorded
+// rise over the source's, kept near what its place makes plausible. A source
+// that read barely above the room says nothing.
+double recordedShare(double recorded, std::optional<double> source, double nominal, double ceiling)
+{
+    if (!source || *source - kDumpAmbient < 5)
+        return nominal;
+    return std::clamp((recorded - kDumpAmbient) / (*source - kDumpAmbient), 0.7 * nominal,
+                      std::min(1.3 * nominal, ceiling));
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 bool bitSet(std::uint16_t mask, std::size_t bit)
 {
     return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0;
@@ -94,6 +174,52 @@ double clampToRange(double value, double minimum, double maximum)
 }
 
 } // namespace
+
+double FixedPoint::lowest() const
+{
+    return isSigned ? -32768.0 / double(1 << fractionBits) : 0.0;
+}
+
+double FixedPoint::highest() const
+{
+    return (isSigned ? 32767.0 : 65535.0) / double(1 << fractionBits);
+}
+
+void FixedPoint::encode(double value, std::uint8_t* bytes) const
+{
+    const long raw = std::lround(std::clamp(value, lowest(), highest()) * (1 << fractionBits));
+    const auto code = isSigned ? static_cast<std::uint16_t>(static_cast<std::int16_t>(raw))
+                               : static_cast<std::uint16_t>(raw);
+    smc::putBigEndian(bytes, code, 2);
+}
+
+double FixedPoint::decode(const std::uint8_t* bytes) const
+{
+    const auto code = static_cast<std::uint16_t>(smc::getBigEndian(bytes, 2));
+    const double raw = isSigned ? double(static_cast<std::int16_t>(code)) : double(code);
+    return raw / double(1 << fractionBits);
+}
+
+std::optional<FixedPoint> fixedPointType(std::uint32_t type)
+{
+    const auto text = codeText(type);
+    const bool isSigned = text.starts_with("sp");
+    if (!isSigned && !text.starts_with("fp"))
+        return std::nullopt;
+    const int integer = hexDigit(text[2]);
+    const int fraction = hexDigit(text[3]);
+    if (integer < 0 || fraction < 0 || integer + fraction + (isSigned ? 1 : 0) != 16)
+        return std::nullopt;
+    return FixedPoint{isSigned, fraction};
+}
+
+std::optional<FixedPoint> temperatureEncoding(const KeyRecord& record)
+{
+    if ((record.key >> 24) != 'T' || record.value.size() != 2 ||
+        !(record.attributes & kAttrReadable))
+        return std::nullopt;
+    return fixedPointType(record.type);
+}
 
 double decodeFpe2(const std::uint8_t* bytes)
 {
@@ -123,7 +249,6 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
       curveStart_(machine.idleCelsius + 22), curveEnd_(machine.loadCelsius + 3), rng_(seed)
 {
     const std::uint32_t fpe2 = packCode("fpe2");
-    const std::uint32_t sp78 = packCode("sp78");
     modeKey_ = keys.find(packCode("FS! "));
     if (modeKey_ && modeKey_->value.size() != 2)
         modeKey_ = nullptr;
@@ -154,23 +279,53 @@ Dynamics::Dynamics(KeyStore& keys, const MachineDescription& machine, std::uint6
         fans_.push_back(fan);
     }
 
+    addSensors(keys, machine);
+}
+
+void Dynamics::addSensors(KeyStore& keys, const MachineDescription& machine)
+{
+    const std::uint32_t sp78 = packCode("sp78");
     const std::uint32_t cpuKey = packCode(machine.cpuKey);
+    struct Candidate
+    {
+        KeyRecord* record;
+        std::optional<double> recorded;
+    };
+    std::vector<Candidate> candidates;
+    std::optional<double> recordedCpu;
+    std::optional<double> recordedGpu; // the first GPU die the dump read
     for (std::size_t i = 0; i < keys.size(); ++i) {
         KeyRecord* record = keys.find(keys.at(i).key);
         if (!isTwoByte(record, sp78) || (record->key >> 24) != 'T')
             continue;
-        const double dumped = decodeSp78(record->value.data());
-        const bool plausible = record->valueKnown && (record->attributes & kAttrReadable) &&
-                               dumped >= 5 && dumped <= 110;
-        if (record->key == cpuKey) {
-            sensors_.push_back({record, 1.0, 0.0, 0.0, cpu_});
-        } else if (plausible) {
-            // Small fixed differences between the core sensors, as on a real die.
-            const auto spread = static_cast<double>((record->key * 2654435761u) >> 28) / 5.0 - 1.5;
-            const auto cls = classify(record->key);
-            sensors_.push_back(
-                {record, cls.weight, cls.weight >= 1.0 ? spread : 0.0, cls.tau, cpu_});
+        const auto recorded = recordedCelsius(*record);
+        if (record->key == cpuKey)
+            recordedCpu = recorded;
+        else if (!recorded)
+            continue;
+        candidates.push_back({record, recorded});
+        if (isGpu(record->key)) {
+            hasGpu_ = true;
+            if (!recordedGpu && classifyGpu(record->key).weight >= 1.0)
+                recordedGpu = recorded;
         }
+    }
+    if (hasGpu_) {
+        const double share = recordedGpu ? recordedShare(*recordedGpu, recordedCpu, 0.8, 1.0) : 0.8;
+        gpuIdleRise_ = share * idleRise_;
+        gpuLoadRise_ = gpuIdleRise_ + kGpuLoadShare * (loadRise_ - idleRise_);
+    }
+    for (const auto& [record, recorded] : candidates) {
+        if (record->key == cpuKey) {
+            sensors_.push_back({record, Source::Cpu, 1.0, 0.0, 0.0, cpu_});
+            continue;
+        }
+        const bool gpu = isGpu(record->key);
+        const auto cls = gpu ? classifyGpu(record->key) : classify(record->key);
+        const double weight = recordedShare(*recorded, gpu ? recordedGpu : recordedCpu, cls.weight,
+                                            cls.weight >= 1.0 ? 1.05 : 1.0);
+        sensors_.push_back({record, gpu ? Source::Gpu : Source::Cpu, weight,
+                            sensorOffset(record->key), cls.tau * sensorPace(record->key), cpu_});
     }
 }
 
@@ -192,8 +347,10 @@ void Dynamics::setScenario(std::optional<Scenario> scenario)
 void Dynamics::settle()
 {
     cpu_ = ambient_ + (idleRise_ + load_ * (loadRise_ - idleRise_));
+    gpu_ = ambient_ + (gpuIdleRise_ + load_ * (gpuLoadRise_ - gpuIdleRise_));
     for (auto& sensor : sensors_)
-        sensor.celsius = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
+        sensor.celsius =
+            ambient_ + sensor.weight * (sourceCelsius(sensor.source) - ambient_) + sensor.offset;
     // Every step integrates exactly over its length, so long steps reach the
     // same steady state in far fewer of them.
     for (int i = 0; i < 360; ++i)
@@ -270,8 +427,13 @@ void Dynamics::substep(double h)
     const double heat = idleRise_ + load_ * (loadRise_ - idleRise_);
     const double steady = ambient_ + heat / cooling;
     cpu_ += (steady - cpu_) * (1.0 - std::exp(-h * cooling / kCpuTau));
+    if (hasGpu_) {
+        const double gpuHeat = gpuIdleRise_ + load_ * (gpuLoadRise_ - gpuIdleRise_);
+        gpu_ += (ambient_ + gpuHeat / cooling - gpu_) * (1.0 - std::exp(-h * cooling / kGpuTau));
+    }
     for (auto& sensor : sensors_) {
-        const double goal = ambient_ + sensor.weight * (cpu_ - ambient_) + sensor.offset;
+        const double goal =
+            ambient_ + sensor.weight * (sourceCelsius(sensor.source) - ambient_) + sensor.offset;
         sensor.celsius = sensor.tau <= 0 ? goal
                                          : sensor.celsius + (goal - sensor.celsius) *
                                                                 (1.0 - std::exp(-h / sensor.tau));
@@ -297,10 +459,72 @@ void Dynamics::publish()
         }
     }
     for (auto& sensor : sensors_) {
+        // Drawn for pinned sensors too: a pin leaves the others' noise as it was.
         const double jitter = noise_ ? kTemperatureNoise * unit(rng_) : 0.0;
         encodeSp78(sensor.celsius + jitter, sensor.key->value.data());
         sensor.key->valueKnown = true;
     }
+    writePins();
+}
+
+void Dynamics::writePins()
+{
+    for (const auto& pin : pins_) {
+        pin.key->value = pin.value;
+        pin.key->valueKnown = true;
+    }
+}
+
+double Dynamics::sourceCelsius(Source source) const
+{
+    return source == Source::Gpu ? gpu_ : cpu_;
+}
+
+bool Dynamics::pin(KeyRecord& record, double celsius)
+{
+    const auto encoding = temperatureEncoding(record);
+    if (!encoding)
+        return false;
+    std::vector<std::uint8_t> value(2);
+    encoding->encode(celsius, value.data());
+    auto it =
+        std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.key == &record; });
+    if (it == pins_.end())
+        it =
+            pins_.insert(pins_.end(), Pin{&record, *encoding, {}, record.value, record.valueKnown});
+    it->value = std::move(value);
+    writePins();
+    return true;
+}
+
+bool Dynamics::unpin(std::uint32_t key)
+{
+    const auto it =
+        std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.key->key == key; });
+    if (it == pins_.end())
+        return false;
+    KeyRecord* record = it->key;
+    if (const auto modelled = sensorCelsius(key)) {
+        encodeSp78(*modelled, record->value.data());
+    } else {
+        record->value = it->original;
+        record->valueKnown = it->originalKnown;
+    }
+    pins_.erase(it);
+    return true;
+}
+
+std::vector<PinnedSensor> Dynamics::pins() const
+{
+    std::vector<PinnedSensor> out;
+    for (const auto& pin : pins_)
+        out.push_back({pin.key->key, pin.encoding.decode(pin.value.data())});
+    return out;
+}
+
+std::optional<double> Dynamics::gpuCelsius() const
+{
+    return hasGpu_ ? std::optional<double>(gpu_) : std::nullopt;
 }
 
 std::optional<double> Dynamics::sensorCelsius(std::uint32_t key) const

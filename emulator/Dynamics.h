@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual Mac's physics: fans that follow a target at a fan's pace, a CPU
 // that heats with load and cools with airflow, and the other temperature
-// sensors trailing behind it. Stepped with an explicit time delta, so tests
-// drive it directly; the server advances it from a monotonic clock.
+// sensors following one or the other, each at its own pace. Stepped with an explicit time delta, so
+// tests drive it directly; the server advances it from a monotonic clock.
 //
 // The dynamics read the keys a client may write (F%dMn, F%dMx, F%dTg, "FS! ")
 // from the key store on every step and publish what they compute (F%dAc, the
 // automatic-mode F%dTg, the temperature keys) back into it, each value in its
-// key's own encoding.
+// key's own encoding. A pinned sensor reads its pinned value, without noise,
+// until it is unpinned; the model behind it runs on.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,29 @@
 #include "Scenario.h"
 
 namespace ventaro::emulator {
+
+// A two-byte fixed-point type of the SMC: "spXY" signed, "fpXY" unsigned, with
+// X integer and Y fraction bits as hex digits ("sp78", "sp87", "spa5", "fpe2").
+struct FixedPoint
+{
+    bool isSigned = true;
+    int fractionBits = 8;
+
+    double lowest() const;
+    double highest() const;
+    void encode(double value, std::uint8_t* bytes) const;
+    double decode(const std::uint8_t* bytes) const;
+};
+std::optional<FixedPoint> fixedPointType(std::uint32_t type);
+
+// A temperature sensor: a readable two-byte fixed-point key whose name starts with T.
+std::optional<FixedPoint> temperatureEncoding(const KeyRecord& record);
+
+struct PinnedSensor
+{
+    std::uint32_t key;
+    double celsius; // as the key's encoding holds it
+};
 
 struct FanState
 {
@@ -59,8 +83,19 @@ public:
     const Scenario* scenario() const { return scenario_ ? &*scenario_ : nullptr; }
     double cpuCelsius() const { return cpu_; }
     // The modelled value of a temperature key, without noise; nothing for keys
-    // the dynamics leave alone.
+    // the dynamics leave alone. A pin does not change it.
     std::optional<double> sensorCelsius(std::uint32_t key) const;
+    // The discrete GPU's die, which heats with the load at its own pace;
+    // nothing on machines without GPU sensors.
+    std::optional<double> gpuCelsius() const;
+
+    // Holds a temperature sensor (see temperatureEncoding) at a value, written
+    // at once in the key's encoding (clamped to its range); false for any other key.
+    bool pin(KeyRecord& record, double celsius);
+    // Hands the sensor back to the model (or to its own value, for keys the
+    // dynamics leave alone); false when it was not pinned.
+    bool unpin(std::uint32_t key);
+    std::vector<PinnedSensor> pins() const;
     std::size_t fanCount() const { return fans_.size(); }
     FanState fan(std::size_t index) const;
 
@@ -75,17 +110,30 @@ private:
         double actual;
         double target;
     };
+    enum class Source { Cpu, Gpu };
     struct Sensor
     {
         KeyRecord* key;
-        double weight; // share of the CPU's rise above ambient it sees
+        Source source;
+        double weight; // share of its source's rise above ambient it sees
         double offset;
         double tau; // seconds
         double celsius;
     };
+    struct Pin
+    {
+        KeyRecord* key;
+        FixedPoint encoding;
+        std::vector<std::uint8_t> value;    // the pinned value, encoded
+        std::vector<std::uint8_t> original; // what an unmodelled key goes back to
+        bool originalKnown;
+    };
 
+    void addSensors(KeyStore& keys, const MachineDescription& machine);
     void substep(double h);
     void publish();
+    void writePins();
+    double sourceCelsius(Source source) const;
     double coolingFactor() const;
     std::uint16_t forcedMask() const;
     double curveTarget(double minimum, double maximum) const;
@@ -97,13 +145,18 @@ private:
     double loadRise_;
     double curveStart_;
     double curveEnd_;
+    bool hasGpu_ = false;
+    double gpuIdleRise_ = 0;
+    double gpuLoadRise_ = 0;
     double load_ = 0;
     double ambient_ = kReferenceAmbient;
     double cpu_ = kReferenceAmbient;
+    double gpu_ = kReferenceAmbient;
     double elapsed_ = 0;
     std::optional<Scenario> scenario_;
     bool noise_ = true;
     std::mt19937_64 rng_;
+    std::vector<Pin> pins_;
 };
 
 // Value encodings of the SMC: fpe2 (unsigned, 2 fraction bits) for fan speeds,

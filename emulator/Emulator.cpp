@@ -139,10 +139,12 @@ std::string Emulator::state() const
     const auto* scenario = dynamics_.scenario();
     text += "scenario=" + (scenario ? scenario->name : std::string("none")) + "\n";
     text += "cpu=" + cpuKey_ + "\n";
-    for (const char* key : {"TC0D", "TCXC", "TCXc", "TC0P", "TA0P"}) {
+    for (const char* key : {"TC0D", "TCXC", "TCXc", "TC0P", "TG0D", "TA0P"}) {
         if (auto celsius = dynamics_.sensorCelsius(packCode(key)))
             text += std::string(key) + ("=" + fixed(*celsius, 2) + "\n");
     }
+    for (const auto& pin : dynamics_.pins())
+        text += "pin." + codeText(pin.key) + ("=" + fixed(pin.celsius, 2) + "\n");
     for (std::size_t i = 0; i < dynamics_.fanCount(); ++i) {
         const auto fan = dynamics_.fan(i);
         const auto prefix = "fan" + std::to_string(i) + ".";
@@ -164,12 +166,17 @@ ControlReply Emulator::control(std::string_view command, const Peer& peer)
         return {true, state()};
     const auto eq = command.find('=');
     const auto name = command.substr(0, eq);
-    if (eq == std::string_view::npos || (name != "load" && name != "ambient"))
+    if (eq == std::string_view::npos ||
+        (name != "load" && name != "ambient" && name != "pin" && name != "unpin"))
         return {false, "unknown command \"" + std::string(command) +
-                           "\" (try state, load=0..1, ambient=C)"};
+                           "\" (try state, load=0..1, ambient=C, pin=KEY:C, unpin=KEY)"};
     if (!mayControl(peer))
         return {false,
                 "not privileged: uid " + std::to_string(peer.uid) + " may not change the machine"};
+    if (name == "pin")
+        return pin(command.substr(eq + 1), peer);
+    if (name == "unpin")
+        return unpin(command.substr(eq + 1), peer);
     const auto value = parseReal(command.substr(eq + 1));
     if (name == "load") {
         if (!value || *value < 0 || *value > 1)
@@ -186,6 +193,59 @@ ControlReply Emulator::control(std::string_view command, const Peer& peer)
     dynamics_.setAmbient(*value);
     log(("ambient set to " + fixed(*value, 1)) + " by uid " + std::to_string(peer.uid));
     return {true, ("ambient=" + fixed(*value, 1) + "\n")};
+}
+
+KeyRecord* Emulator::findKey(std::string_view key, std::string& error)
+{
+    if (key.empty() || key.size() > 4) {
+        error = "a key has one to four characters, not \"" + std::string(key) + "\"";
+        return nullptr;
+    }
+    KeyRecord* record = keys_.find(packCode(key));
+    if (!record)
+        error = model_ + " has no key \"" + std::string(key) + "\"";
+    return record;
+}
+
+ControlReply Emulator::pin(std::string_view argument, const Peer& peer)
+{
+    const auto colon = argument.rfind(':');
+    const auto value =
+        colon == std::string_view::npos ? std::nullopt : parseReal(argument.substr(colon + 1));
+    if (!value)
+        return {false,
+                "pin needs KEY:CELSIUS (pin=TG0D:90), not \"" + std::string(argument) + "\""};
+    std::string error;
+    KeyRecord* record = findKey(argument.substr(0, colon), error);
+    if (!record)
+        return {false, error};
+    const auto name = codeText(record->key);
+    const auto encoding = temperatureEncoding(*record);
+    if (!encoding)
+        return {false, "\"" + name +
+                           "\" is no temperature sensor (a readable key starting with T " +
+                           "in a two-byte fixed-point type such as sp78), it is " +
+                           codeText(record->type)};
+    if (*value < encoding->lowest() || *value > encoding->highest())
+        return {false, name + " (" + codeText(record->type) + ") holds " +
+                           shortest(encoding->lowest()) + " to " + shortest(encoding->highest())};
+    dynamics_.pin(*record, *value);
+    const auto held = encoding->decode(record->value.data());
+    log(name + " pinned at " + fixed(held, 2) + " by uid " + std::to_string(peer.uid));
+    return {true, "pin." + name + "=" + fixed(held, 2) + "\n"};
+}
+
+ControlReply Emulator::unpin(std::string_view key, const Peer& peer)
+{
+    std::string error;
+    const KeyRecord* record = findKey(key, error);
+    if (!record)
+        return {false, error};
+    const auto name = codeText(record->key);
+    if (!dynamics_.unpin(record->key))
+        return {true, name + " was not pinned\n"};
+    log(name + " unpinned by uid " + std::to_string(peer.uid));
+    return {true, "unpinned " + name + "\n"};
 }
 
 } // namespace ventaro::emulator

@@ -77,6 +77,10 @@ public:
 private:
     bool mayWrite(const Peer& peer) const;
     std::string state() const;
+    ControlReply pin(std::string_view argument, const Peer& peer);
+    ControlReply unpin(std::string_view key, const Peer& peer);
+    // The key a control command names (shorter names padded with blanks).
+    KeyRecord* findKey(std::string_view key, std::string& error);
     void log(const std::string& line) const;
 
     std::string model_;

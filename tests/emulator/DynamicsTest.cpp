@@ -262,6 +262,66 @@ TEST(EmulatorDynamics, OtherSensorsTrailTheCpu)
     EXPECT_LT(rig.celsius("TC0P"), rig.celsius("TC0D"));
 }
 
+// A discrete GPU heats with the load itself, faster than the CPU: its sensors
+// are no copy of the CPU's curve lagging behind it.
+TEST(EmulatorDynamics, GpuFollowsTheLoadAtItsOwnPace)
+{
+    for (const char* model : {"MacBookPro10,1", "iMac13,2"}) {
+        SCOPED_TRACE(model);
+        const Rig hot(model, 1.0);
+        Rig rig(model);
+        const double gpuIdle = rig.celsius("TG0D");
+        const double cpuIdle = rig.dynamics.cpuCelsius();
+        const double gpuHot = hot.celsius("TG0D");
+        const double cpuHot = hot.dynamics.cpuCelsius();
+        ASSERT_TRUE(rig.dynamics.gpuCelsius());
+        EXPECT_GT(gpuHot, gpuIdle + 20);
+        EXPECT_LT(gpuHot, cpuHot);
+
+        const std::string proximity = rig.keys.find(packCode("TG0P")) ? "TG0P" : "TG0p";
+        const double proximityIdle = rig.celsius(proximity);
+
+        rig.dynamics.setLoad(1);
+        rig.dynamics.step(10);
+        const auto share = [&](double now, double from, double to) {
+            return (now - from) / (to - from);
+        };
+        const double gpuShare = share(rig.celsius("TG0D"), gpuIdle, gpuHot);
+        const double cpuShare = share(rig.dynamics.cpuCelsius(), cpuIdle, cpuHot);
+        EXPECT_GT(gpuShare, cpuShare + 0.15) << "GPU " << gpuShare << ", CPU " << cpuShare;
+        // The proximity sensor trails the die.
+        EXPECT_LT(share(rig.celsius(proximity), proximityIdle, hot.celsius(proximity)), gpuShare);
+    }
+    EXPECT_FALSE(Rig("MacBookPro8,1").dynamics.gpuCelsius()); // no discrete GPU
+}
+
+// Sensors of one kind differ as the dump says they did and each moves at its
+// own pace; the figures come from the key, not from the seed.
+TEST(EmulatorDynamics, EachSensorHasItsOwnShareOffsetAndPace)
+{
+    const Rig hot("MacBookPro10,1", 1.0);
+    // Recorded at 64 and 46 degrees: the same kind of sensor, far apart.
+    EXPECT_GT(hot.celsius("TH0A"), hot.celsius("TH0V") + 4);
+
+    Rig rig("MacBookPro10,1", 0.05, 1);
+    const Rig idle("MacBookPro10,1", 0.05, 99);
+    rig.dynamics.setLoad(1);
+    rig.dynamics.step(60);
+    // The three battery sensors: their idle readings and how far each has come.
+    std::vector<std::pair<double, double>> batteries;
+    for (const char* key : {"TB0T", "TB1T", "TB2T"})
+        batteries.emplace_back(idle.celsius(key), (rig.celsius(key) - idle.celsius(key)) /
+                                                      (hot.celsius(key) - idle.celsius(key)));
+    for (std::size_t i = 0; i < batteries.size(); ++i) {
+        const auto [reading, share] = batteries[i];
+        EXPECT_GT(share, 0.05) << i;
+        EXPECT_LT(share, 0.5) << i; // slow: a battery takes minutes
+        const auto& [otherReading, otherShare] = batteries[(i + 1) % batteries.size()];
+        EXPECT_GT(std::abs(reading - otherReading), 0.1) << i;
+        EXPECT_GT(std::abs(share - otherShare), 0.005) << i;
+    }
+}
+
 // The scripted twenty minutes of emulator/scenarios/sustained.txt, run at a
 // time scale of 60 from a test clock: twenty seconds of clock.
 TEST(EmulatorDynamics, SustainedScenarioEndsWhereTheModelSays)

@@ -189,7 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"load=nan", 0, false, "from 0 to 1"},
                       ControlCase{"ambient=200", 0, false, "-20 to 60"},
                       ControlCase{"spin=3", 0, false, "unknown command"},
-                      ControlCase{"", 0, false, "unknown command"}),
+                      ControlCase{"", 0, false, "unknown command"},
+                      ControlCase{"pin=TC0D:-128", 65534, false, "not privileged"},
+                      ControlCase{"unpin=TC0D", 65534, false, "not privileged"},
+                      ControlCase{"pin=TC0D:-128", 0, true, "pin.TC0D=-128.00\n"},
+                      ControlCase{"pin=TC0D:61.5", 500, true, "pin.TC0D=61.50\n"},
+                      ControlCase{"pin=TC0D:61.5", 501, true, "pin.TC0D=61.50\n"},
+                      ControlCase{"pin=F0Ac:50", 0, false, "no temperature sensor"},
+                      ControlCase{"pin=FNum:50", 0, false, "no temperature sensor"},
+                      ControlCase{"pin=TX9Z:50", 0, false, "has no key \"TX9Z\""},
+                      ControlCase{"pin=TC0D:-128.5", 0, false, "-128 to 127.996"},
+                      ControlCase{"pin=TC0D:128", 0, false, "-128 to 127.996"},
+                      ControlCase{"pin=TC0D", 0, false, "KEY:CELSIUS"},
+                      ControlCase{"pin=TC0D:hot", 0, false, "KEY:CELSIUS"},
+                      ControlCase{"pin=TOOLONG:1", 0, false, "one to four characters"},
+                      ControlCase{"unpin=TC0D", 0, true, "TC0D was not pinned\n"},
+                      ControlCase{"unpin=TX9Z", 0, false, "has no key"}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(EmulatorSession, ControlledLoadReplacesTheScenarioAndShowsInState)
@@ -198,6 +213,75 @@ TEST_F(EmulatorSession, ControlledLoadReplacesTheScenarioAndShowsInState)
     const auto state = emulator_.control("state", Peer{1000, 1}).text;
     EXPECT_NE(state.find("load=0.75\n"), std::string::npos) << state;
     EXPECT_NE(state.find("scenario=none\n"), std::string::npos) << state;
+}
+
+// One read as a client makes it, over the protocol.
+proto::CallReply readOver(Emulator& emulator, std::string_view key)
+{
+    FrameSession session(emulator, Peer{1000, 1});
+    proto::CallReply reply{};
+    EXPECT_TRUE(session.receive(callFrame(test::request(SMC_CMD_READ_BYTES, key, 2))));
+    const auto out = replies(session);
+    if (out.size() == 1 && out[0].payload.size() == sizeof reply)
+        std::memcpy(&reply, out[0].payload.data(), sizeof reply);
+    else
+        ADD_FAILURE() << "no call reply for " << key;
+    return reply;
+}
+
+Bytes valueOf(const proto::CallReply& reply)
+{
+    EXPECT_EQ(reply.result, kIOReturnSuccess);
+    return Bytes(reply.block.bytes, reply.block.bytes + 2);
+}
+
+TEST_F(EmulatorSession, APinnedSensorReadsItsValueWithoutNoiseUntilUnpinned)
+{
+    ASSERT_TRUE(emulator_.control("pin=TC0D:-128", Peer{0, 1}).ok);
+    for (int i = 0; i < 3; ++i) {
+        emulator_.dynamics().step(2); // noisy steps: the pin holds
+        EXPECT_EQ(valueOf(readOver(emulator_, "TC0D")), (Bytes{0x80, 0x00})) << i;
+    }
+    const auto pinned = emulator_.control("state", Peer{1000, 1}).text;
+    EXPECT_NE(pinned.find("\npin.TC0D=-128.00\n"), std::string::npos) << pinned;
+    // The model runs on behind the pin.
+    EXPECT_NEAR(*emulator_.dynamics().sensorCelsius(packCode("TC0D")), 45, 8);
+
+    ASSERT_TRUE(emulator_.control("unpin=TC0D", Peer{501, 1}).ok);
+    const auto value = valueOf(readOver(emulator_, "TC0D"));
+    EXPECT_NEAR(decodeSp78(value.data()), *emulator_.dynamics().sensorCelsius(packCode("TC0D")),
+                0.01);
+    const auto unpinned = emulator_.control("state", Peer{1000, 1}).text;
+    EXPECT_EQ(unpinned.find("pin."), std::string::npos) << unpinned;
+}
+
+// iMac13,2 has temperature keys in other encodings than sp78, which the model
+// leaves alone; a pin writes each in its own, and an unpin gives back what the
+// machine recorded.
+TEST(EmulatorPins, AreWrittenInTheKeysOwnEncoding)
+{
+    const auto machine = test::embeddedMachine("iMac13,2");
+    Emulator emulator(machine, KeyStore(machine.keys), EmulatorSettings{}, [] { return 0.0; });
+    const struct
+    {
+        const char* command;
+        const char* key;
+        Bytes value;
+    } cases[] = {
+        {"pin=TG0D:90", "TG0D", {0x5a, 0x00}},    // sp78: 8 fraction bits
+        {"pin=TL2p:40.5", "TL2p", {0x14, 0x40}},  // sp87: 7
+        {"pin=TL3p:-40.5", "TL3p", {0xfa, 0xf0}}, // spa5: 5
+    };
+    for (const auto& c : cases) {
+        const auto before = valueOf(readOver(emulator, c.key));
+        ASSERT_TRUE(emulator.control(c.command, Peer{0, 1}).ok) << c.command;
+        emulator.dynamics().step(1);
+        EXPECT_EQ(valueOf(readOver(emulator, c.key)), c.value) << c.command;
+        ASSERT_TRUE(emulator.control(std::string("unpin=") + c.key, Peer{0, 1}).ok);
+        if (c.key != std::string_view("TG0D")) {
+            EXPECT_EQ(valueOf(readOver(emulator, c.key)), before) << c.key;
+        }
+    }
 }
 
 } // namespace

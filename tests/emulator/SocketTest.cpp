@@ -562,6 +562,34 @@ TEST_F(EmulatorSocket, ControlCommandOfTheSameProgram)
     EXPECT_EQ(status, 1); // nobody listening any more
 }
 
+// A test pins the CPU sensor at the SMC's "no sensor" with the control program;
+// every client reads just that until it is unpinned.
+TEST_F(EmulatorSocket, PinFromTheControlProgramIsWhatClientsRead)
+{
+    start();
+    auto run = [&](const std::string& command, int& status) {
+        return runProgram("--socket " + name_ + " --ctl " + command, status);
+    };
+    Client client(name_);
+    auto tc0d = [&] {
+        SMCKeyData out{};
+        EXPECT_EQ(client.call(test::request(SMC_CMD_READ_BYTES, "TC0D", 2), &out),
+                  kIOReturnSuccess);
+        return std::pair(out.bytes[0], out.bytes[1]);
+    };
+    int status = -1;
+    EXPECT_EQ(run("pin=TC0D:-128", status), "pin.TC0D=-128.00\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tc0d(), (std::pair<std::uint8_t, std::uint8_t>(0x80, 0x00)));
+    EXPECT_EQ(parseState(run("state", status)).at("pin.TC0D"), "-128.00");
+    EXPECT_NE(run("pin=F0Ac:50", status).find("no temperature sensor"), std::string::npos);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run("unpin=TC0D", status), "unpinned TC0D\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(tc0d().first, 0x20); // a reading above 32 degrees again
+    EXPECT_EQ(process_->stop(), 0);
+}
+
 // What one local user could do to every other: hold more connections than the
 // server would take, each stopped in the middle of a frame.
 TEST_F(EmulatorSocket, ManyHalfFramesOfOneUserDoNotLockOutRoot)
