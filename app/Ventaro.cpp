@@ -82,7 +82,12 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
         return;
     m_ui = m_interface->outlets();
     m_views = std::make_unique<ViewSwitcher>(m_ui.mainwindow, m_interface->viewShelf());
-    m_windows = std::make_unique<WindowActions>(m_ui);
+    m_windows = std::make_unique<WindowActions>(WindowActions::Widgets{
+        .mainWindow = m_ui.mainwindow,
+        .about = m_ui.aboutPanel,
+        .preferences = m_ui.prefwindow,
+        .apply = m_ui.applybutton,
+    });
     m_webPages = std::make_unique<WebPages>(*m_env.bundle, *m_env.dialogs, m_env.openUrl);
     connectActions();
 }
@@ -326,7 +331,13 @@ void Ventaro::setUpServices()
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
         m_env.bundle->networkModulePath(), this);
-    m_reminder = std::make_unique<DonationReminder>(m_ui, m_settings, *m_webPages, m_env.now, this);
+    m_reminder = std::make_unique<DonationReminder>(
+        DonationReminder::Widgets{
+            .window = m_ui.donateWindow,
+            .later = m_ui.mybelater,
+            .donate = m_ui.donateButton,
+        },
+        m_settings, *m_webPages, m_env.now, this);
     m_ui.prefwindow.whenLoaded(this, [this](QDialog*) { wireServicePreferences(); });
 }
 
@@ -357,10 +368,26 @@ void Ventaro::wireServicePreferences()
 void Ventaro::createSubsystems()
 {
     const MachineProfile& profile = *m_machine;
-    m_displays = std::make_unique<Displays>(m_ui, *m_binder, autoModeRecord(),
-                                            m_temperatureController.get(), this);
-    m_preferences = std::make_unique<Preferences>(m_ui, *m_binder, m_settings,
-                                                  m_temperatureController.get(), this);
+    m_displays = std::make_unique<Displays>(
+        Displays::Widgets{
+            .speedLabels = m_ui.speedLabels,
+            .shareLabels = m_ui.shareLabels,
+            .temperatureLabels = m_ui.temperatureLabels,
+            .toolbarSpeeds = {m_ui.statusBarFan[0], m_ui.statusBarFan[1]},
+            .shareBars = {m_ui.currentSpeedp, m_ui.currentSpeedp1},
+            .levelIndicator = m_ui.levelIndicator,
+        },
+        *m_binder, autoModeRecord(), m_temperatureController.get(), this);
+    m_preferences = std::make_unique<Preferences>(
+        Preferences::Widgets{
+            .preferences = m_ui.prefwindow,
+            .warningSheet = m_ui.worningpanel,
+            .warningWindow = m_ui.worningpanelbar,
+            .warnings = m_ui.prefNotific,
+            .warningThreshold = m_ui.prefNotifictemp,
+            .unit = m_ui.unitPopUp,
+        },
+        *m_binder, m_settings, m_temperatureController.get(), this);
     m_authorization = std::make_unique<Authorization>(m_settings, *m_env.runner, *m_env.keychain,
                                                       !m_env.runner->needsPassword(), this);
     m_authPanel = std::make_unique<AuthorizationPanel>(
@@ -378,8 +405,29 @@ void Ventaro::createSubsystems()
     m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
                                                      *m_manual, m_env.notifier, autoModeRecord(),
                                                      m_temperatureController.get(), this);
-    m_manualView = std::make_unique<ManualView>(m_ui, *m_binder, *m_manual);
-    m_automaticView = std::make_unique<AutomaticView>(m_ui, *m_views, *m_automatic);
+    m_manualView = std::make_unique<ManualView>(
+        ManualView::Widgets{
+            .slider1 = m_ui.slider1,
+            .slider2 = m_ui.slider2,
+            .field1 = m_ui.field1,
+            .field2 = m_ui.field2,
+            .syncSliders = m_ui.syncslider,
+            .secondFanBox = m_ui.fan2Box,
+            .apply = m_ui.applybutton,
+        },
+        *m_binder, *m_manual);
+    m_automaticView = std::make_unique<AutomaticView>(
+        AutomaticView::Widgets{
+            .mainWindow = m_ui.mainwindow,
+            .manualView = m_ui.manualV,
+            .automaticView = m_ui.automaticV,
+            .apply = m_ui.applybuttonauto,
+            .target = m_ui.targetRpmF,
+            .sheet = {m_ui.worningpanel, m_ui.worningButtons.stop, m_ui.worningButtons.keep},
+            .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
+                       m_ui.worningbarButtons.keep},
+        },
+        *m_views, *m_automatic);
     connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
             [this] { m_manual->apply(); });
     connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
