@@ -63,7 +63,7 @@ namespace ventaro {
 
 Ventaro::Ventaro(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_settings(*m_env.settings),
-      m_hiddenProbe(&Ventaro::isApplicationHidden)
+      m_hiddenProbe(&WindowActions::isApplicationHidden)
 {
     initialize();
     m_temperatureController = std::make_unique<RecordController>(this);
@@ -502,11 +502,6 @@ void Ventaro::toggleTmpStatusItem()
     m_statusItems->toggleTmpStatusItem();
 }
 
-void Ventaro::toggleModeStatusItem()
-{
-    m_statusItems->toggleModeStatusItem();
-}
-
 void Ventaro::buildTemperatureRecords()
 {
     m_temperatureController->clear();
@@ -593,12 +588,6 @@ QVariantMap Ventaro::registrationDictionaryForGrowl()
     };
 }
 
-void Ventaro::readFanData()
-{
-    if (m_monitor)
-        m_monitor->readFanData();
-}
-
 DBusInterface::Subsystems Ventaro::busSubsystems()
 {
     return {m_machine ? &*m_machine : nullptr,
@@ -648,39 +637,9 @@ bool Ventaro::applicationShouldHandleReopen(bool hasVisibleWindows)
     return m_windows->applicationShouldHandleReopen(hasVisibleWindows);
 }
 
-bool Ventaro::isApplicationHidden()
-{
-    return WindowActions::isApplicationHidden();
-}
-
 void Ventaro::setDynamicView(QWidget* view)
 {
     m_views->setDynamicView(view);
-}
-
-void Ventaro::apply()
-{
-    m_manual->apply();
-}
-
-void Ventaro::applyDefault()
-{
-    m_manual->applyDefault();
-}
-
-void Ventaro::applyAtValue(int rpm)
-{
-    m_manual->applyAtValue(rpm);
-}
-
-void Ventaro::automator()
-{
-    m_automatic->automator();
-}
-
-void Ventaro::activeAutomator()
-{
-    m_automatic->activeAutomator();
 }
 
 void Ventaro::selectAuto()
@@ -691,31 +650,6 @@ void Ventaro::selectAuto()
 void Ventaro::selectManual()
 {
     m_automatic->selectManual();
-}
-
-void Ventaro::abortWarning()
-{
-    m_automatic->abortWarning();
-}
-
-void Ventaro::stopAutomator()
-{
-    m_automatic->stopAutomator();
-}
-
-void Ventaro::authWindow()
-{
-    m_authorization->askForPassword();
-}
-
-void Ventaro::authpanel_ok()
-{
-    m_authPanel->confirm();
-}
-
-void Ventaro::authpanel_abort()
-{
-    m_authPanel->cancel();
 }
 
 Record* Ventaro::autoModeRecord() const
@@ -774,11 +708,6 @@ void Ventaro::lounchAtStartUp()
     items.update(m_settings.boolForKey(key::AtStartUp), m_env.bundle->launchCommand());
     if (!m_settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
-}
-
-bool Ventaro::checkModeStatus() const
-{
-    return m_env.bundle->infoValue(QStringLiteral("LSUIElement")).toInt() != 0;
 }
 
 void Ventaro::togleAutoApply(const QAbstractButton* sender)
