@@ -3,7 +3,8 @@
 #                        [ENVIRONMENT VAR=value...] [PROPERTIES name value...])
 #
 # Registers each GoogleTest case of `target` as a test of its own, discovered
-# when CTest runs, with the whole ENVIRONMENT given.
+# when CTest runs, with the whole ENVIRONMENT given; the test
+# TestRegistration.<target> checks that every discovered test has it.
 #
 # gtest_discover_tests cannot give its tests an environment of more than one
 # variable: its PROPERTIES reach the generated test list through several
@@ -38,4 +39,8 @@ function(ventaro_discover_tests target)
     "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  add_test(NAME TestRegistration.${target}
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/support/check-test-environment.py
+            ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${target}> ${arg_ENVIRONMENT})
+  set_tests_properties(TestRegistration.${target} PROPERTIES LABELS unit)
 endfunction()
