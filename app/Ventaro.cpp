@@ -64,7 +64,7 @@ namespace ventaro {
 
 Ventaro::Ventaro(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_settings(*m_env.settings),
-      m_hiddenProbe(&Ventaro::isApplicationHidden)
+      m_hiddenProbe(&WindowActions::isApplicationHidden)
 {
     initialize();
     m_temperatureController = std::make_unique<RecordController>(this);
@@ -83,7 +83,12 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
         return;
     m_ui = m_interface->outlets();
     m_views = std::make_unique<ViewSwitcher>(m_ui.mainwindow, m_interface->viewShelf());
-    m_windows = std::make_unique<WindowActions>(m_ui);
+    m_windows = std::make_unique<WindowActions>(WindowActions::Widgets{
+        .mainWindow = m_ui.mainwindow,
+        .about = m_ui.aboutPanel,
+        .preferences = m_ui.prefwindow,
+        .apply = m_ui.applybutton,
+    });
     m_webPages = std::make_unique<WebPages>(*m_env.bundle, *m_env.dialogs, m_env.openUrl);
     connectActions();
 }
@@ -327,7 +332,13 @@ void Ventaro::setUpServices()
         m_settings, *m_env.dialogs, m_env.notifier, *m_webPages, m_env.updateFeed,
         m_env.bundle->infoValue(QStringLiteral("CFBundleVersion")).toString(),
         m_env.bundle->networkModulePath(), this);
-    m_reminder = std::make_unique<DonationReminder>(m_ui, m_settings, *m_webPages, m_env.now, this);
+    m_reminder = std::make_unique<DonationReminder>(
+        DonationReminder::Widgets{
+            .window = m_ui.donateWindow,
+            .later = m_ui.mybelater,
+            .donate = m_ui.donateButton,
+        },
+        m_settings, *m_webPages, m_env.now, this);
     m_ui.prefwindow.whenLoaded(this, [this](QDialog*) { wireServicePreferences(); });
 }
 
@@ -358,10 +369,28 @@ void Ventaro::wireServicePreferences()
 void Ventaro::createSubsystems()
 {
     const MachineProfile& profile = *m_machine;
-    m_displays = std::make_unique<Displays>(m_ui, *m_binder, autoModeRecord(),
-                                            m_temperatureController.get(), this);
-    m_preferences = std::make_unique<Preferences>(m_ui, *m_binder, m_settings,
-                                                  m_temperatureController.get(), this);
+    m_displays = std::make_unique<Displays>(
+        Displays::Widgets{
+            .speedLabels = m_ui.speedLabels,
+            .shareLabels = m_ui.shareLabels,
+            .temperatureLabels = m_ui.temperatureLabels,
+            .toolbarSpeeds = {m_ui.statusBarFan[0], m_ui.statusBarFan[1]},
+            .shareBars = {m_ui.currentSpeedp, m_ui.currentSpeedp1},
+            .levelIndicator = m_ui.levelIndicator,
+        },
+        *m_binder, autoModeRecord(), m_temperatureController.get(), this);
+    m_preferences = std::make_unique<Preferences>(
+        Preferences::Widgets{
+            .preferences = m_ui.prefwindow,
+            .warningSheet = m_ui.worningpanel,
+            .warningWindow = m_ui.worningpanelbar,
+            .warnings = m_ui.prefNotific,
+            .warningThreshold = m_ui.prefNotifictemp,
+            .unit = m_ui.unitPopUp,
+            .batteryIdle = m_ui.prefBatteryIdleTemp,
+            .batteryMax = m_ui.prefBatteryMaxTemp,
+        },
+        *m_binder, m_settings, m_temperatureController.get(), this);
     m_authorization = std::make_unique<Authorization>(m_settings, *m_env.runner, *m_env.keychain,
                                                       !m_env.runner->needsPassword(), this);
     m_authPanel = std::make_unique<AuthorizationPanel>(
@@ -381,8 +410,30 @@ void Ventaro::createSubsystems()
     m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
                                                      *m_manual, m_env.notifier, autoModeRecord(),
                                                      m_temperatureController.get(), *m_bands, this);
-    m_manualView = std::make_unique<ManualView>(m_ui, *m_binder, *m_manual);
-    m_automaticView = std::make_unique<AutomaticView>(m_ui, *m_views, *m_automatic);
+    m_manualView = std::make_unique<ManualView>(
+        ManualView::Widgets{
+            .slider1 = m_ui.slider1,
+            .slider2 = m_ui.slider2,
+            .field1 = m_ui.field1,
+            .field2 = m_ui.field2,
+            .syncSliders = m_ui.syncslider,
+            .secondFanBox = m_ui.fan2Box,
+            .apply = m_ui.applybutton,
+        },
+        *m_binder, *m_manual);
+    m_automaticView = std::make_unique<AutomaticView>(
+        AutomaticView::Widgets{
+            .mainWindow = m_ui.mainwindow,
+            .manualView = m_ui.manualV,
+            .automaticView = m_ui.automaticV,
+            .apply = m_ui.applybuttonauto,
+            .target = m_ui.targetRpmF,
+            .bandNote = m_ui.autoBandNote,
+            .sheet = {m_ui.worningpanel, m_ui.worningButtons.stop, m_ui.worningButtons.keep},
+            .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
+                       m_ui.worningbarButtons.keep},
+        },
+        *m_views, *m_automatic);
     connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
             [this] { m_manual->apply(); });
     connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
@@ -455,11 +506,6 @@ void Ventaro::toggleRpmStatusItem()
 void Ventaro::toggleTmpStatusItem()
 {
     m_statusItems->toggleTmpStatusItem();
-}
-
-void Ventaro::toggleModeStatusItem()
-{
-    m_statusItems->toggleModeStatusItem();
 }
 
 void Ventaro::buildTemperatureRecords()
@@ -548,12 +594,6 @@ QVariantMap Ventaro::registrationDictionaryForGrowl()
     };
 }
 
-void Ventaro::readFanData()
-{
-    if (m_monitor)
-        m_monitor->readFanData();
-}
-
 DBusInterface::Subsystems Ventaro::busSubsystems()
 {
     return {m_machine ? &*m_machine : nullptr,
@@ -603,39 +643,9 @@ bool Ventaro::applicationShouldHandleReopen(bool hasVisibleWindows)
     return m_windows->applicationShouldHandleReopen(hasVisibleWindows);
 }
 
-bool Ventaro::isApplicationHidden()
-{
-    return WindowActions::isApplicationHidden();
-}
-
 void Ventaro::setDynamicView(QWidget* view)
 {
     m_views->setDynamicView(view);
-}
-
-void Ventaro::apply()
-{
-    m_manual->apply();
-}
-
-void Ventaro::applyDefault()
-{
-    m_manual->applyDefault();
-}
-
-void Ventaro::applyAtValue(int rpm)
-{
-    m_manual->applyAtValue(rpm);
-}
-
-void Ventaro::automator()
-{
-    m_automatic->automator();
-}
-
-void Ventaro::activeAutomator()
-{
-    m_automatic->activeAutomator();
 }
 
 void Ventaro::selectAuto()
@@ -646,31 +656,6 @@ void Ventaro::selectAuto()
 void Ventaro::selectManual()
 {
     m_automatic->selectManual();
-}
-
-void Ventaro::abortWarning()
-{
-    m_automatic->abortWarning();
-}
-
-void Ventaro::stopAutomator()
-{
-    m_automatic->stopAutomator();
-}
-
-void Ventaro::authWindow()
-{
-    m_authorization->askForPassword();
-}
-
-void Ventaro::authpanel_ok()
-{
-    m_authPanel->confirm();
-}
-
-void Ventaro::authpanel_abort()
-{
-    m_authPanel->cancel();
 }
 
 Record* Ventaro::autoModeRecord() const
@@ -729,11 +714,6 @@ void Ventaro::lounchAtStartUp()
     items.update(m_settings.boolForKey(key::AtStartUp), m_env.bundle->launchCommand());
     if (!m_settings.synchronize())
         qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
-}
-
-bool Ventaro::checkModeStatus() const
-{
-    return m_env.bundle->infoValue(QStringLiteral("LSUIElement")).toInt() != 0;
 }
 
 void Ventaro::togleAutoApply(const QAbstractButton* sender)

@@ -146,9 +146,6 @@ public:
     // Runs once; launched() follows unless the application is quitting.
     void finishLaunching();
 
-    // One pass of the fan monitor.
-    void readFanData();
-
     // Window actions.
     void openMonitor();
     void openAbout();
@@ -157,34 +154,18 @@ public:
     void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
     void openHistory();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    static bool isApplicationHidden();
 
     // Makes `view` the main window's content.
     void setDynamicView(QWidget* view);
 
-    // Manual control.
-    void apply();
-    void applyDefault();
-    void applyAtValue(int rpm);
-
     // Automatic control.
-    void automator();
-    void activeAutomator();
     void selectAuto();
     void selectManual();
-    void abortWarning();
-    void stopAutomator();
-
-    // The administrator authorization.
-    void authWindow();
-    void authpanel_ok();
-    void authpanel_abort();
 
     // The status items.
     void toggleMenuStatusItem();
     void toggleRpmStatusItem();
     void toggleTmpStatusItem();
-    void toggleModeStatusItem();
 
     // Sleep and wake.
     void registerForSleepWakeNotification();
@@ -203,9 +184,8 @@ public:
     // would never see that request.
     bool isTerminating() const { return m_terminating; }
 
-    // Login item, Dock icon, updates and links.
+    // Login item, updates and links.
     void lounchAtStartUp();
-    bool checkModeStatus() const;
     void togleAutoApply(const QAbstractButton* sender);
     void checkVersion();
     void setUpdate();
@@ -215,9 +195,8 @@ public:
     // What the notification service is told about this application.
     static QVariantMap registrationDictionaryForGrowl();
 
-    // Seams for tests.
-    void setHiddenProbe(std::function<bool()> probe) { m_hiddenProbe = std::move(probe); }
-    // Replaces the platform's quit request (the default queues QCoreApplication::quit()).
+    // For tests: replaces the platform's quit request (the default queues
+    // QCoreApplication::quit()).
     void setTerminationRequest(std::function<void()> request)
     {
         m_terminationRequest = std::move(request);
@@ -235,6 +214,7 @@ public:
     AutomaticControl* automaticControl() const { return m_automatic.get(); }
     ManualControl* manualControl() const { return m_manual.get(); }
     Authorization* authorization() const { return m_authorization.get(); }
+    AuthorizationPanel* authorizationPanel() const { return m_authPanel.get(); }
     PrivilegedWriter* writer() const { return m_writer.get(); }
     StatusItems* statusItems() const { return m_statusItems.get(); }
     Toolbar* fToolbar() const { return m_toolbar.get(); }

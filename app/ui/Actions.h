@@ -13,9 +13,10 @@
 #include <QObject>
 #include <QString>
 
-#include "Outlets.h"
+#include "FormWidgets.h"
 
 class QAction;
+class QDialog;
 class QMainWindow;
 
 namespace ventaro {

@@ -14,11 +14,15 @@
 #include <QString>
 
 #include "Authorization.h"
-#include "Outlets.h"
+#include "FormWidgets.h"
 
 #include <functional>
 
+class QDialog;
 class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
 
 namespace ventaro {
 

@@ -7,9 +7,10 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <utility>
+
 #include "AutomaticControl.h"
 #include "Displays.h"
-#include "Outlets.h"
 #include "ViewSwitcher.h"
 #include "WindowActions.h"
 
@@ -26,51 +27,50 @@ void closeIfLoaded(const Deferred<QDialog>& warning)
 
 } // namespace
 
-AutomaticView::AutomaticView(const Outlets& outlets, ViewSwitcher& views,
-                             AutomaticControl& automatic, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_views(views), m_automatic(automatic)
+AutomaticView::AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticControl& automatic,
+                             QObject* parent)
+    : QObject(parent), m_widgets(std::move(widgets)), m_views(views), m_automatic(automatic)
 {
-    connect(m_outlets.applybuttonauto, &QPushButton::clicked, &m_automatic,
+    connect(m_widgets.apply, &QPushButton::clicked, &m_automatic,
             &AutomaticControl::activeAutomator);
     connect(&m_automatic, &AutomaticControl::modeSelected, this, &AutomaticView::showMode);
     connect(&m_automatic, &AutomaticControl::runningChanged, this,
-            [this] { m_outlets.applybuttonauto->setText(m_automatic.display().menuItemGo); });
+            [this] { m_widgets.apply->setText(m_automatic.display().menuItemGo); });
     connect(&m_automatic, &AutomaticControl::targetChanged, this, &AutomaticView::showTarget);
     connect(&m_automatic, &AutomaticControl::warningWanted, this, &AutomaticView::showWarning);
     connect(&m_automatic, &AutomaticControl::warningDismissed, this, &AutomaticView::closeWarning);
     connect(&m_automatic, &AutomaticControl::displayChanged, this, &AutomaticView::showBand);
     showBand();
-    const std::pair<const Deferred<QDialog>*, const Outlets::WarningButtons*> warnings[] = {
-        {&m_outlets.worningpanel, &m_outlets.worningButtons},
-        {&m_outlets.worningpanelbar, &m_outlets.worningbarButtons},
-    };
-    for (const auto& [form, buttons] : warnings)
-        form->whenLoaded(this, [this, buttons = buttons](QDialog*) { wireWarning(*buttons); });
+    // The wiring reads the buttons from this object: a copy of them held in the
+    // form's own wiring would hold the form in turn, and neither would be freed.
+    for (const Warning* warning : {&m_widgets.sheet, &m_widgets.window})
+        warning->form.whenLoaded(this, [this, warning](QDialog*) { wireWarning(*warning); });
 }
 
-void AutomaticView::wireWarning(const Outlets::WarningButtons& buttons)
+void AutomaticView::wireWarning(const Warning& warning)
 {
-    if (QPushButton* stop = buttons.stop)
+    if (QPushButton* stop = warning.stop)
         connect(stop, &QPushButton::clicked, &m_automatic, &AutomaticControl::stopAutomator);
-    if (QPushButton* keep = buttons.keep)
+    if (QPushButton* keep = warning.keep)
         connect(keep, &QPushButton::clicked, &m_automatic, &AutomaticControl::abortWarning);
 }
 
 void AutomaticView::showMode(Mode mode)
 {
-    m_views.setDynamicView(mode == Mode::Automatic ? m_outlets.automaticV : m_outlets.manualV);
-    m_outlets.mainwindow->setWindowTitle(m_automatic.display().windowTitle);
+    m_views.setDynamicView(mode == Mode::Automatic ? m_widgets.automaticView
+                                                   : m_widgets.manualView);
+    m_widgets.mainWindow->setWindowTitle(m_automatic.display().windowTitle);
 }
 
 void AutomaticView::showTarget(std::optional<int> rpm)
 {
     // The stopped controller's text keeps the context it is translated in.
-    m_outlets.targetRpmF->setText(rpm ? Displays::rpmText(*rpm) : AutomaticControl::tr("STOP"));
+    m_widgets.target->setText(rpm ? Displays::rpmText(*rpm) : AutomaticControl::tr("STOP"));
 }
 
 void AutomaticView::showBand()
 {
-    QLabel* note = m_outlets.autoBandNote;
+    QLabel* note = m_widgets.bandNote;
     if (!note)
         return;
     const QString text = m_automatic.display().bandNote;
@@ -80,27 +80,27 @@ void AutomaticView::showBand()
 
 void AutomaticView::showWarning()
 {
-    QApplication::setActiveWindow(m_outlets.mainwindow);
+    QApplication::setActiveWindow(m_widgets.mainWindow);
     // A sheet on a minimised window would wait where nobody sees it.
-    const bool asSheet = WindowActions::isOnScreen(m_outlets.mainwindow);
+    const bool asSheet = WindowActions::isOnScreen(m_widgets.mainWindow);
     // Asked again after the window was minimised or brought back, the one
     // warning moves to where it can be seen.
-    closeIfLoaded(asSheet ? m_outlets.worningpanelbar : m_outlets.worningpanel);
+    closeIfLoaded(asSheet ? m_widgets.window.form : m_widgets.sheet.form);
     if (asSheet) {
-        m_outlets.worningpanel->open();
+        m_widgets.sheet.form->open();
         return;
     }
-    m_outlets.worningpanelbar->show();
-    m_outlets.worningpanelbar->raise();
-    m_outlets.worningpanelbar->activateWindow();
+    m_widgets.window.form->show();
+    m_widgets.window.form->raise();
+    m_widgets.window.form->activateWindow();
 }
 
 void AutomaticView::closeWarning()
 {
     // Whichever form the warning took: the main window may have been
     // minimised or brought back since it was shown.
-    closeIfLoaded(m_outlets.worningpanel);
-    closeIfLoaded(m_outlets.worningpanelbar);
+    closeIfLoaded(m_widgets.sheet.form);
+    closeIfLoaded(m_widgets.window.form);
 }
 
 } // namespace ventaro

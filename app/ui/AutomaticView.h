@@ -10,9 +10,13 @@
 #include <optional>
 
 #include "ControlMode.h"
-#include "Outlets.h"
+#include "FormWidgets.h"
 
 class QDialog;
+class QLabel;
+class QMainWindow;
+class QPushButton;
+class QWidget;
 
 namespace ventaro {
 
@@ -24,7 +28,31 @@ class AutomaticView : public QObject
     Q_OBJECT
 
 public:
-    AutomaticView(const Outlets& outlets, ViewSwitcher& views, AutomaticControl& automatic,
+    // One form of the warning, with its buttons: stop the controller, or keep
+    // it running. A form may leave a button out.
+    struct Warning
+    {
+        Deferred<QDialog> form;
+        Deferred<QPushButton> stop;
+        Deferred<QPushButton> keep;
+    };
+    struct Widgets
+    {
+        QMainWindow* mainWindow = nullptr;
+        // The content views of the two modes.
+        QWidget* manualView = nullptr;
+        QWidget* automaticView = nullptr;
+        // Starts and stops the controller.
+        QPushButton* apply = nullptr;
+        QLabel* target = nullptr;
+        // May be absent: the band in use, when it is not the AC one.
+        QLabel* bandNote = nullptr;
+        // The warning as a sheet of the main window, and as a window of its own.
+        Warning sheet;
+        Warning window;
+    };
+
+    AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticControl& automatic,
                   QObject* parent = nullptr);
 
 private:
@@ -33,9 +61,9 @@ private:
     void showBand();
     void showWarning();
     void closeWarning();
-    void wireWarning(const Outlets::WarningButtons& buttons);
+    void wireWarning(const Warning& warning);
 
-    const Outlets& m_outlets;
+    Widgets m_widgets;
     ViewSwitcher& m_views;
     AutomaticControl& m_automatic;
 };

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Binder.h"
 #include "FanMonitor.h"
 #include "LayoutFence.h"
-#include "Outlets.h"
 #include "Record.h"
 
 namespace ventaro {
@@ -38,18 +38,18 @@ void reserveRoomFor(QLabel* label, std::initializer_list<QString> texts)
 
 } // namespace
 
-Displays::Displays(const Outlets& outlets, Binder& binder, Record* fans,
-                   RecordController* temperatures, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_binder(binder), m_fans(fans),
+Displays::Displays(Widgets widgets, Binder& binder, Record* fans, RecordController* temperatures,
+                   QObject* parent)
+    : QObject(parent), m_widgets(std::move(widgets)), m_binder(binder), m_fans(fans),
       m_temperatures(temperatures)
 {
     reserveRoom();
     // Their texts change on almost every pass; their sizes hardly ever.
-    for (const Outlets::FanLabel& speed : m_outlets.speedLabels)
+    for (const FanLabel& speed : m_widgets.speedLabels)
         LayoutFence::around(speed.label);
-    for (const Outlets::FanLabel& share : m_outlets.shareLabels)
+    for (const FanLabel& share : m_widgets.shareLabels)
         LayoutFence::around(share.label);
-    for (QLabel* temperature : m_outlets.temperatureLabels)
+    for (QLabel* temperature : m_widgets.temperatureLabels)
         LayoutFence::around(temperature);
     bindSpeeds();
     bindTemperatures();
@@ -120,10 +120,10 @@ void Displays::reserveRoom()
 {
     // The toolbar holds its view of the fans at the size the view had when the
     // toolbar was made: room for the widest speed, in this language and font.
-    for (QLabel* label : m_outlets.statusBarFan)
+    for (QLabel* label : m_widgets.toolbarSpeeds)
         reserveRoomFor(label, {rpmText(kWidestRpm), unknownRpmText()});
     // A share that reaches the whole does not push its bar aside.
-    for (const Outlets::FanLabel& share : m_outlets.shareLabels)
+    for (const FanLabel& share : m_widgets.shareLabels)
         reserveRoomFor(share.label, {shareText(10), unknownShareText()});
 }
 
@@ -154,20 +154,20 @@ void Displays::bindSpeeds()
 {
     static const QString fields[] = {QStringLiteral("fanrpm1"), QStringLiteral("fanrpm2")};
     static const QString shares[] = {QStringLiteral("pfanrpm1"), QStringLiteral("pfanrpm2")};
-    for (const auto& [label, fan] : m_outlets.speedLabels) {
+    for (const auto& [label, fan] : m_widgets.speedLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(label, m_fans, fields[fan], [known](const QVariant& value) {
             return speedText(value.toDouble(), known);
         });
     }
-    for (const auto& [label, fan] : m_outlets.shareLabels) {
+    for (const auto& [label, fan] : m_widgets.shareLabels) {
         const bool known = m_rpmKnown[static_cast<std::size_t>(fan)];
         m_binder.bind(label, m_fans, shares[fan], [known](const QVariant& value) {
             return known ? shareText(qRound(value.toDouble())) : unknownShareText();
         });
     }
-    m_binder.bind(m_outlets.currentSpeedp, m_fans, shares[0]);
-    m_binder.bind(m_outlets.currentSpeedp1, m_fans, shares[1]);
+    for (std::size_t fan = 0; fan < 2; ++fan)
+        m_binder.bind(m_widgets.shareBars[fan], m_fans, shares[fan]);
 }
 
 void Displays::bindTemperatures()
@@ -177,7 +177,7 @@ void Displays::bindTemperatures()
     const Binder::Formatter inUnit = [temperatures, known](const QVariant& value) {
         return temperatureText(value.toDouble(), *temperatures, known);
     };
-    for (QLabel* label : m_outlets.temperatureLabels)
+    for (QLabel* label : m_widgets.temperatureLabels)
         m_binder.bind(label, temperatures, QStringLiteral("currentTemp"), inUnit);
 }
 
@@ -186,7 +186,7 @@ void Displays::updateLevelIndicator()
     const Record* shown = m_temperatures->selection();
     if (!shown)
         return;
-    QProgressBar* indicator = m_outlets.levelIndicator;
+    QProgressBar* indicator = m_widgets.levelIndicator;
     if (!m_temperatureKnown) {
         indicator->reset(); // no bar at all, not one at the scale's bottom
         indicator->setProperty("level", QStringLiteral("unknown"));

@@ -12,25 +12,43 @@
 #include <QObject>
 
 #include <array>
+#include <vector>
 
 #include "FanMonitor.h"
+#include "FormWidgets.h"
+
+class QLabel;
+class QProgressBar;
 
 namespace ventaro {
 
 class Binder;
 class Record;
 class RecordController;
-struct Outlets;
 
 class Displays : public QObject
 {
     Q_OBJECT
 
 public:
+    // Where the readings show. A form may leave any label out.
+    struct Widgets
+    {
+        std::vector<FanLabel> speedLabels;
+        std::vector<FanLabel> shareLabels;
+        std::vector<QLabel*> temperatureLabels;
+        // The toolbar's labels of the two fans' speeds.
+        std::array<QLabel*, 2> toolbarSpeeds{};
+        // The two fans' shares as bars.
+        std::array<QProgressBar*, 2> shareBars{};
+        // The CPU temperature on its scale, coloured by its thresholds.
+        QProgressBar* levelIndicator = nullptr;
+    };
+
     // `fans` is the auto-mode record; `temperatures` holds the Celsius and the
     // Fahrenheit record, the selected one shown. Until showReadings() tells
     // otherwise every reading is unknown.
-    Displays(const Outlets& outlets, Binder& binder, Record* fans, RecordController* temperatures,
+    Displays(Widgets widgets, Binder& binder, Record* fans, RecordController* temperatures,
              QObject* parent = nullptr);
 
     // "2000 rpm".
@@ -67,7 +85,7 @@ private:
     void fillRecords(const ventaro::FanReadings& readings);
     void updateLevelIndicator();
 
-    const Outlets& m_outlets;
+    Widgets m_widgets;
     Binder& m_binder;
     Record* m_fans;
     RecordController* m_temperatures;

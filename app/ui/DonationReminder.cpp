@@ -6,25 +6,25 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <utility>
 
 #include "Logging.h"
-#include "Outlets.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "WebPages.h"
 
 namespace ventaro {
 
-DonationReminder::DonationReminder(const Outlets& outlets, Settings& settings,
-                                   const WebPages& pages, Clock now, QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_settings(settings), m_pages(pages),
+DonationReminder::DonationReminder(Widgets widgets, Settings& settings, const WebPages& pages,
+                                   Clock now, QObject* parent)
+    : QObject(parent), m_widgets(std::move(widgets)), m_settings(settings), m_pages(pages),
       m_now(std::move(now))
 {
     if (!m_now)
         m_now = [] { return QDateTime::currentDateTime(); };
-    m_outlets.donateWindow.whenLoaded(this, [this](QDialog*) {
-        connect(m_outlets.mybelater, &QPushButton::clicked, this, &DonationReminder::canbe);
-        if (QPushButton* donate = m_outlets.donateButton) {
+    m_widgets.window.whenLoaded(this, [this](QDialog*) {
+        connect(m_widgets.later, &QPushButton::clicked, this, &DonationReminder::canbe);
+        if (QPushButton* donate = m_widgets.donate) {
             connect(donate, &QPushButton::clicked, this, &DonationReminder::paypal);
             m_pages.offerDonationPage(donate);
         }
@@ -51,8 +51,8 @@ bool DonationReminder::remindIfDue()
     if (seconds < kReminderSeconds)
         return false;
 
-    QDialog* window = m_outlets.donateWindow;
-    m_outlets.mybelater->setEnabled(false);
+    QDialog* window = m_widgets.window;
+    m_widgets.later->setEnabled(false);
     window->show();
     window->raise();
     window->activateWindow();
@@ -63,21 +63,21 @@ bool DonationReminder::remindIfDue()
 
 void DonationReminder::enableLater()
 {
-    m_outlets.mybelater->setEnabled(true);
+    m_widgets.later->setEnabled(true);
 }
 
 void DonationReminder::canbe()
 {
-    m_outlets.donateWindow->close();
+    m_widgets.window->close();
     m_settings.setObject(key::noticeDate, m_now());
 }
 
 void DonationReminder::paypal()
 {
     m_pages.open(m_pages.donationPage());
-    if (!m_outlets.donateWindow.isLoaded() || !m_outlets.donateWindow->isVisible())
+    if (!m_widgets.window.isLoaded() || !m_widgets.window->isVisible())
         return;
-    m_outlets.donateWindow->close();
+    m_widgets.window->close();
     m_settings.setObject(key::donate, 0);
 }
 

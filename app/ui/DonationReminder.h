@@ -14,11 +14,15 @@
 
 #include <functional>
 
+#include "FormWidgets.h"
+
+class QDialog;
+class QPushButton;
+
 namespace ventaro {
 
 class Settings;
 class WebPages;
-struct Outlets;
 
 class DonationReminder : public QObject
 {
@@ -30,7 +34,16 @@ public:
     static constexpr qint64 kReminderSeconds = 604800;
     static constexpr int kLaterDelayMs = 5000;
 
-    DonationReminder(const Outlets& outlets, Settings& settings, const WebPages& pages, Clock now,
+    // The donation window and its buttons; the form may leave the donate
+    // button out.
+    struct Widgets
+    {
+        Deferred<QDialog> window;
+        Deferred<QPushButton> later;
+        Deferred<QPushButton> donate;
+    };
+
+    DonationReminder(Widgets widgets, Settings& settings, const WebPages& pages, Clock now,
                      QObject* parent = nullptr);
 
     // At start-up: shows the window when it is due and there is a donation
@@ -46,7 +59,7 @@ public:
     void paypal();
 
 private:
-    const Outlets& m_outlets;
+    Widgets m_widgets;
     Settings& m_settings;
     const WebPages& m_pages;
     Clock m_now;

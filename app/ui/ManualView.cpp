@@ -8,7 +8,6 @@
 
 #include "Binder.h"
 #include "ManualControl.h"
-#include "Outlets.h"
 #include "SettingsKeys.h"
 
 namespace ventaro {
@@ -20,17 +19,16 @@ const QString kMinspeed2Path = QStringLiteral("values.") + key::Minspeed2;
 
 } // namespace
 
-ManualView::ManualView(const Outlets& outlets, Binder& binder, ManualControl& manual,
-                       QObject* parent)
-    : QObject(parent), m_outlets(outlets), m_binder(binder), m_manual(manual)
+ManualView::ManualView(Widgets widgets, Binder& binder, ManualControl& manual, QObject* parent)
+    : QObject(parent), m_widgets(widgets), m_binder(binder), m_manual(manual)
 {
-    connect(m_outlets.applybutton, &QPushButton::clicked, &m_manual, [this] { m_manual.apply(); });
-    connect(m_outlets.syncslider, &QCheckBox::toggled, this, &ManualView::sync_sliders);
+    connect(m_widgets.apply, &QPushButton::clicked, &m_manual, [this] { m_manual.apply(); });
+    connect(m_widgets.syncSliders, &QCheckBox::toggled, this, &ManualView::sync_sliders);
 }
 
 void ManualView::setUpSpeedControls()
 {
-    const Outlets& o = m_outlets;
+    const Widgets& o = m_widgets;
     const MachineProfile& profile = m_manual.profile();
     const int low = profile.minimumSpeed();
     const int high = profile.maxspeed;
@@ -46,9 +44,9 @@ void ManualView::setUpSpeedControls()
     }
     o.slider2->setEnabled(false);
     o.field2->setEnabled(false);
-    o.syncslider->setEnabled(false);
-    if (o.fan2Box)
-        o.fan2Box->setEnabled(false);
+    o.syncSliders->setEnabled(false);
+    if (o.secondFanBox)
+        o.secondFanBox->setEnabled(false);
     o.field2->setRange(0, 0);
     o.field2->setValue(0);
 }
@@ -58,23 +56,23 @@ void ManualView::bindSecondFan()
     // The second fan's controls follow the check box's remembered state. Unlike
     // toggling the box, starting up never copies the first fan's speed over the
     // second's: the user's own second-fan speed survives a restart.
-    const QSignalBlocker quiet(m_outlets.syncslider);
-    m_binder.bind(m_outlets.syncslider, QStringLiteral("values.") + key::SyncSliders);
-    const QString& path = m_outlets.syncslider->isChecked() ? kMinspeed1Path : kMinspeed2Path;
-    m_binder.bind(m_outlets.field2, path);
-    m_binder.bind(m_outlets.slider2, path);
+    const QSignalBlocker quiet(m_widgets.syncSliders);
+    m_binder.bind(m_widgets.syncSliders, QStringLiteral("values.") + key::SyncSliders);
+    const QString& path = m_widgets.syncSliders->isChecked() ? kMinspeed1Path : kMinspeed2Path;
+    m_binder.bind(m_widgets.field2, path);
+    m_binder.bind(m_widgets.slider2, path);
 }
 
 void ManualView::sync_sliders()
 {
     // The box's own state: its binding may store it only after this runs.
-    const bool synced = m_outlets.syncslider->isChecked();
+    const bool synced = m_widgets.syncSliders->isChecked();
     if (synced) {
-        m_binder.bind(m_outlets.field2, kMinspeed1Path);
-        m_binder.bind(m_outlets.slider2, kMinspeed1Path);
+        m_binder.bind(m_widgets.field2, kMinspeed1Path);
+        m_binder.bind(m_widgets.slider2, kMinspeed1Path);
     } else {
-        m_binder.bind(m_outlets.slider2, kMinspeed2Path);
-        m_binder.bind(m_outlets.field2, kMinspeed2Path);
+        m_binder.bind(m_widgets.slider2, kMinspeed2Path);
+        m_binder.bind(m_widgets.field2, kMinspeed2Path);
     }
     m_manual.sync_sliders(synced);
 }

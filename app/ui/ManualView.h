@@ -6,19 +6,37 @@
 
 #include <QObject>
 
+class QCheckBox;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
 namespace ventaro {
 
 class Binder;
 class ManualControl;
-struct Outlets;
 
 class ManualView : public QObject
 {
     Q_OBJECT
 
 public:
-    ManualView(const Outlets& outlets, Binder& binder, ManualControl& manual,
-               QObject* parent = nullptr);
+    struct Widgets
+    {
+        // Each fan's speed, as a slider and as a field.
+        QSlider* slider1 = nullptr;
+        QSlider* slider2 = nullptr;
+        QSpinBox* field1 = nullptr;
+        QSpinBox* field2 = nullptr;
+        // "Same speed": the second fan follows the first.
+        QCheckBox* syncSliders = nullptr;
+        // The second fan's box; a form may leave it out.
+        QWidget* secondFanBox = nullptr;
+        QPushButton* apply = nullptr;
+    };
+
+    ManualView(Widgets widgets, Binder& binder, ManualControl& manual, QObject* parent = nullptr);
 
     // Gives the speed controls the profile's range, binds them, and disables the
     // second fan's controls on a one-fan machine.
@@ -32,7 +50,7 @@ public:
 private:
     void bindSecondFan();
 
-    const Outlets& m_outlets;
+    Widgets m_widgets;
     Binder& m_binder;
     ManualControl& m_manual;
 };

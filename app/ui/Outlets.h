@@ -8,12 +8,9 @@
 // first used, and what a subsystem wires in it is wired then (whenLoaded).
 #pragma once
 
-#include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
+
+#include "FormWidgets.h"
 
 class QAction;
 class QCheckBox;
@@ -31,67 +28,6 @@ class QTabWidget;
 class QWidget;
 
 namespace ventaro {
-
-// A widget of a form read when it is first used. Copies share the widget.
-template <typename T> class Deferred
-{
-public:
-    Deferred() = default;
-    explicit Deferred(std::function<T*()> load) : m_state(std::make_shared<State>())
-    {
-        m_state->load = std::move(load);
-    }
-    // A widget that is there already.
-    Deferred(T* widget) : m_state(std::make_shared<State>()) { m_state->widget = widget; }
-
-    // Reads the form the first time; the widget from then on.
-    T* get() const
-    {
-        if (!m_state)
-            return nullptr;
-        if (!m_state->widget && m_state->load) {
-            // Reading a control reads its form, whose wiring may ask for the
-            // control again: that inner call then finishes the job.
-            const auto load = m_state->load;
-            T* widget = load();
-            if (!m_state->widget)
-                finish(widget);
-        }
-        return m_state->widget;
-    }
-    operator T*() const { return get(); }
-    T* operator->() const { return get(); }
-    bool isLoaded() const { return m_state && m_state->widget; }
-
-    // Runs `wire` with the widget once it is read (now, if it is), unless
-    // `context` is gone by then.
-    void whenLoaded(const QObject* context, std::function<void(T*)> wire) const
-    {
-        if (isLoaded())
-            wire(m_state->widget);
-        else if (m_state)
-            m_state->wiring.emplace_back(context, std::move(wire));
-    }
-
-private:
-    void finish(T* widget) const
-    {
-        m_state->widget = widget;
-        m_state->load = {};
-        for (auto& [context, wire] : std::exchange(m_state->wiring, {})) {
-            if (context)
-                wire(widget);
-        }
-    }
-
-    struct State
-    {
-        std::function<T*()> load;
-        T* widget = nullptr;
-        std::vector<std::pair<QPointer<const QObject>, std::function<void(T*)>>> wiring;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 struct Outlets
 {
@@ -117,13 +53,7 @@ struct Outlets
     QProgressBar* currentSpeedp1 = nullptr;
     QProgressBar* levelIndicator = nullptr;
     // Every label that shows a reading, in the views and the status items'
-    // views, with the fan (0 or 1) a speed or share shows. A form may leave
-    // any of them out.
-    struct FanLabel
-    {
-        QLabel* label = nullptr;
-        int fan = 0;
-    };
+    // views. A form may leave any of them out.
     std::vector<FanLabel> speedLabels;
     std::vector<FanLabel> shareLabels;
     std::vector<QLabel*> temperatureLabels;

@@ -6,27 +6,29 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include <utility>
+
 #include "Binder.h"
-#include "Outlets.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 
 namespace ventaro {
 
-Preferences::Preferences(const Outlets& outlets, Binder& binder, Settings& settings,
+Preferences::Preferences(Widgets widgets, Binder& binder, Settings& settings,
                          RecordController* temperatures, QObject* parent)
-    : QObject(parent), m_settings(settings), m_temperatures(temperatures)
+    : QObject(parent), m_widgets(std::move(widgets)), m_settings(settings),
+      m_temperatures(temperatures)
 {
-    bindSettings(outlets, binder);
-    bindUnit(outlets);
-    outlets.prefwindow.whenLoaded(this, [this, &outlets](QDialog*) {
-        bindOptionalTemperature(outlets.prefBatteryIdleTemp, key::batteryIdleTemperature);
-        bindOptionalTemperature(outlets.prefBatteryMaxTemp, key::batteryMaxTemperature);
+    bindSettings(binder);
+    bindUnit();
+    m_widgets.preferences.whenLoaded(this, [this](QDialog*) {
+        bindOptionalTemperature(m_widgets.batteryIdle, key::batteryIdleTemperature);
+        bindOptionalTemperature(m_widgets.batteryMax, key::batteryMaxTemperature);
     });
 }
 
-void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
+void Preferences::bindSettings(Binder& binder)
 {
     // Every check box and field of the preferences and warnings names its
     // setting in the property "settingsKey".
@@ -38,14 +40,15 @@ void Preferences::bindSettings(const Outlets& outlets, Binder& binder)
         }
     };
     for (const Deferred<QDialog>* form :
-         {&outlets.prefwindow, &outlets.worningpanel, &outlets.worningpanelbar})
+         {&m_widgets.preferences, &m_widgets.warningSheet, &m_widgets.warningWindow})
         form->whenLoaded(this, bindForm);
-    // The outlets outlive this object; a copy of their controls kept in the
-    // window's wiring would keep the window's loader alive with it.
-    outlets.prefwindow.whenLoaded(this, [&outlets](QDialog*) {
+    // The wiring reads the controls from this object: a copy of them held in
+    // the window's own wiring would hold the window in turn, and neither would
+    // be freed.
+    m_widgets.preferences.whenLoaded(this, [this](QDialog*) {
         // The threshold only matters while warnings are on.
-        QCheckBox* warn = outlets.prefNotific;
-        QSpinBox* threshold = outlets.prefNotifictemp;
+        QCheckBox* warn = m_widgets.warnings;
+        QSpinBox* threshold = m_widgets.warningThreshold;
         if (warn && threshold) {
             threshold->setEnabled(warn->isChecked());
             connect(warn, &QCheckBox::toggled, threshold, &QWidget::setEnabled);
@@ -77,10 +80,10 @@ void Preferences::bindOptionalTemperature(QSpinBox* field, const QString& key)
     });
 }
 
-void Preferences::bindUnit(const Outlets& outlets)
+void Preferences::bindUnit()
 {
-    outlets.prefwindow.whenLoaded(this, [this, &outlets](QDialog*) {
-        if (QComboBox* unit = outlets.unitPopUp)
+    m_widgets.preferences.whenLoaded(this, [this](QDialog*) {
+        if (QComboBox* unit = m_widgets.unit)
             followUnit(unit);
     });
 }

@@ -6,7 +6,11 @@
 
 #include <QObject>
 
+#include "FormWidgets.h"
+
+class QCheckBox;
 class QComboBox;
+class QDialog;
 class QSpinBox;
 
 namespace ventaro {
@@ -14,22 +18,39 @@ namespace ventaro {
 class Binder;
 class RecordController;
 class Settings;
-struct Outlets;
 
 class Preferences : public QObject
 {
     Q_OBJECT
 
 public:
-    Preferences(const Outlets& outlets, Binder& binder, Settings& settings,
-                RecordController* temperatures, QObject* parent = nullptr);
+    struct Widgets
+    {
+        // The forms whose controls name their settings: the preferences
+        // window, and the warning as a sheet and as a window of its own.
+        Deferred<QDialog> preferences;
+        Deferred<QDialog> warningSheet;
+        Deferred<QDialog> warningWindow;
+        // Controls of the preferences window that its form may leave out:
+        // warnings on or off, the warnings' threshold, the temperature unit.
+        Deferred<QCheckBox> warnings;
+        Deferred<QSpinBox> warningThreshold;
+        Deferred<QComboBox> unit;
+        // The band on battery power; absent from an older form.
+        Deferred<QSpinBox> batteryIdle;
+        Deferred<QSpinBox> batteryMax;
+    };
+
+    Preferences(Widgets widgets, Binder& binder, Settings& settings, RecordController* temperatures,
+                QObject* parent = nullptr);
 
 private:
-    void bindSettings(const Outlets& outlets, Binder& binder);
-    void bindUnit(const Outlets& outlets);
+    void bindSettings(Binder& binder);
+    void bindUnit();
     void followUnit(QComboBox* unit);
     void bindOptionalTemperature(QSpinBox* field, const QString& key);
 
+    Widgets m_widgets;
     Settings& m_settings;
     RecordController* m_temperatures;
 };

@@ -9,8 +9,7 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
-
-#include "Outlets.h"
+#include <utility>
 
 namespace ventaro {
 
@@ -28,27 +27,27 @@ void bringToFront(QWidget* window)
 
 } // namespace
 
-WindowActions::WindowActions(const Outlets& outlets) : m_outlets(outlets) {}
+WindowActions::WindowActions(Widgets widgets) : m_widgets(std::move(widgets)) {}
 
 void WindowActions::openMonitor()
 {
-    bringToFront(m_outlets.mainwindow);
+    bringToFront(m_widgets.mainWindow);
 }
 
 void WindowActions::openAbout()
 {
-    bringToFront(m_outlets.aboutPanel);
+    bringToFront(m_widgets.about);
 }
 
 void WindowActions::openPrefWindow()
 {
-    bringToFront(m_outlets.prefwindow);
+    bringToFront(m_widgets.preferences);
 }
 
 void WindowActions::closePrefWindow()
 {
-    if (m_outlets.prefwindow.isLoaded())
-        m_outlets.prefwindow->close();
+    if (m_widgets.preferences.isLoaded())
+        m_widgets.preferences->close();
 }
 
 void WindowActions::tabViewDidSelectTabViewItem(QTabWidget* tabView, int index)
@@ -58,9 +57,9 @@ void WindowActions::tabViewDidSelectTabViewItem(QTabWidget* tabView, int index)
         return;
     const QString identifier = tab->property("identifier").toString();
     if (identifier == QLatin1String("1"))
-        m_outlets.applybutton->setEnabled(true);
+        m_widgets.apply->setEnabled(true);
     else if (identifier == QLatin1String("2"))
-        m_outlets.applybutton->setEnabled(false);
+        m_widgets.apply->setEnabled(false);
 }
 
 bool WindowActions::applicationShouldHandleReopen(bool hasVisibleWindows)

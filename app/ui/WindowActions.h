@@ -3,6 +3,9 @@
 // and the answer to the user starting the running application again.
 #pragma once
 
+#include "FormWidgets.h"
+
+class QDialog;
 class QMainWindow;
 class QPushButton;
 class QTabWidget;
@@ -11,12 +14,19 @@ class QWindow;
 
 namespace ventaro {
 
-struct Outlets;
-
 class WindowActions
 {
 public:
-    explicit WindowActions(const Outlets& outlets);
+    struct Widgets
+    {
+        QMainWindow* mainWindow = nullptr;
+        Deferred<QDialog> about;
+        Deferred<QDialog> preferences;
+        // The manual view's Apply button, which the preferences' tabs enable.
+        QPushButton* apply = nullptr;
+    };
+
+    explicit WindowActions(Widgets widgets);
 
     void openMonitor();
     void openAbout();
@@ -40,7 +50,7 @@ public:
     static bool isOnScreen(const QWindow* window);
 
 private:
-    const Outlets& m_outlets;
+    Widgets m_widgets;
 };
 
 } // namespace ventaro

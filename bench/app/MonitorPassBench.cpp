@@ -13,6 +13,7 @@
 
 #include "Bundle.h"
 #include "Dialogs.h"
+#include "FanMonitor.h"
 #include "FreedesktopNotifier.h"
 #include "SecretServiceKeyChain.h"
 #include "Settings.h"
@@ -66,7 +67,7 @@ void pass(benchmark::State& state, bool trayItems)
         app.awakeFromNib();
         app.finishLaunching();
         for (auto _ : state) {
-            app.readFanData();
+            app.monitor()->readFanData();
             QCoreApplication::processEvents();
         }
     }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include "Authorization.h"
+#include "AuthorizationPanel.h"
 #include "PropertyList.h"
 #include "Settings.h"
 #include "SmcBackend.h"
@@ -113,10 +115,10 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
 
 void AppFixture::authorize()
 {
-    app->authWindow();
+    app->authorization()->askForPassword();
     app->ui().authpanel_user->setText(QStringLiteral("me"));
     app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-    app->authpanel_ok();
+    app->authorizationPanel()->confirm();
     runner.runs.clear();
 }
 

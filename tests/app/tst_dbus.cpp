@@ -22,9 +22,11 @@
 
 #include "AppTestSupport.h"
 #include "Authorization.h"
+#include "AuthorizationPanel.h"
 #include "AutomaticControl.h"
 #include "CommandLine.h"
 #include "DBusInterface.h"
+#include "FanMonitor.h"
 #include "NumberAdditions.h"
 #include "Outlets.h"
 #include "SingleInstance.h"
@@ -154,7 +156,7 @@ TEST_F(AppDBus, PassesAnnounceWhatChangedWithUnknownsMarked)
                                QStringLiteral("PropertiesChanged"), &changes,
                                SLOT(take(QDBusMessage))));
 
-    app->readFanData();
+    app->monitor()->readFanData();
     QVariantMap values = properties();
     EXPECT_EQ(speeds(values), (QList<int>{2000, 3000}));
     EXPECT_DOUBLE_EQ(values.value(QStringLiteral("CpuTemperature")).toDouble(), 40.0);
@@ -170,7 +172,7 @@ TEST_F(AppDBus, PassesAnnounceWhatChangedWithUnknownsMarked)
 
     smc->keys.erase("F1Ac");
     smc->keys.erase("TC0D");
-    app->readFanData();
+    app->monitor()->readFanData();
     values = properties();
     EXPECT_EQ(speeds(values), (QList<int>{2000, -1}));
     EXPECT_TRUE(std::isnan(values.value(QStringLiteral("CpuTemperature")).toDouble()));
@@ -179,7 +181,7 @@ TEST_F(AppDBus, PassesAnnounceWhatChangedWithUnknownsMarked)
     // no change.
     EXPECT_EQ(qdbus_cast<QVariantMap>(changes.messages.constLast().arguments().value(1)).keys(),
               (QStringList{QStringLiteral("CpuTemperature"), QStringLiteral("FanSpeeds")}));
-    app->readFanData();
+    app->monitor()->readFanData();
     properties(); // what was sent before this reply has arrived
     EXPECT_EQ(changes.messages.size(), 2);
 }
@@ -190,7 +192,7 @@ TEST_F(AppDBus, MethodsSelectTheModeRunTheControllerSetTheSpeedAndShowTheWindow)
                    {QStringLiteral("maxtemperature"), 55},
                    {QStringLiteral("NSTA"), 1}});
     authorize();
-    app->readFanData();
+    app->monitor()->readFanData();
 
     ASSERT_EQ(call(QStringLiteral("SelectMode"), {QStringLiteral("auto")}).type(),
               QDBusMessage::ReplyMessage);
@@ -355,9 +357,9 @@ TEST_F(AppDBus, ASpeedThatWaitsForThePasswordEndsWithThePanel)
                 if (c.confirm) {
                     app->ui().authpanel_user->setText(QStringLiteral("me"));
                     app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-                    app->authpanel_ok();
+                    app->authorizationPanel()->confirm();
                 } else {
-                    app->authpanel_abort();
+                    app->authorizationPanel()->cancel();
                 }
             });
         EXPECT_TRUE(answered);
@@ -376,7 +378,7 @@ TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
     startExported({{QStringLiteral("idletempature"), 40}, {QStringLiteral("maxtemperature"), 55}});
     authorize();
     smc->keys.erase("F1Ac");
-    app->readFanData();
+    app->monitor()->readFanData();
 
     CliRun run = runCommandLine({QStringLiteral("--status")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
@@ -448,7 +450,7 @@ TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
 TEST_F(AppDBus, TheExecutableIsTheClient)
 {
     startExported();
-    app->readFanData();
+    app->monitor()->readFanData();
     QProcess ventaro;
     ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), {QStringLiteral("--status")});
     ASSERT_TRUE(ventaro.waitForStarted(5000));

@@ -21,7 +21,9 @@
 
 #include "AppTestSupport.h"
 #include "Authorization.h"
+#include "AuthorizationPanel.h"
 #include "AutomaticControl.h"
+#include "FanMonitor.h"
 #include "ManualControl.h"
 #include "NumberAdditions.h"
 #include "PrivilegedWriter.h"
@@ -46,7 +48,7 @@ protected:
     {
         app->ui().authpanel_user->setText(account);
         app->ui().authpanel_pw->setText(QString::fromUtf8(password));
-        app->authpanel_ok();
+        app->authorizationPanel()->confirm();
     }
 };
 
@@ -55,12 +57,12 @@ TEST_F(AppFanControl, FirstWriteShowsThePanelAndACorrectEntryWritesTheManualSpee
     start(QStringLiteral("MacBookPro10,1"),
           {{QStringLiteral("Minspeed1"), 2500}, {QStringLiteral("Minspeed2"), 3000}});
     app->ui().mainwindow->close();
-    app->apply();
+    app->manualControl()->apply();
     EXPECT_TRUE(runner.runs.isEmpty());
     EXPECT_TRUE(app->ui().mainwindow->isVisible());
     EXPECT_TRUE(app->ui().authpanel->isVisible());
     // Asked again while it is up: still one panel.
-    app->apply();
+    app->manualControl()->apply();
     EXPECT_TRUE(app->ui().authpanel->isVisible());
     EXPECT_NE(app->authorization()->status(), 0);
 
@@ -80,7 +82,7 @@ TEST_F(AppFanControl, PanelStates)
 {
     start(QStringLiteral("MacBookPro10,1"));
     // An empty account is refused without a check.
-    app->authWindow();
+    app->authorization()->askForPassword();
     confirmPanel(QString(), "secret");
     EXPECT_TRUE(runner.validations.isEmpty());
     EXPECT_TRUE(app->ui().authpanel_invalid->isVisibleTo(app->ui().authpanel));
@@ -90,9 +92,9 @@ TEST_F(AppFanControl, PanelStates)
     confirmPanel(QStringLiteral("me"), "wrong");
     EXPECT_NE(app->authorization()->status(), 0);
     EXPECT_TRUE(app->ui().authpanel->isVisible());
-    app->authpanel_abort();
+    app->authorizationPanel()->cancel();
     EXPECT_FALSE(app->ui().authpanel->isVisible());
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     EXPECT_TRUE(app->ui().authpanel->isVisible());
     EXPECT_TRUE(runner.runs.isEmpty());
 
@@ -100,13 +102,13 @@ TEST_F(AppFanControl, PanelStates)
     runner.validationResult = {PrivilegedRunner::Validation::Ok, {}};
     confirmPanel(QStringLiteral("me"), "secret");
     runner.runs.clear();
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2ee0"), QStringLiteral("F1Mn=2ee0")}));
     EXPECT_TRUE(keychain.saves.isEmpty());
 
     // A write the system refuses gives the authorization up.
     runner.runResult = {true, 1, true, QStringLiteral("Sorry, try again.")};
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     EXPECT_NE(app->authorization()->status(), 0);
 }
 
@@ -114,7 +116,7 @@ TEST_F(AppFanControl, KeyringKeepsThePasswordForTheNextStart)
 {
     start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("keychain"), true}});
     // No account yet: the panel at once.
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(app->ui().authpanel->isVisible());
     confirmPanel(QStringLiteral("me"), "secret");
@@ -125,7 +127,7 @@ TEST_F(AppFanControl, KeyringKeepsThePasswordForTheNextStart)
     stop();
     runner.runs.clear();
     start(QStringLiteral("MacBookPro10,1"));
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(app->ui().authpanel->isVisible());
@@ -137,7 +139,7 @@ TEST_F(AppFanControl, KeyringKeepsThePasswordForTheNextStart)
     runner.runs.clear();
     runner.validationResult = {PrivilegedRunner::Validation::WrongPassword, {}};
     start(QStringLiteral("MacBookPro10,1"));
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(app->ui().authpanel->isVisible());
@@ -150,21 +152,21 @@ TEST_F(AppFanControl, ManualWritesKeepToTheProfilesRange)
                                              {QStringLiteral("Minspeed2"), 6000}});
     authorize();
     // A speed that is no number reads as absent: the machine's own minimum applies.
-    app->apply();
+    app->manualControl()->apply();
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=5dc0")}));
     runner.runs.clear();
     for (int rpm : {1999, 6001})
-        app->applyAtValue(rpm);
+        app->manualControl()->applyAtValue(rpm);
     EXPECT_TRUE(runner.runs.isEmpty());
     // The unit is stored even when nothing was written.
     EXPECT_TRUE(storedOnDisk().contains(QStringLiteral("Unit")));
-    app->applyDefault();
+    app->manualControl()->applyDefault();
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
 
     // One fan: only F0Mn.
     start(QStringLiteral("MacBookAir3,1"));
     authorize();
-    app->applyAtValue(2000);
+    app->manualControl()->applyAtValue(2000);
     EXPECT_EQ(writes(), QStringList{QStringLiteral("F0Mn=1f40")});
 }
 
@@ -200,7 +202,7 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     EXPECT_EQ(control->automatorTimer(), nullptr);
 
     // Starting runs one step at once: 2000 + (4000 - 2000) / 6.
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     ASSERT_NE(control->automatorTimer(), nullptr);
     EXPECT_EQ(control->automatorTimer()->interval(), 20000);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 0);
@@ -214,13 +216,13 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
     // A step after failed readings writes nothing and shows the measured speed.
     runner.runs.clear();
     smc->keys.erase("TC0D");
-    app->readFanData();
-    app->automator();
+    app->monitor()->readFanData();
+    app->automaticControl()->automator();
     EXPECT_TRUE(runner.runs.isEmpty());
     EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2000 rpm"));
 
     // Stopping writes 2000 rpm and shows "STOP".
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     EXPECT_EQ(control->automatorTimer(), nullptr);
     EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("STOP"));
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
@@ -229,7 +231,7 @@ TEST_F(AppFanControl, StartingAndStoppingAutomaticControl)
 
     // Any other "mode" changes nothing.
     settings().setObject(QStringLiteral("mode"), 7);
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     EXPECT_EQ(control->automatorTimer(), nullptr);
 }
 
@@ -248,7 +250,7 @@ TEST_F(AppFanControl, TheStepActsOnTheReadingsItIsGivenNotOnWhatTheFormsShow)
     readings.temperatureRead = true;
     app->automaticControl()->readingsChanged(readings);
     runner.runs.clear();
-    app->activeAutomator(); // one step now: 2000 + (4000 - 2000) / 6
+    app->automaticControl()->activeAutomator(); // one step now: 2000 + (4000 - 2000) / 6
     EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333 rpm"));
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=2474"), QStringLiteral("F1Mn=2474")}));
 }
@@ -260,13 +262,13 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
     AutomaticControl* control = app->automaticControl();
     app->selectAuto();
     EXPECT_EQ(control->display().modeText, QStringLiteral("AUTO"));
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
 
     // "NSTA" 0: the warning, as a sheet while the window is up.
     app->selectManual();
     EXPECT_EQ(control->VALIDATE(), Mode::Automatic);
     EXPECT_TRUE(app->ui().worningpanel->isVisible());
-    app->abortWarning();
+    app->automaticControl()->abortWarning();
     EXPECT_FALSE(app->ui().worningpanel->isVisible());
     EXPECT_NE(control->automatorTimer(), nullptr);
 
@@ -275,7 +277,7 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
     app->selectManual();
     EXPECT_TRUE(app->ui().worningpanelbar->isVisible());
     runner.runs.clear();
-    app->stopAutomator();
+    app->automaticControl()->stopAutomator();
     EXPECT_EQ(control->VALIDATE(), Mode::Manual);
     EXPECT_EQ(control->automatorTimer(), nullptr);
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
@@ -283,7 +285,7 @@ TEST_F(AppFanControl, LeavingAutomaticModeWhileItRuns)
 
     // "NSTA" set: it stops at once, writing nothing.
     app->selectAuto();
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     settings().setObject(QStringLiteral("NSTA"), 1);
     runner.runs.clear();
     app->selectManual();
@@ -299,7 +301,7 @@ TEST_F(AppFanControl, APanelAskedForWhileTheWindowIsMinimisedIsShownOnIt)
     QMainWindow* window = app->ui().mainwindow;
     window->setWindowState(Qt::WindowMinimized);
     // A write from the tray's menu: the panel comes with its window.
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(app->ui().authpanel->isVisible());
@@ -313,7 +315,7 @@ TEST_F(AppFanControl, TheWarningShowsWhereTheUserCanSeeIt)
     start(QStringLiteral("MacBookPro10,1"));
     authorize();
     app->selectAuto();
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     const Outlets& ui = app->ui();
     auto shown = [](const Deferred<QDialog>& warning) {
         return warning.isLoaded() && warning->isVisible();
@@ -333,7 +335,7 @@ TEST_F(AppFanControl, TheWarningShowsWhereTheUserCanSeeIt)
 
     // Kept running from the sheet after the window was minimised again.
     ui.mainwindow->setWindowState(Qt::WindowMinimized);
-    app->abortWarning();
+    app->automaticControl()->abortWarning();
     EXPECT_FALSE(shown(ui.worningpanel));
     EXPECT_FALSE(shown(ui.worningpanelbar));
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
@@ -344,7 +346,7 @@ TEST_F(AppFanControl, RestoringWithoutAProfileMinimumStillKeepsTheUnit)
 {
     start(QStringLiteral("MacBookPro5,1"));
     ASSERT_TRUE(app->TemperatureController()->setSelectionIndex(1));
-    app->applyDefault();
+    app->manualControl()->applyDefault();
     EXPECT_TRUE(runner.runs.isEmpty());
     // Saved at once: a new store reads it from the file.
     EXPECT_EQ(Settings(settingsPath()).object(QStringLiteral("Unit")), QVariant(1));
@@ -355,16 +357,16 @@ TEST_F(AppFanControl, CancellingThePanelInAutomaticModeTogglesTheController)
     start(QStringLiteral("MacBookPro10,1"));
     app->selectAuto();
     // Starting writes, which needs the panel; cancelling it stops the controller.
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     ASSERT_TRUE(app->ui().authpanel->isVisible());
-    app->authpanel_abort();
+    app->authorizationPanel()->cancel();
     EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
     EXPECT_EQ(settings().integerForKey(QStringLiteral("mode")), 1);
 
     // In manual mode it only closes the panel.
     app->selectManual();
-    app->apply();
-    app->authpanel_abort();
+    app->manualControl()->apply();
+    app->authorizationPanel()->cancel();
     EXPECT_FALSE(app->ui().authpanel->isVisible());
     EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
 }
@@ -377,7 +379,7 @@ void cancelPanel(Ventaro& app, Cancel way)
     QDialog* panel = app.ui().authpanel;
     switch (way) {
     case Cancel::Button:
-        app.authpanel_abort();
+        app.authorizationPanel()->cancel();
         return;
     case Cancel::Escape: {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -418,9 +420,9 @@ TEST_F(AppFanControl, ACancelTogglesOnceAndTheWritesItCausesDoNotAskAgain)
         notifier.running = true;
         app->selectAuto();
         if (c.running)
-            app->activeAutomator(); // its first step asks for the panel
+            app->automaticControl()->activeAutomator(); // its first step asks for the panel
         else
-            app->apply();
+            app->manualControl()->apply();
         settle();
         ASSERT_TRUE(app->ui().authpanel->isVisible());
         const qsizetype noticesBefore = notifier.notices.size();
@@ -434,7 +436,7 @@ TEST_F(AppFanControl, ACancelTogglesOnceAndTheWritesItCausesDoNotAskAgain)
         EXPECT_NE(app->authorization()->status(), 0);
 
         // The next write asks again.
-        app->apply();
+        app->manualControl()->apply();
         settle();
         EXPECT_TRUE(app->ui().authpanel->isVisible());
     }
@@ -444,7 +446,7 @@ TEST_F(AppFanControl, ClosingThePanelWhileThePasswordIsCheckedAuthorizesNothing)
 {
     start(QStringLiteral("MacBookPro10,1"));
     runner.immediate = false;
-    app->apply();
+    app->manualControl()->apply();
     confirmPanel(QStringLiteral("me"), "secret");
     ASSERT_EQ(runner.validations.size(), 1);
     app->ui().authpanel->close();
@@ -460,7 +462,7 @@ TEST_F(AppFanControl, AQuitFromOutsideClosesThePanelWithoutCancelling)
     start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("NAMS"), true}});
     notifier.running = true;
     app->selectAuto();
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     ASSERT_TRUE(app->ui().authpanel->isVisible());
     const qsizetype notices = notifier.notices.size();
 
@@ -475,7 +477,7 @@ TEST_F(AppFanControl, AQuitFromOutsideClosesThePanelWithoutCancelling)
 TEST_F(AppFanControl, ThePanelAsksForThePasswordAndSaysWhyItRefused)
 {
     start(QStringLiteral("MacBookPro10,1"));
-    app->authWindow();
+    app->authorization()->askForPassword();
     // The account is filled in: typing goes to the password.
     ASSERT_FALSE(app->ui().authpanel_user->text().isEmpty());
     EXPECT_EQ(app->ui().authpanel->focusWidget(), app->ui().authpanel_pw.get());
@@ -534,7 +536,7 @@ TEST_F(AppFanControl, WritesOfOneKeyRunOneAtATimeAndTheLastAskedForWins)
     // A flood of writes still runs one process per key at a time.
     runner.runs.clear();
     for (int i = 0; i < 1000; ++i)
-        app->applyAtValue(2000 + i % 4000);
+        app->manualControl()->applyAtValue(2000 + i % 4000);
     EXPECT_EQ(runner.runs.size(), 2);
     settle();
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(2000),
@@ -609,14 +611,14 @@ TEST_F(AppFanControl, GivingUpTheAuthorizationWipesThePassword)
     // Made at run time, so that no copy of it sits in the program's data.
     const QString secret =
         QStringLiteral("pw-%1-%2").arg(::getpid() * 7919).arg(QStringLiteral("zq"));
-    app->authWindow();
+    app->authorization()->askForPassword();
     app->ui().authpanel_user->setText(QStringLiteral("me"));
     app->ui().authpanel_pw->setText(secret);
-    app->authpanel_ok();
+    app->authorizationPanel()->confirm();
     ASSERT_EQ(app->authorization()->status(), 0);
     // A process that holds the password writes no core dump.
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
-    app->applyAtValue(3000);
+    app->manualControl()->applyAtValue(3000);
     ASSERT_FALSE(runner.runs.isEmpty());
     // The runner's records are the test's own copies.
     runner.runs.clear();

@@ -16,6 +16,8 @@
 
 #include "AppTestSupport.h"
 #include "Authorization.h"
+#include "AuthorizationPanel.h"
+#include "ManualControl.h"
 #include "PrivilegedWriter.h"
 #include "SMC.h"
 #include "SmcConnection.h"
@@ -68,7 +70,7 @@ protected:
     {
         app.ui().authpanel_user->setText(SudoRunner::currentAccount());
         app.ui().authpanel_pw->setText(QString::fromUtf8(password));
-        app.authpanel_ok();
+        app.authorizationPanel()->confirm();
     }
 
     QTemporaryDir m_dir;
@@ -89,7 +91,7 @@ TEST_F(AppFanControlEndToEnd, PasswordInThePanelWritesTheManualSpeed)
 
     // A wrong password writes nothing and keeps the panel up.
     auto app = startApp();
-    app->apply();
+    app->manualControl()->apply();
     ASSERT_TRUE(app->ui().authpanel->isVisible());
     enter(*app, password + "x");
     QTRY_VERIFY_WITH_TIMEOUT(app->ui().authpanel_invalid->isVisibleTo(app->ui().authpanel), 10000);

@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
+#include "FanMonitor.h"
 #include "HistoryRecorder.h"
 #include "HistoryView.h"
 #include "HistoryWindow.h"
@@ -44,16 +45,17 @@ TEST_F(AppHistory, AutomaticModeRecordsTheTargetAndTheMinimumWritten)
           {{QStringLiteral("idletempature"), 40}, {QStringLiteral("maxtemperature"), 55}});
     authorize();
     app->selectAuto();
-    app->activeAutomator(); // one step now: 40 °C in the band 25..55 -> 4000, a sixth of the way
+    app->automaticControl()
+        ->activeAutomator(); // one step now: 40 °C in the band 25..55 -> 4000, a sixth of the way
     ASSERT_TRUE(app->automaticControl()->automatorTimer());
-    app->readFanData();
+    app->monitor()->readFanData();
     const HistorySample& running = history().latest();
     EXPECT_EQ(running.targetRpm, 2333);
     EXPECT_EQ(running.minimumRpm, 2333);
     EXPECT_EQ(app->ui().targetRpmF->text(), QStringLiteral("2333 rpm"));
 
-    app->activeAutomator(); // stopped
-    app->readFanData();
+    app->automaticControl()->activeAutomator(); // stopped
+    app->monitor()->readFanData();
     EXPECT_FALSE(history().latest().targetRpm.has_value());
     EXPECT_FALSE(history().latest().minimumRpm.has_value());
 }
@@ -82,7 +84,7 @@ TEST_F(AppHistory, HistoryMenuEntryOpensTheGraphWithItsGuides)
     EXPECT_FALSE(view->automaticBand().has_value()); // manual mode
 
     app->selectAuto();
-    app->readFanData();
+    app->monitor()->readFanData();
     ASSERT_TRUE(view->automaticBand().has_value());
     EXPECT_EQ(*view->automaticBand(), std::make_pair(25.0, 55.0));
 

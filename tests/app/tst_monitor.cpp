@@ -11,6 +11,7 @@
 #include "Record.h"
 #include "Settings.h"
 #include "TemperatureWarning.h"
+#include "WindowActions.h"
 
 namespace ventaro::test {
 namespace {
@@ -40,7 +41,7 @@ protected:
         FanReadings last;
         const auto taken = QObject::connect(app->monitor(), &FanMonitor::readingsChanged,
                                             [&last](const FanReadings& r) { last = r; });
-        app->readFanData();
+        app->monitor()->readFanData();
         QObject::disconnect(taken);
         return last;
     }
@@ -77,7 +78,7 @@ TEST_F(AppMonitor, StoresSpeedsTenthsAndBothTemperatures)
 
     smc->keys["F0Ac"] = fanSpeed(0x5D, 0xC0);    // 6000 rpm, the maximum
     smc->keys["TC0D"] = temperature(0xFB, 0x00); // -5 °C
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 6000.0);
     EXPECT_EQ(field("pfanrpm1"), 10);
     EXPECT_EQ(temperatureIn(0).toDouble(), -5.0);
@@ -102,7 +103,7 @@ TEST_F(AppMonitor, ViewsShowTheRecordsInTheSelectedUnit)
     EXPECT_EQ(app->ui().levelIndicator->maximum(), 212);
 
     smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(speed->text(), QStringLiteral("3000 rpm"));
 }
 
@@ -130,7 +131,7 @@ TEST_F(AppMonitor, FailedReadsShowZerosNotStaleValues)
 
     smc->keys.erase("F1Ac");
     smc->keys.erase("TC0D");
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
     EXPECT_EQ(field("fanrpm2"), 0.0);
     EXPECT_EQ(field("pfanrpm2"), 0);
@@ -191,7 +192,7 @@ TEST_F(AppMonitor, UnreadValuesShowAsUnknownNotAsZero)
     // One fan and the CPU fail; the records keep 0 as they must.
     smc->failRead["F1Ac"] = kIOReturnNotReadable;
     smc->keys.erase("TC0D");
-    app->readFanData();
+    app->monitor()->readFanData();
     ASSERT_EQ(field("fanrpm2"), 0.0);
     expectShown(QStringLiteral("2000 rpm"), QStringLiteral("\u2014 rpm"),
                 QStringLiteral("\u2014 \u00B0C"));
@@ -205,7 +206,7 @@ TEST_F(AppMonitor, UnreadValuesShowAsUnknownNotAsZero)
     smc->failRead.clear();
     smc->keys["F1Ac"] = fanSpeed(0, 0);
     setHot(47);
-    app->readFanData();
+    app->monitor()->readFanData();
     expectShown(QStringLiteral("2000 rpm"), QStringLiteral("0 rpm"), QStringLiteral("47 \u00B0C"));
     EXPECT_EQ(indicator->value(), 47);
     EXPECT_EQ(indicator->toolTip(), QStringLiteral("47 \u00B0C"));
@@ -243,23 +244,23 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
     const int counted = app->temperatureWarning()->t_notice();
 
     app->ui().mainwindow->showMinimized();
-    ASSERT_TRUE(Ventaro::isApplicationHidden());
+    ASSERT_TRUE(WindowActions::isApplicationHidden());
     smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
     setHot(70);
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 50.0);
     EXPECT_EQ(app->temperatureWarning()->t_notice(), counted);
 
     // A closed window is not hiding: the application works on in the tray.
     app->ui().mainwindow->close();
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 3000.0);
     EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 1);
     app->ui().mainwindow->showMinimized();
 
     settings().setObject(QStringLiteral("CheckMode"), 1);
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 3000.0);
     EXPECT_EQ(temperatureIn(0).toDouble(), 70.0);
     EXPECT_EQ(app->temperatureWarning()->t_notice(), counted + 2);
@@ -267,7 +268,7 @@ TEST_F(AppMonitor, PausesWhileHiddenUnlessCheckModeIsSet)
     settings().setObject(QStringLiteral("CheckMode"), 0);
     app->ui().mainwindow->showNormal();
     smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40);
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(field("fanrpm1"), 2000.0);
 }
 

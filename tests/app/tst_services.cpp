@@ -193,7 +193,8 @@ TEST_F(AppServices, DonationWindowAnswersAndWebPages)
         (QList<QUrl>{QUrl(QStringLiteral("https://ventaro.org/")),
                      QUrl(QStringLiteral(
                          "https://specifications.freedesktop.org/notification-spec/latest/"))}));
-    EXPECT_FALSE(app->checkModeStatus()); // the bundle has a Dock icon
+    // The bundle has a Dock icon.
+    EXPECT_FALSE(bundle.infoValue(QStringLiteral("LSUIElement")).toInt() != 0);
 }
 
 // The shipped Info.plist names no web address until the project has its own:

@@ -16,6 +16,7 @@
 #include "AppTestSupport.h"
 #include "AutomaticControl.h"
 #include "Dialogs.h"
+#include "ManualControl.h"
 #include "Record.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
@@ -110,7 +111,7 @@ TEST_F(AppShutdown, RestoreWithoutAnAuthorizationWaitsForTheKeyringOrSaysWhy)
         } else if (c.before == Before::RefusedWrite) {
             authorize();
             runner.runResult = {false, -1, true, QStringLiteral("Sorry, try again.")};
-            app->apply();
+            app->manualControl()->apply();
             runner.runResult = {true, 0, false, {}};
         }
         runner.runs.clear();
@@ -168,7 +169,7 @@ TEST_F(AppShutdown, QuittingWhileAutomaticControlRunsStopsIt)
     start(kTwoFans, {{QStringLiteral("AtStartUp"), false}});
     authorize();
     app->selectAuto();
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     ASSERT_NE(app->automaticControl()->automatorTimer(), nullptr);
     app->quitOnRequest();
     app->applicationWillTerminate();

@@ -56,7 +56,7 @@ TEST_F(AppSleepWake, WhatStopsAndStartsInEachMode)
         if (c.automaticSelected)
             app->selectAuto();
         if (c.running)
-            app->activeAutomator();
+            app->automaticControl()->activeAutomator();
         runner.runs.clear();
         const int allowedBefore = powerEvents.allowed;
 
@@ -83,7 +83,7 @@ TEST_F(AppSleepWake, ManySleepsLeaveOneTimerOfEach)
     start(QStringLiteral("MacBookPro10,1"));
     authorize();
     app->selectAuto();
-    app->activeAutomator();
+    app->automaticControl()->activeAutomator();
     for (int cycle = 0; cycle < 300; ++cycle) {
         powerEvents.sendSystemWillSleep();
         powerEvents.sendSystemHasPoweredOn();

@@ -16,8 +16,11 @@
 
 #include "Actions.h"
 #include "AppTestSupport.h"
+#include "Authorization.h"
+#include "AuthorizationPanel.h"
 #include "AutomaticControl.h"
 #include "DBusMenuExporter.h"
+#include "FanMonitor.h"
 #include "Record.h"
 #include "StatusItem.h"
 #include "StatusItems.h"
@@ -58,17 +61,17 @@ TEST_F(AppStatusItems, TogglesShowHideRetitleAndRemember)
     const struct
     {
         const char* setting;
-        void (Ventaro::*toggle)();
+        void (StatusItems::*toggle)();
         QAction* (StatusItems::*item)() const;
         StatusItem* (StatusItems::*icon)() const; // none: the main item's mode text
         const char* show;
         const char* hide;
     } cases[] = {
-        {"dockCheckRpm", &Ventaro::toggleRpmStatusItem, &StatusItems::itemRpm,
+        {"dockCheckRpm", &StatusItems::toggleRpmStatusItem, &StatusItems::itemRpm,
          &StatusItems::rpmstatusitem, "Show Fan Rpm", "Hide Fan Rpm"},
-        {"dockCheckTmp", &Ventaro::toggleTmpStatusItem, &StatusItems::itemTmp,
+        {"dockCheckTmp", &StatusItems::toggleTmpStatusItem, &StatusItems::itemTmp,
          &StatusItems::tempstatusitem, "Show Temperature", "Hide Temperature"},
-        {"dockCheckMode", &Ventaro::toggleModeStatusItem, &StatusItems::itemMode, nullptr,
+        {"dockCheckMode", &StatusItems::toggleModeStatusItem, &StatusItems::itemMode, nullptr,
          "Show Mode", "Hide Mode"},
     };
     auto shown = [this](const auto& c) {
@@ -80,7 +83,7 @@ TEST_F(AppStatusItems, TogglesShowHideRetitleAndRemember)
         EXPECT_FALSE(shown(c));
         EXPECT_EQ(item->text(), QLatin1String(c.show));
         for (const bool on : {true, false}) {
-            (app.get()->*c.toggle)();
+            (items().*c.toggle)();
             EXPECT_EQ(shown(c), on);
             EXPECT_EQ(storedOnDisk().value(QLatin1String(c.setting)), QVariant(on));
             EXPECT_EQ(item->text(), QLatin1String(on ? c.hide : c.show));
@@ -109,14 +112,14 @@ TEST_F(AppStatusItems, StartUpRestoresTheItemsAndTheModeTextFollowsTheMode)
     EXPECT_EQ(items().title(), QStringLiteral("AUTO"));
     EXPECT_EQ(items().itemMonitor()->text(), QStringLiteral("Mode: Automatic"));
     EXPECT_EQ(items().settingsItemMenu()->menu(), items().autoMenu());
-    app->toggleModeStatusItem();
+    items().toggleModeStatusItem();
     EXPECT_TRUE(items().title().isEmpty());
     EXPECT_EQ(items().itemMode()->text(), QStringLiteral("Show Mode"));
     // Off, a mode selection leaves the item without text.
     app->selectManual();
     EXPECT_TRUE(items().title().isEmpty());
     app->selectAuto();
-    app->toggleModeStatusItem();
+    items().toggleModeStatusItem();
     EXPECT_EQ(items().title(), QStringLiteral("AUTO"));
 
     // The controller's state and its start/stop command in the automatic submenu.
@@ -148,10 +151,10 @@ TEST_F(AppStatusItems, SpeedItemsAreAppendedOnceInOrderAndWriteTheirSpeed)
     const QList<QAction*> entries = items().manualMenu()->actions();
     EXPECT_EQ(entries.indexOf(menuItem(items().manualMenu(), titles.first())), entries.size() - 4);
 
-    app->authWindow();
+    app->authorization()->askForPassword();
     app->ui().authpanel_user->setText(QStringLiteral("me"));
     app->ui().authpanel_pw->setText(QStringLiteral("secret"));
-    app->authpanel_ok();
+    app->authorizationPanel()->confirm();
     runner.runs.clear();
     menuItem(items().manualMenu(), QStringLiteral("Set to 3000 RPM"))->trigger();
     ASSERT_EQ(runner.runs.size(), 2);
@@ -325,27 +328,27 @@ TEST_F(AppStatusItems, IconsAreDrawnAgainOnlyWhenTheirTextChanges)
     EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: 40 \u00B0C"));
     int renders = items().renders();
 
-    app->readFanData(); // the same readings
+    app->monitor()->readFanData(); // the same readings
     EXPECT_EQ(items().renders(), renders);
     app->selectAuto(); // no mode text shown: the main icon stays
     EXPECT_EQ(items().renders(), renders);
 
     smc->keys["F0Ac"] = fanSpeed(0x2E, 0xE0); // 3000 rpm
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(items().renders(), ++renders);
     smc->keys.erase("F1Ac"); // the second fan's speed is not in the first icon
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(items().renders(), renders);
     EXPECT_EQ(rpm->toolTip(), QStringLiteral("Fan 1: 3000 rpm\nFan 2: \u2014 rpm"));
 
     smc->keys.erase("TC0D");
-    app->readFanData();
+    app->monitor()->readFanData();
     EXPECT_EQ(items().renders(), ++renders);
     EXPECT_EQ(temp->toolTip(), QStringLiteral("CPU temperature: \u2014 \u00B0C"));
 
-    app->activeAutomator(); // "icon16on.png"
+    app->automaticControl()->activeAutomator(); // "icon16on.png"
     EXPECT_EQ(items().renders(), ++renders);
-    app->toggleModeStatusItem();
+    items().toggleModeStatusItem();
     EXPECT_EQ(items().renders(), ++renders);
     EXPECT_TRUE(items().statusmenu()->toolTip().contains(QStringLiteral("State: ON")));
 }
@@ -475,7 +478,7 @@ TEST_F(AppStatusItems, TheExportedMenuRunsItsEntriesAndTellsTheHostOfChanges)
     EXPECT_GE(idOf(QStringLiteral("Mode: Automatic")), 0);
 
     // Nothing changes, nothing is sent: a monitor pass leaves the menu alone.
-    app->readFanData();
+    app->monitor()->readFanData();
     QCoreApplication::processEvents();
     EXPECT_EQ(updates.size(), 1);
     EXPECT_FALSE(menu->event(9999, QStringLiteral("clicked"))) << "an id that is not there";

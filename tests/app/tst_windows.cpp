@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
+#include "AuthorizationPanel.h"
+#include "AutomaticControl.h"
+#include "FanMonitor.h"
 #include "LayoutFence.h"
 #include "RoundedBox.h"
 #include "Settings.h"
@@ -74,9 +77,9 @@ TEST_F(AppWindows, OtherWindowsAreReadWhenFirstUsedAndWiredThen)
 {
     const Outlets& ui = app->ui();
     // Closing what was never shown reads nothing either.
-    app->abortWarning();
+    app->automaticControl()->abortWarning();
     app->closePrefWindow();
-    app->authpanel_abort();
+    app->authorizationPanel()->cancel();
     for (const Deferred<QDialog>* window : {&ui.prefwindow, &ui.aboutPanel, &ui.donateWindow,
                                             &ui.authpanel, &ui.worningpanel, &ui.worningpanelbar})
         EXPECT_FALSE(window->isLoaded());
@@ -158,18 +161,18 @@ TEST_F(AppWindows, ReopenShowsTheMainWindowOnlyWhenNothingIsVisible)
 
 TEST_F(AppWindows, HiddenMeansEveryOpenWindowMinimised)
 {
-    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::isApplicationHidden());
     // Closed is not hidden: a tray application works on with its windows closed.
     app->ui().mainwindow->close();
-    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::isApplicationHidden());
     EXPECT_FALSE(WindowActions::hasVisibleWindows());
     app->openPrefWindow();
-    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::isApplicationHidden());
     app->ui().prefwindow->showMinimized();
-    EXPECT_TRUE(Ventaro::isApplicationHidden());
+    EXPECT_TRUE(WindowActions::isApplicationHidden());
     EXPECT_FALSE(WindowActions::hasVisibleWindows());
     app->openMonitor();
-    EXPECT_FALSE(Ventaro::isApplicationHidden());
+    EXPECT_FALSE(WindowActions::isApplicationHidden());
 }
 
 TEST_F(AppWindows, AMinimisedWindowIsOpenButNotOnScreen)
@@ -192,7 +195,7 @@ TEST_F(AppWindows, AMinimisedWindowIsOpenButNotOnScreen)
         EXPECT_EQ(WindowActions::isOnScreen(window), c.onScreen);
         EXPECT_EQ(WindowActions::isOnScreen(window->windowHandle()), c.onScreen);
         EXPECT_EQ(WindowActions::hasVisibleWindows(), c.onScreen);
-        EXPECT_EQ(Ventaro::isApplicationHidden(), c.hidden);
+        EXPECT_EQ(WindowActions::isApplicationHidden(), c.hidden);
     }
     EXPECT_FALSE(WindowActions::isOnScreen(static_cast<QWidget*>(nullptr)));
 }
@@ -380,7 +383,7 @@ TEST_F(AppLayout, LabelsKeepTheirRoomInEveryLanguageAndFontSize)
                  {QStringLiteral("MacBookPro10,1"), QStringLiteral("MacBookPro8,1")}) {
                 useLook(italian, larger);
                 start(model);
-                app->readFanData();
+                app->monitor()->readFanData();
                 for (QWidget* view : {app->ui().manualV, app->ui().automaticV}) {
                     app->setDynamicView(view);
                     const QImage shot = screenshot();
@@ -405,7 +408,7 @@ TEST_F(AppLayout, LabelsKeepTheirRoomInEveryLanguageAndFontSize)
 TEST_F(AppLayout, TheShareOfTheMaximumStandsBesideItsBar)
 {
     start(QStringLiteral("MacBookPro10,1"));
-    app->readFanData();
+    app->monitor()->readFanData();
     const std::pair<QProgressBar*, const char*> shares[] = {
         {app->ui().currentSpeedp, "currentShare"}, {app->ui().currentSpeedp1, "currentShare1"}};
     for (const auto& [bar, name] : shares) {
@@ -420,7 +423,7 @@ TEST_F(AppLayout, TheShareOfTheMaximumStandsBesideItsBar)
 TEST_F(AppLayout, NewReadingsLayNothingOut)
 {
     start(QStringLiteral("MacBookPro10,1"));
-    app->readFanData();
+    app->monitor()->readFanData();
     screenshot();
     // Counts the layouts asked for in the main window, past the readings'
     // fences.
@@ -443,7 +446,7 @@ TEST_F(AppLayout, NewReadingsLayNothingOut)
     // Other speeds, other shares, texts of the same width.
     smc->keys["F0Ac"] = fanSpeed(0x40, 0x10);
     smc->keys["F1Ac"] = fanSpeed(0x40, 0x10);
-    app->readFanData();
+    app->monitor()->readFanData();
     screenshot();
     qApp->removeEventFilter(&requests);
     EXPECT_EQ(app->ui().currentSpeed->text(), QStringLiteral("4100 rpm"));
