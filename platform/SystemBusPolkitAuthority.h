@@ -27,7 +27,7 @@ public:
     // Long enough for a user to type a password in the agent's dialogue.
     static constexpr int kDefaultTimeoutMs = 5 * 60 * 1000;
 
-    SystemBusPolkitAuthority(QString actionId, QObject* parent = nullptr);
+    explicit SystemBusPolkitAuthority(QString actionId, QObject* parent = nullptr);
     // Asks on `bus` instead of the system bus (tests).
     SystemBusPolkitAuthority(const QDBusConnection& bus, QString actionId,
                              int timeoutMs = kDefaultTimeoutMs, QObject* parent = nullptr);
