@@ -67,7 +67,8 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantLis
 // The system service's refusal: polkit's, not a password panel's.
 int notAuthorizedByTheService(const QDBusMessage& reply, QTextStream& err)
 {
-    err << CommandLine::tr("The system service did not authorize the change: %1")
+    err << CommandLine::tr("The system service did not authorize the change: %1.\n"
+                           "Run the command with sudo, or as a user polkit authorizes.")
                .arg(reply.errorMessage())
         << '\n';
     return CommandLine::kNotAuthorized;

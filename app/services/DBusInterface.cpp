@@ -159,10 +159,7 @@ void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
         answer.call.service(),
         [self, answer, change = std::move(change)](const PolkitAuthority::Answer& decision) {
             if (decision.decision != PolkitAuthority::Decision::Authorized) {
-                answer.error(
-                    QString::fromLatin1(kNotAuthorizedError),
-                    QStringLiteral("%1; run the command as root, or as a user polkit authorizes")
-                        .arg(decision.reason));
+                answer.error(QString::fromLatin1(kNotAuthorizedError), decision.reason);
                 return;
             }
             if (!self) {

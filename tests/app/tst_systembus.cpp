@@ -137,9 +137,10 @@ TEST_F(AppSystemBus, PolkitDecidesForOtherUsersAndTheReadingsAreOpenToAll)
             EXPECT_EQ(run.err, QString());
         else
             EXPECT_EQ(run.err,
-                      QStringLiteral("The system service did not authorize the change: polkit did "
-                                     "not authorize org.ventaro.Ventaro.control; run the command "
-                                     "as root, or as a user polkit authorizes\n"));
+                      QStringLiteral("The system service did not authorize the change: "
+                                     "polkit did not authorize org.ventaro.Ventaro.control.\n"
+                                     "Run the command with sudo, or as a user polkit "
+                                     "authorizes.\n"));
     }
 
     // Polkit refuses everything, and still anyone reads the fans.
