@@ -117,7 +117,10 @@ private slots:
         QFETCH(QString, reason);
         mock(QStringLiteral("SetAllowed"), allowed);
         mock(QStringLiteral("SimulateHang"), hangs);
-        SystemBusPolkitAuthority authority(QDBusConnection::systemBus(), kAction, 500);
+        // A short wait only where polkit hangs: a busy machine must not fail the rest.
+        SystemBusPolkitAuthority authority(QDBusConnection::systemBus(), kAction,
+                                           hangs ? 300
+                                                 : SystemBusPolkitAuthority::kDefaultTimeoutMs);
         const PolkitAuthority::Answer answer =
             ask(authority, unknownCaller ? QStringLiteral(":1.99999") : m_caller);
         QCOMPARE(int(answer.decision), decision);
