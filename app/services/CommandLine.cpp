@@ -54,13 +54,30 @@ void describe(QCommandLineParser& parser)
     });
 }
 
-QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantList& arguments = {})
+QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantList& arguments,
+                  int timeoutMs)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
         QString::fromLatin1(DBusInterface::kInterface), method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, kCallTimeoutMs);
+    return bus.call(message, QDBus::Block, timeoutMs);
+}
+
+// The system service's refusal: polkit's, not a password panel's.
+int notAuthorizedByTheService(const QDBusMessage& reply, QTextStream& err)
+{
+    err << CommandLine::tr("The system service did not authorize the change: %1.\n"
+                           "Run the command with sudo, or as a user polkit authorizes.")
+               .arg(reply.errorMessage())
+        << '\n';
+    return CommandLine::kNotAuthorized;
+}
+
+bool isNotAuthorized(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QLatin1String(DBusInterface::kNotAuthorizedError);
 }
 
 QString rpmText(int rpm)
@@ -126,7 +143,8 @@ private:
 };
 
 // SetSpeed answers once the speed is written, which may wait for the password.
-int setSpeed(QDBusConnection& bus, int rpm, QTextStream& out, QTextStream& err)
+int setSpeed(QDBusConnection& bus, int rpm, CommandLine::Instance instance, QTextStream& out,
+             QTextStream& err)
 {
     const QString service = QString::fromLatin1(DBusInterface::kService);
     const QString path = QString::fromLatin1(DBusInterface::kPath);
@@ -148,7 +166,9 @@ int setSpeed(QDBusConnection& bus, int rpm, QTextStream& out, QTextStream& err)
     const QDBusMessage reply = watcher.reply();
     if (reply.type() != QDBusMessage::ErrorMessage)
         return 0;
-    if (reply.errorName() == QLatin1String(DBusInterface::kNotAuthorizedError)) {
+    if (isNotAuthorized(reply) && instance == CommandLine::Instance::SystemService)
+        return notAuthorizedByTheService(reply, err);
+    if (isNotAuthorized(reply)) {
         err << CommandLine::tr("The administrator password was not given: the speed was not set.")
             << '\n';
         return CommandLine::kNotAuthorized;
@@ -216,7 +236,8 @@ bool CommandLine::parse(const QStringList& arguments)
     return true;
 }
 
-int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) const
+int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
+                     Instance instance) const
 {
     if (m_help) {
         out << m_helpText;
@@ -246,15 +267,20 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err) co
         calls.append({QStringLiteral("SelectMode"), {m_mode}});
     if (m_start)
         calls.append({QStringLiteral("StartAutomaticControl"), {}});
+    // The system service may wait for polkit's agent to ask for a password.
+    const int changeTimeoutMs =
+        instance == Instance::SystemService ? kWriteTimeoutMs : kCallTimeoutMs;
     for (const auto& [method, arguments] : calls) {
-        const QDBusMessage reply = call(bus, method, arguments);
+        const QDBusMessage reply = call(bus, method, arguments, changeTimeoutMs);
+        if (isNotAuthorized(reply) && instance == Instance::SystemService)
+            return notAuthorizedByTheService(reply, err);
         if (reply.type() == QDBusMessage::ErrorMessage) {
             err << tr("Ventaro refused: %1").arg(reply.errorMessage()) << '\n';
             return 1;
         }
     }
     if (m_speed) {
-        if (const int status = setSpeed(bus, *m_speed, out, err); status != 0)
+        if (const int status = setSpeed(bus, *m_speed, instance, out, err); status != 0)
             return status;
     }
     if (!m_status)
@@ -284,10 +310,11 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     const QCoreApplication client(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
     const Translations translations(Bundle::ofRunningExecutable());
-    return main(QCoreApplication::arguments(), QDBusConnection::sessionBus());
+    return main(QCoreApplication::arguments(), QDBusConnection::sessionBus(),
+                QDBusConnection::systemBus());
 }
 
-int CommandLine::main(const QStringList& arguments, QDBusConnection bus)
+int CommandLine::main(const QStringList& arguments, QDBusConnection session, QDBusConnection system)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -296,7 +323,10 @@ int CommandLine::main(const QStringList& arguments, QDBusConnection bus)
         err << commandLine.errorText() << '\n' << tr("Try \"ventaro --help\".") << '\n';
         return 2;
     }
-    return commandLine.run(bus, out, err);
+    if (system.isConnected() && system.interface() &&
+        system.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService)))
+        return commandLine.run(system, out, err, Instance::SystemService);
+    return commandLine.run(session, out, err);
 }
 
 } // namespace ventaro

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: with one of its options `ventaro` starts no window but
-// talks to the running instance over the session bus (see DBusInterface).
+// talks to a running instance (see DBusInterface): the system service when it
+// owns the name on the system bus, else the instance of the session.
 //
 //   --status           the readings and the mode; exit status 1 when none runs
 //   --mode auto|manual selects the mode
@@ -11,7 +12,8 @@
 //   --version          prints the version; needs no running instance
 //
 // Exit status: 0 done, 1 no running instance or the instance refused, 2 bad
-// usage, 3 the administrator password was not given.
+// usage, 3 the administrator password was not given, or the system service did
+// not authorize the change.
 #pragma once
 
 #include <QCoreApplication>
@@ -32,6 +34,10 @@ class CommandLine
 public:
     static constexpr int kNotAuthorized = 3;
 
+    // Who answers: a user's own instance, or the system service, which asks
+    // polkit instead of the administrator password.
+    enum class Instance { Session, SystemService };
+
     // True when `arguments` (the program's first) hold one of the client's
     // options or help: the application then starts no window.
     static bool isClientInvocation(const QStringList& arguments);
@@ -43,12 +49,14 @@ public:
 
     // Carries out the parsed request against the instance on `bus`, writing
     // what it has to say to `out` and its errors to `err`; returns the exit status.
-    int run(QDBusConnection bus, QTextStream& out, QTextStream& err) const;
+    int run(QDBusConnection bus, QTextStream& out, QTextStream& err,
+            Instance instance = Instance::Session) const;
 
-    // parse() and run() on the standard streams.
-    static int main(const QStringList& arguments, QDBusConnection bus);
+    // parse() and run() on the standard streams, against the system service
+    // when it is on `system`, else against the instance on `session`.
+    static int main(const QStringList& arguments, QDBusConnection session, QDBusConnection system);
     // For the program's main(): with the client's options, runs main() on the
-    // session bus and gives its exit status; nothing otherwise.
+    // session and system buses and gives its exit status; nothing otherwise.
     static std::optional<int> runIfClient(int& argc, char** argv);
 
 private:

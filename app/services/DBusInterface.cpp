@@ -14,6 +14,7 @@
 #include "Logging.h"
 #include "MachineProfile.h"
 #include "ManualControl.h"
+#include "PolkitAuthority.h"
 #include "PrivilegedWriter.h"
 
 namespace ventaro {
@@ -135,36 +136,82 @@ bool DBusInterface::running()
     return false;
 }
 
+void DBusInterface::Answer::done() const
+{
+    bus.send(call.createReply());
+}
+
+void DBusInterface::Answer::error(const QString& name, const QString& text) const
+{
+    bus.send(call.createErrorReply(name, text));
+}
+
+void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
+{
+    setDelayedReply(true);
+    const Answer answer{connection(), message()};
+    if (!m_core.callers) {
+        change(answer);
+        return;
+    }
+    const QPointer<DBusInterface> self(this);
+    m_core.callers->checkAuthorization(
+        answer.call.service(),
+        [self, answer, change = std::move(change)](const PolkitAuthority::Answer& decision) {
+            if (decision.decision != PolkitAuthority::Decision::Authorized) {
+                answer.error(QString::fromLatin1(kNotAuthorizedError), decision.reason);
+                return;
+            }
+            if (!self) {
+                answer.error(QDBusError::errorString(QDBusError::Failed),
+                             QStringLiteral("Ventaro is quitting"));
+                return;
+            }
+            change(answer);
+        });
+}
+
 void DBusInterface::SelectMode(const QString& mode)
 {
     if (!running())
         return;
-    if (mode == QLatin1String("auto") || mode == QLatin1String("automatic")) {
-        m_core.automatic->selectAuto();
-    } else if (mode == QLatin1String("manual")) {
-        m_core.automatic->selectManual();
-    } else {
+    const bool automatic = mode == QLatin1String("auto") || mode == QLatin1String("automatic");
+    if (!automatic && mode != QLatin1String("manual")) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("unknown mode \"%1\": use \"auto\" or \"manual\"").arg(mode));
+        return;
     }
+    whenAuthorized([this, automatic](const Answer& answer) {
+        if (automatic)
+            m_core.automatic->selectAuto();
+        else
+            m_core.automatic->selectManual();
+        answer.done();
+    });
 }
 
 void DBusInterface::StartAutomaticControl()
 {
     if (!running())
         return;
-    if (m_core.automatic->VALIDATE() != ventaro::Mode::Automatic)
-        m_core.automatic->selectAuto();
-    if (!AutomaticControlRunning())
-        m_core.automatic->activeAutomator();
+    whenAuthorized([this](const Answer& answer) {
+        if (m_core.automatic->VALIDATE() != ventaro::Mode::Automatic)
+            m_core.automatic->selectAuto();
+        if (!AutomaticControlRunning())
+            m_core.automatic->activeAutomator();
+        answer.done();
+    });
 }
 
 void DBusInterface::StopAutomaticControl()
 {
     if (!running())
         return;
-    if (AutomaticControlRunning())
-        m_core.automatic->activeAutomator();
+    whenAuthorized([this](const Answer& answer) {
+        if (AutomaticControlRunning())
+            m_core.automatic->activeAutomator();
+        answer.done();
+    });
 }
 
 void DBusInterface::SetSpeed(int rpm)
@@ -180,26 +227,28 @@ void DBusInterface::SetSpeed(int rpm)
                            .arg(profile.maxspeed));
         return;
     }
-    setDelayedReply(true);
+    whenAuthorized([this, rpm](const Answer& answer) { applySpeed(rpm, answer); });
+}
+
+void DBusInterface::applySpeed(int rpm, const Answer& answer)
+{
     ++m_unanswered;
     const QPointer<DBusInterface> self(this);
-    m_core.manual->applySpeed(rpm, [self, bus = connection(),
-                                    call = message()](PrivilegedWriter::Outcome outcome) {
+    m_core.manual->applySpeed(rpm, [self, answer](PrivilegedWriter::Outcome outcome) {
         if (self)
             --self->m_unanswered;
         switch (outcome) {
         case PrivilegedWriter::Outcome::Written:
-            bus.send(call.createReply());
+            answer.done();
             return;
         case PrivilegedWriter::Outcome::Failed:
-            bus.send(call.createErrorReply(QDBusError::Failed,
-                                           QStringLiteral("the fans' minimum speed could not be "
-                                                          "written: the log tells why")));
+            answer.error(QDBusError::errorString(QDBusError::Failed),
+                         QStringLiteral("the fans' minimum speed could not be "
+                                        "written: the log tells why"));
             return;
         case PrivilegedWriter::Outcome::NotAuthorized:
-            bus.send(
-                call.createErrorReply(QString::fromLatin1(kNotAuthorizedError),
-                                      QStringLiteral("the administrator password was not given")));
+            answer.error(QString::fromLatin1(kNotAuthorizedError),
+                         QStringLiteral("the administrator password was not given"));
             return;
         }
     });

@@ -12,10 +12,16 @@
 // SetSpeed answers once its writes have ended: when they wait for the
 // administrator password, PasswordRequested tells the caller so, and a cancelled
 // panel answers with kNotAuthorizedError.
+// Exported by the system service, the object is open to every user: with a
+// polkit authority among its subsystems, each call of a method that changes a
+// fan or the mode first asks it whether the caller may (root always may), and
+// a caller it does not authorize gets kNotAuthorizedError. The properties stay
+// readable by all.
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,6 +35,7 @@ class Authorization;
 class AutomaticControl;
 class FanMonitor;
 class ManualControl;
+class PolkitAuthority;
 struct FanReadings;
 struct MachineProfile;
 
@@ -47,6 +54,8 @@ public:
     static constexpr char kPath[] = "/org/ventaro/Ventaro";
     static constexpr char kInterface[] = "org.ventaro.Ventaro";
     static constexpr char kNotAuthorizedError[] = "org.ventaro.Ventaro.Error.NotAuthorized";
+    // The polkit action that changing the fans or the mode needs.
+    static constexpr char kControlAction[] = "org.ventaro.Ventaro.control";
 
     // Starts following the controller's passes; call after awakeFromNib().
     // What the object reads and drives; on a machine the application does not
@@ -60,6 +69,9 @@ public:
         ManualControl* manual = nullptr;
         // Brings the main window forward.
         std::function<void()> showMainWindow;
+        // Who may change the fans, on the system bus; null on the session bus,
+        // where every caller is the user.
+        PolkitAuthority* callers = nullptr;
     };
 
     explicit DBusInterface(Subsystems subsystems, QObject* parent = nullptr);
@@ -90,7 +102,20 @@ signals:
     void PasswordRequested();
 
 private:
+    // Answers one call, at once or after the authorization.
+    struct Answer
+    {
+        QDBusConnection bus;
+        QDBusMessage call;
+        void done() const;
+        void error(const QString& name, const QString& text) const;
+    };
+
     void passRead(const ventaro::FanReadings& readings);
+    // Runs `change` for this call once the callers' authority allows it; it
+    // must answer through the Answer it receives.
+    void whenAuthorized(std::function<void(const Answer&)> change);
+    void applySpeed(int rpm, const Answer& answer);
     // False (with a D-Bus error sent) on a machine the application does not run on.
     bool running();
 

@@ -45,12 +45,15 @@ for file in bin/ventaro bin/ventaro-smc-emulator libexec/ventaro/smc \
     share/applications/org.ventaro.Ventaro.desktop share/metainfo/org.ventaro.Ventaro.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.ventaro.Ventaro.svg \
     share/icons/hicolor/512x512/apps/org.ventaro.Ventaro.png \
-    share/man/man1/ventaro.1 share/man/man8/ventaro-smc.8 share/man/man1/ventaro-smc-emulator.1; do
+    share/man/man1/ventaro.1 share/man/man8/ventaro-smc.8 share/man/man1/ventaro-smc-emulator.1 \
+    share/dbus-1/system.d/org.ventaro.Ventaro.conf share/polkit-1/actions/org.ventaro.Ventaro.policy; do
     [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 compgen -G "$prefix/lib*/ventaro/ventaro-network.so" >/dev/null ||
     compgen -G "$prefix/lib/*/ventaro/ventaro-network.so" >/dev/null ||
     fail "not installed: the network module under lib/ventaro"
+[[ -f $stage/lib/systemd/system/ventaro.service || -f $prefix/lib/systemd/system/ventaro.service ]] ||
+    fail "not installed: the system service's unit under lib/systemd/system"
 [[ ! -e $prefix/bin/smc && ! -e $prefix/share/ventaro/smc ]] || fail "the smc tool is on the PATH or among the data"
 [[ $(stat -c %a "$prefix/libexec/ventaro/smc") == 755 ]] || fail "the smc tool's mode is not 755"
 find "$prefix" -name '*.app' | grep -q . && fail "a bundle folder was installed"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a command on private D-Bus buses, with python-dbusmock templates on them.
 
-  dbus-test-launcher.py [--system] [--service-dir DIR]...
+  dbus-test-launcher.py [--system] [--system-policy FILE] [--service-dir DIR]...
                         [--template NAME[=JSON]]... [--system-template NAME[=JSON]]...
                         -- COMMAND [ARG...]
 
@@ -11,6 +11,9 @@ a private "system" bus as well (DBUS_SYSTEM_BUS_ADDRESS) with --system or any
 --system-template. Neither bus sees the machine's own services: only those of
 --service-dir directories can be activated. Each template (with optional JSON
 parameters) runs until the command ends and is on the bus before it starts.
+With --system-policy the "system" bus applies the rules a system bus has: every
+user may connect, the user running the launcher (root on the real bus) may do
+anything, anyone else only what FILE, a bus policy, allows.
 The command's exit status is the launcher's.
 """
 
@@ -18,6 +21,7 @@ import argparse
 import importlib
 import json
 import os
+import pwd
 import signal
 import subprocess
 import sys
@@ -40,11 +44,41 @@ CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configurat
 """
 
 
-def start_bus(tmp, name, service_dirs):
+# A system bus's defaults (as in dbus's system.conf), then the policy under test.
+POLICY = """<policy context="default">
+    <allow user="*"/>
+    <deny own="*"/>
+    <deny send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Introspectable"/>
+  </policy>
+  <policy user="{user}">
+    <allow own="*"/>
+    <allow send_type="method_call"/>
+  </policy>
+  <include>{policy}</include>
+</busconfig>
+"""
+
+
+def start_bus(tmp, name, service_dirs, policy=None):
     config = os.path.join(tmp, name + ".conf")
     dirs = "\n  ".join(f"<servicedir>{os.path.abspath(d)}</servicedir>" for d in service_dirs)
+    text = CONFIG.format(tmp=tmp, servicedirs=dirs)
+    if policy:
+        text = text[: text.index("  <policy")] + POLICY.format(
+            user=pwd.getpwuid(os.getuid()).pw_name, policy=os.path.abspath(policy))
+        # Other users reach the bus's socket through the folder.
+        os.chmod(tmp, 0o755)
     with open(config, "w", encoding="utf-8") as f:
-        f.write(CONFIG.format(tmp=tmp, servicedirs=dirs))
+        f.write(text)
     out = subprocess.check_output(
         ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"], text=True)
     address, pid = out.split()[:2]
@@ -83,6 +117,7 @@ def spawn_template(entry, system, env):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--system", action="store_true")
+    parser.add_argument("--system-policy")
     parser.add_argument("--service-dir", action="append", default=[])
     parser.add_argument("--template", action="append", default=[])
     parser.add_argument("--system-template", action="append", default=[])
@@ -100,8 +135,8 @@ def main():
             address, pid = start_bus(tmp, "session", args.service_dir)
             buses.append(pid)
             env["DBUS_SESSION_BUS_ADDRESS"] = address
-            if args.system or args.system_template:
-                address, pid = start_bus(tmp, "system", args.service_dir)
+            if args.system or args.system_policy or args.system_template:
+                address, pid = start_bus(tmp, "system", args.service_dir, args.system_policy)
                 buses.append(pid)
                 env["DBUS_SYSTEM_BUS_ADDRESS"] = address
             for entry in args.template:

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The object as the system service exports it: on a private system bus with the
+// package's bus policy and a mock polkit, the methods that change the fans ask
+// polkit for every caller but root, and the properties are open to all. Other
+// users are the `ventaro` command line run as nobody (when the test is root).
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "CommandLine.h"
+#include "DBusInterface.h"
+#include "NumberAdditions.h"
+#include "SystemBusPolkitAuthority.h"
+
+namespace ventaro::test {
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    QString out, err;
+};
+
+class AppSystemBus : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        if (!bus.isConnected() || !bus.interface()->isServiceRegistered(
+                                      QString::fromLatin1(SystemBusPolkitAuthority::kService)))
+            GTEST_SKIP() << "no private system bus with polkit: run through dbus-test-launcher.py "
+                            "--system-policy FILE --system-template polkitd";
+        runner.immediate = true;
+        smc->keys["F0Ac"] = fanSpeed(0x1F, 0x40); // 2000 rpm
+        smc->keys["F1Ac"] = fanSpeed(0x2E, 0xE0); // 3000 rpm
+        smc->keys["TC0D"] = temperature(40, 0);
+        start(QStringLiteral("MacBookPro10,1"));
+        // The panel's password stands for the service's root: the writes go through.
+        authorize();
+        authority = std::make_unique<SystemBusPolkitAuthority>(
+            bus, QString::fromLatin1(DBusInterface::kControlAction));
+        DBusInterface::Subsystems subsystems = app->busSubsystems();
+        subsystems.callers = authority.get();
+        object = std::make_unique<DBusInterface>(std::move(subsystems));
+        ASSERT_TRUE(object->exportOn(bus));
+        ASSERT_TRUE(bus.registerService(QString::fromLatin1(DBusInterface::kService)));
+        app->readFanData();
+    }
+
+    void TearDown() override
+    {
+        if (object)
+            bus.unregisterService(QString::fromLatin1(DBusInterface::kService));
+        object.reset();
+        authority.reset();
+        AppFixture::TearDown();
+    }
+
+    void polkitAllows(bool allowed)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(SystemBusPolkitAuthority::kService),
+            QString::fromLatin1(SystemBusPolkitAuthority::kPath),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetAllowed"));
+        call << (allowed ? QStringList{QString::fromLatin1(DBusInterface::kControlAction)}
+                         : QStringList{});
+        ASSERT_EQ(bus.call(call).type(), QDBusMessage::ReplyMessage);
+    }
+
+    // `ventaro OPTIONS` as a user other than root, while this process serves.
+    static CliRun asAnotherUser(const QStringList& options)
+    {
+        QProcess ventaro;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Root's own folder, which nobody may use.
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        ventaro.setProcessEnvironment(environment);
+        if (::getuid() == 0)
+            ventaro.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=65534"),
+                                      QStringLiteral("--regid=65534"),
+                                      QStringLiteral("--clear-groups"),
+                                      QStringLiteral(VENTARO_TEST_EXECUTABLE)} +
+                              options);
+        else
+            ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), options);
+        QSignalSpy finished(&ventaro, &QProcess::finished);
+        EXPECT_TRUE(finished.wait(30000));
+        return {ventaro.exitCode(), QString::fromLocal8Bit(ventaro.readAllStandardOutput()),
+                QString::fromLocal8Bit(ventaro.readAllStandardError())};
+    }
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    std::unique_ptr<SystemBusPolkitAuthority> authority;
+    std::unique_ptr<DBusInterface> object;
+};
+
+TEST_F(AppSystemBus, PolkitDecidesForOtherUsersAndTheReadingsAreOpenToAll)
+{
+    const QStringList speed{QStringLiteral("--set-speed"), QStringLiteral("3000")};
+    const struct
+    {
+        QStringList options;
+        bool allowed;
+        int status;
+        QStringList writes;
+        const char* mode;
+    } cases[] = {
+        {speed,
+         true,
+         0,
+         {QStringLiteral("F0Mn=") + tohex(3000), QStringLiteral("F1Mn=") + tohex(3000)},
+         "manual"},
+        {speed, false, CommandLine::kNotAuthorized, {}, "manual"},
+        {{QStringLiteral("--mode"), QStringLiteral("auto")},
+         false,
+         CommandLine::kNotAuthorized,
+         {},
+         "manual"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString() + (c.allowed ? " allowed" : " refused"));
+        runner.runs.clear();
+        polkitAllows(c.allowed);
+        const CliRun run = asAnotherUser(c.options);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_EQ(writes(), c.writes);
+        if (c.allowed)
+            EXPECT_EQ(run.err, QString());
+        else
+            EXPECT_EQ(run.err,
+                      QStringLiteral("The system service did not authorize the change: "
+                                     "polkit did not authorize org.ventaro.Ventaro.control.\n"
+                                     "Run the command with sudo, or as a user polkit "
+                                     "authorizes.\n"));
+    }
+
+    // Polkit refuses everything, and still anyone reads the fans.
+    const CliRun status = asAnotherUser({QStringLiteral("--status")});
+    EXPECT_EQ(status.status, 0) << status.err.toStdString();
+    EXPECT_EQ(status.out, QStringLiteral("Mode: manual\nCPU temperature: 40.0 \u00B0C\n"
+                                         "Fan 1: 2000 rpm\nFan 2: 3000 rpm\n"));
+}
+
+TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "the caller must be root";
+    polkitAllows(false);
+    QDBusConnection root =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("root"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+        QString::fromLatin1(DBusInterface::kInterface), QStringLiteral("SetSpeed"));
+    call << 3000;
+    const QDBusPendingCall pending = root.asyncCall(call, 10000);
+    while (!pending.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage)
+        << pending.reply().errorMessage().toStdString();
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(3000),
+                                     QStringLiteral("F1Mn=") + tohex(3000)}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("root"));
+}
+
+} // namespace
+} // namespace ventaro::test
