@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "CommandLine.h"
 #include "DBusInterface.h"
+#include "FanMonitor.h"
 #include "NumberAdditions.h"
 #include "SystemBusPolkitAuthority.h"
 
@@ -51,7 +52,7 @@ protected:
         object = std::make_unique<DBusInterface>(std::move(subsystems));
         ASSERT_TRUE(object->exportOn(bus));
         ASSERT_TRUE(bus.registerService(QString::fromLatin1(DBusInterface::kService)));
-        app->readFanData();
+        app->monitor()->readFanData();
     }
 
     void TearDown() override
