@@ -19,12 +19,40 @@
 #include <unistd.h>
 
 #include "DBusInterface.h"
+#include "JournalLog.h"
 #include "MachineProfile.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 
 namespace ventaro::test {
 namespace {
+
+// Each message is one line: the journal files it under the "<N>" priority,
+// a terminal shows the level's name; a category of its own names it.
+TEST(AppHeadlessLog, OneLinePerMessageWithItsPriority)
+{
+    const struct
+    {
+        QtMsgType type;
+        const char* category;
+        const char* text;
+        bool toJournal;
+        const char* line;
+    } cases[] = {
+        {QtDebugMsg, "ventaro.smc", "read", true, "<7>ventaro.smc: read\n"},
+        {QtInfoMsg, "ventaro.startup", "up", true, "<6>ventaro.startup: up\n"},
+        {QtWarningMsg, "ventaro.auth", "no password", true, "<4>ventaro.auth: no password\n"},
+        {QtCriticalMsg, "ventaro.startup", "first\nsecond\r\nthird", true,
+         "<3>ventaro.startup: first second third\n"},
+        {QtWarningMsg, "default", "plain", true, "<4>plain\n"},
+        {QtWarningMsg, "ventaro.auth", "two\nlines", false, "warning ventaro.auth: two lines\n"},
+        {QtInfoMsg, nullptr, "up", false, "info up\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(journalLine(c.type, c.category, QString::fromUtf8(c.text), c.toJournal),
+                  QByteArray(c.line))
+            << c.line;
+}
 
 #if defined(VENTARO_TEST_SMC_EMULATOR) && defined(VENTARO_TEST_HEADLESS)
 
