@@ -40,7 +40,6 @@
 #include "ManualView.h"
 #include "Notifier.h"
 #include "PowerEvents.h"
-#include "PowerN.h"
 #include "Preferences.h"
 #include "Record.h"
 #include "Settings.h"
@@ -101,7 +100,8 @@ void Ventaro::initialize()
             : m_env.machineListPath;
     m_core = std::make_unique<ControlCore>(
         ControlCore::Needs{&m_settings, m_env.notifier, m_env.runner, m_env.keychain,
-                           m_env.powerEvents, listPath, m_env.bundle->smcToolPath(), m_env.model,
+                           m_env.powerEvents, m_env.powerSources, listPath,
+                           m_env.bundle->smcToolPath(), m_env.model,
                            [this] { return m_hiddenProbe(); }},
         this);
 }
@@ -145,8 +145,6 @@ void Ventaro::awakeFromNib()
     // Every way of quitting ends in applicationWillTerminate().
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
             Qt::UniqueConnection);
-    if (m_env.powerSources)
-        m_powerLog = std::make_unique<PowerN>(*m_env.powerSources, this);
 
     if (!m_core->supported()) {
         // Not registered for sleep first: nothing would answer the system while

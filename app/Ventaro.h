@@ -2,8 +2,9 @@
 // The application's controller. Its operations keep the names the rest of the
 // application and its documentation use; each subsystem's state and logic live
 // in a class of its own. The fan logic comes put together in the ControlCore
-// (the SMC, the profile, the authorization, the writer, manual and automatic
-// control, the monitor, the warning, the history, sleep and wake); the
+// (the SMC, the profile, the power source's log, the authorization, the
+// writer, manual and automatic control, the monitor, the warning, the history,
+// sleep and wake); the
 // controller owns it and wires the windows to it:
 //
 //   Interface           the user-interface files and their outlets
@@ -13,7 +14,6 @@
 //   AuthorizationPanel  the panel that asks for the administrator password
 //   ManualView          the manual speeds' controls
 //   AutomaticView       the mode's view and title, the target, the warning
-//   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
 //   Toolbar             the main window's toolbar
@@ -69,7 +69,6 @@ class ManualView;
 class Notifier;
 class Preferences;
 class PowerEvents;
-class PowerN;
 class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
@@ -286,7 +285,6 @@ private:
     std::unique_ptr<WindowActions> m_windows;
     std::unique_ptr<WebPages> m_webPages;
     // At awakeFromNib().
-    std::unique_ptr<PowerN> m_powerLog;
     std::unique_ptr<Displays> m_displays;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AuthorizationPanel> m_authPanel;

@@ -9,6 +9,7 @@
 #include "MachineModel.h"
 #include "ManualControl.h"
 #include "PowerEvents.h"
+#include "PowerN.h"
 #include "PrivilegedRunner.h"
 #include "PrivilegedWriter.h"
 #include "QuitRestore.h"
@@ -33,6 +34,8 @@ ControlCore::ControlCore(Needs needs, QObject* parent)
                   : lookUpComputerModel(m_conn->handle(), QString::fromLatin1(kDmiProductNamePath));
     m_machine = MachineProfile::find(m_needs.machineListPath, m_model);
     registerDefaults();
+    if (m_needs.powerSources)
+        m_powerLog = std::make_unique<PowerN>(*m_needs.powerSources, this);
     m_temperatureController = std::make_unique<RecordController>(this);
     m_autoModeControll = std::make_unique<RecordController>(this);
 }

@@ -5,6 +5,7 @@
 // this class only builds them in their order and wires them to each other:
 //
 //   SmcConnection       the SMC, read in-process
+//   PowerN              the log of the power source's changes
 //   MachineProfile      this machine's entry in the machine list
 //   records             the temperature units and the automatic mode's band
 //   Authorization       the administrator authorization
@@ -42,6 +43,8 @@ class KeyChain;
 class ManualControl;
 class Notifier;
 class PowerEvents;
+class PowerN;
+class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
 class QuitRestore;
@@ -68,6 +71,8 @@ public:
         KeyChain* keychain = nullptr;
         // Sleep and wake; none: the core does not follow them.
         PowerEvents* powerEvents = nullptr;
+        // The power sources; none: their changes are not logged.
+        PowerSources* powerSources = nullptr;
         // The machine list.
         QString machineListPath;
         // The smc tool that privileged writes run.
@@ -79,7 +84,8 @@ public:
         std::function<bool()> isHidden = {};
     };
 
-    // Opens the SMC, finds this machine's profile and registers the default settings.
+    // Opens the SMC, finds this machine's profile, registers the default
+    // settings and starts logging the power source's changes.
     explicit ControlCore(Needs needs, QObject* parent = nullptr);
     ~ControlCore() override;
 
@@ -111,6 +117,7 @@ public:
     bool supported() const { return m_machine.has_value(); }
     const std::optional<MachineProfile>& machine() const { return m_machine; }
     SmcConnection& connection() const { return *m_conn; }
+    PowerN* powerLog() const { return m_powerLog.get(); }
     // The temperature records, Celsius first; the automatic mode's band
     // ("idletemp", "maxtemp", "noise") and the fans' speeds as it shows them.
     RecordController* temperatureController() const { return m_temperatureController.get(); }
@@ -139,6 +146,7 @@ private:
     std::unique_ptr<SmcConnection> m_conn;
     QString m_model;
     std::optional<MachineProfile> m_machine;
+    std::unique_ptr<PowerN> m_powerLog;
     std::unique_ptr<RecordController> m_temperatureController;
     std::unique_ptr<RecordController> m_autoModeControll;
     // At createSubsystems().

@@ -34,6 +34,7 @@
 #include "JournalLog.h"
 #include "Logging.h"
 #include "PowerEvents.h"
+#include "PowerSources.h"
 #include "SecretServiceKeyChain.h"
 #include "Settings.h"
 #include "SmcConnection.h"
@@ -135,9 +136,10 @@ int run(const QString& settingsPath)
     SudoRunner runner;
     SecretServiceKeyChain keychain;
     const auto powerEvents = createPowerEvents();
+    const auto powerSources = createPowerSources();
     const Layout layout = layoutOf(QCoreApplication::applicationDirPath());
-    ControlCore core({&settings, nullptr, &runner, &keychain, powerEvents.get(), layout.machineList,
-                      layout.smcTool});
+    ControlCore core({&settings, nullptr, &runner, &keychain, powerEvents.get(), powerSources.get(),
+                      layout.machineList, layout.smcTool});
     const QString model = core.model().isEmpty() ? QStringLiteral("unknown") : core.model();
     if (!core.connection().isOpen()) {
         const SmcAbsence absence = diagnoseMissingSmc();
