@@ -62,6 +62,35 @@ Layout layoutOf(const QString& dir)
     return {dir + QStringLiteral("/smc"), list};
 }
 
+// What the desktop's alert says when no SMC is reached, for the log.
+QString whyNoSmc(const SmcAbsence& absence)
+{
+    switch (absence.cause) {
+    case SmcAbsence::UnknownChoice:
+        return QStringLiteral("VENTARO_SMC is set to \"%1\", which names no SMC (use applesmc, "
+                              "applesmc:DIR, emulator or emulator:NAME, or unset it)")
+            .arg(absence.choice);
+    case SmcAbsence::NothingFound:
+        return QStringLiteral("there is no applesmc device in %1 and no SMC emulator listens; on "
+                              "a Mac, load the driver with \"modprobe applesmc\"")
+            .arg(absence.location);
+    case SmcAbsence::NoAppleSmc:
+        return QStringLiteral("VENTARO_SMC names the applesmc device in %1, but there is none")
+            .arg(absence.location);
+    case SmcAbsence::NoEmulator:
+        return QStringLiteral("VENTARO_SMC names the SMC emulator on the socket \"%1\", but none "
+                              "listens there")
+            .arg(absence.location);
+    case SmcAbsence::NoPermission:
+        return QStringLiteral("the SMC at %1 is there, but this user may not use it")
+            .arg(absence.location);
+    case SmcAbsence::NotAnswering:
+        return QStringLiteral("the SMC at %1 is there, but it did not answer")
+            .arg(absence.location);
+    }
+    return {};
+}
+
 // Nobody can type a password here: every request is answered with a cancel,
 // which drops the writes that wait for it, and the log says why once.
 void refuseRequestsForPasswords(Authorization& authorization)
@@ -142,10 +171,8 @@ int run(const QString& settingsPath)
                       layout.machineList, layout.smcTool});
     const QString model = core.model().isEmpty() ? QStringLiteral("unknown") : core.model();
     if (!core.connection().isOpen()) {
-        const SmcAbsence absence = diagnoseMissingSmc();
         qCCritical(lcStartup).noquote()
-            << "cannot reach the SMC" << (absence.location.isEmpty() ? QString() : absence.location)
-            << "(see \"ventaro\" started in a desktop for why, or the README): quitting";
+            << "cannot reach the SMC:" << whyNoSmc(diagnoseMissingSmc()) << "- quitting";
         return 1;
     }
     if (!core.supported()) {
@@ -217,7 +244,12 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
+        // Started as "ventaro --headless": the usage line says that, not this
+        // program's path.
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: ventaro --headless [options]"));
+        out << help;
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
