@@ -36,25 +36,17 @@
 #include "Interface.h"
 #include "Logging.h"
 #include "LoginItems.h"
-#include "MachineModel.h"
 #include "ManualControl.h"
 #include "ManualView.h"
 #include "Notifier.h"
 #include "PowerEvents.h"
-#include "PowerN.h"
 #include "Preferences.h"
-#include "PrivilegedRunner.h"
-#include "PrivilegedWriter.h"
-#include "QuitRestore.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
-#include "SleepWake.h"
 #include "SmcConnection.h"
 #include "SoftwareUpdates.h"
 #include "StatusItems.h"
-#include "TemperatureBands.h"
-#include "TemperatureWarning.h"
 #include "Toolbar.h"
 #include "ViewSwitcher.h"
 #include "WebPages.h"
@@ -67,8 +59,6 @@ Ventaro::Ventaro(Environment environment, QObject* parent)
       m_hiddenProbe(&WindowActions::isApplicationHidden)
 {
     initialize();
-    m_temperatureController = std::make_unique<RecordController>(this);
-    m_autoModeControll = std::make_unique<RecordController>(this);
     // A window read later from a damaged form: say so, then end the usual way,
     // so that the fans are left as the user wants them.
     m_interface = std::make_unique<Interface>(*m_env.bundle, [this](const QString& error) {
@@ -106,30 +96,19 @@ QString Ventaro::loadError() const
 }
 
 // Class initialisation: the SMC connection, this machine's profile and the
-// registered defaults.
+// registered defaults, in the control core.
 void Ventaro::initialize()
 {
-    m_conn = std::make_unique<SmcConnection>();
-    // The child-exit signal keeps its default disposition: the privileged writer
-    // reaps its children through QProcess and needs their exit status (ignoring
-    // SIGCHLD would let the kernel discard it).
-
     const QString listPath =
         m_env.machineListPath.isEmpty()
             ? m_env.bundle->pathForResource(QStringLiteral("Machines"), QStringLiteral("plist"))
             : m_env.machineListPath;
-    m_model = m_env.model
-                  ? m_env.model()
-                  : lookUpComputerModel(m_conn->handle(), QString::fromLatin1(kDmiProductNamePath));
-    m_machine = MachineProfile::find(listPath, m_model);
-    QHash<QString, QMetaType::Type> types;
-    for (const SettingKey& setting : settingKeys())
-        types.insert(setting.name, setting.type);
-    m_settings.declareKeyTypes(types);
-    qCInfo(lcStartup) << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
-                      << (m_machine ? "is in the machine list" : "is not in the machine list");
-    if (m_machine)
-        m_settings.registerDefaults(registeredDefaults(*m_machine));
+    m_core = std::make_unique<ControlCore>(
+        ControlCore::Needs{&m_settings, m_env.notifier, m_env.runner, m_env.keychain,
+                           m_env.powerEvents, m_env.powerSources, listPath,
+                           m_env.bundle->smcToolPath(), m_env.model,
+                           [this] { return m_hiddenProbe(); }},
+        this);
 }
 
 void Ventaro::connectActions()
@@ -171,13 +150,11 @@ void Ventaro::awakeFromNib()
     // Every way of quitting ends in applicationWillTerminate().
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Ventaro::applicationWillTerminate,
             Qt::UniqueConnection);
-    if (m_env.powerSources)
-        m_powerLog = std::make_unique<PowerN>(*m_env.powerSources, this);
 
-    if (!m_machine) {
+    if (!m_core->supported()) {
         // Not registered for sleep first: nothing would answer the system while
         // the alert is up, and a suspend would wait for it.
-        if (m_conn->isOpen())
+        if (m_core->connection().isOpen())
             tellUnsupported();
         else
             tellNoSmc(tr("Quit"));
@@ -186,19 +163,16 @@ void Ventaro::awakeFromNib()
     }
     // A listed model without its SMC shows no readings and writes nothing: say
     // why, then go on. Before the sleep registration, as above.
-    if (!m_conn->isOpen()) {
+    if (!m_core->connection().isOpen()) {
         tellNoSmc(tr("OK"));
         if (m_terminating)
             return;
     }
     registerForSleepWakeNotification();
 
-    buildTemperatureRecords();
-    fillInAbsentSettings();
-    buildAutoModeRecord();
     createSubsystems();
     m_manualView->setUpSpeedControls();
-    m_interface->fitToFans(m_machine->numFans);
+    m_interface->fitToFans(m_core->machine()->numFans);
     // The toolbar, before the window gets its view and title.
     createStatusItems();
     // The window is on screen before the first monitor pass, so that a user who
@@ -206,7 +180,7 @@ void Ventaro::awakeFromNib()
     setDynamicView(m_ui.manualV);
     m_ui.mainwindow->setWindowTitle(tr("Ventaro - Manual Mode"));
     m_ui.mainwindow->show();
-    m_monitor->start();
+    m_core->monitor()->start();
     showBundleInformation();
     m_ui.levelIndicator->setEnabled(false);
     // The tray icons and the questions to desktop services take longer than
@@ -217,7 +191,7 @@ void Ventaro::awakeFromNib()
 void Ventaro::tellUnsupported()
 {
     qCWarning(lcStartup).noquote()
-        << "model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
+        << "model" << (m_core->model().isEmpty() ? QStringLiteral("unknown") : m_core->model())
         << "is not supported: quitting";
     m_env.dialogs->runAlert(nullptr, tr("You are running Ventaro on an unsupported machine!"),
                             QString(), {tr("I will quit!")});
@@ -271,8 +245,9 @@ void Ventaro::tellNoSmc(const QString& button)
         break;
     }
     qCWarning(lcStartup).noquote()
-        << "no SMC reached, model" << (m_model.isEmpty() ? QStringLiteral("unknown") : m_model)
-        << (m_machine ? "- going on without readings:" : "- quitting:")
+        << "no SMC reached, model"
+        << (m_core->model().isEmpty() ? QStringLiteral("unknown") : m_core->model())
+        << (m_core->supported() ? "- going on without readings:" : "- quitting:")
         << QString(why).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
     m_env.dialogs->runAlert(nullptr,
                             tr("Ventaro cannot reach the SMC, which reads and sets the fans."),
@@ -281,7 +256,7 @@ void Ventaro::tellNoSmc(const QString& button)
 
 void Ventaro::finishLaunching()
 {
-    if (m_launchFinished || m_terminating || !m_monitor)
+    if (m_launchFinished || m_terminating || !m_core->monitor())
         return;
     m_launchFinished = true;
     setUpNotifications();
@@ -296,14 +271,7 @@ void Ventaro::finishLaunching()
     setUpServices();
     m_settings.setObject(key::SUCheckAtStartup, false);
     m_updates->start(m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey)));
-    m_automatic->resetStaleMode();
-    if (m_settings.integerForKey(key::Autoapply) == 1)
-        m_manual->apply();
-    if (m_settings.integerForKey(key::AutoStartA) == 1) {
-        m_settings.setObject(key::mode, stored(ControllerState::Stopped));
-        m_automatic->selectAuto();
-        m_automatic->activeAutomator();
-    }
+    m_core->applyStartSettings();
     m_reminder->remindIfDue();
     emit launched();
 }
@@ -368,7 +336,7 @@ void Ventaro::wireServicePreferences()
 
 void Ventaro::createSubsystems()
 {
-    const MachineProfile& profile = *m_machine;
+    m_core->createSubsystems();
     m_displays = std::make_unique<Displays>(
         Displays::Widgets{
             .speedLabels = m_ui.speedLabels,
@@ -378,7 +346,7 @@ void Ventaro::createSubsystems()
             .shareBars = {m_ui.currentSpeedp, m_ui.currentSpeedp1},
             .levelIndicator = m_ui.levelIndicator,
         },
-        *m_binder, autoModeRecord(), m_temperatureController.get(), this);
+        *m_binder, m_core->autoModeRecord(), m_core->temperatureController(), this);
     m_preferences = std::make_unique<Preferences>(
         Preferences::Widgets{
             .preferences = m_ui.prefwindow,
@@ -390,26 +358,13 @@ void Ventaro::createSubsystems()
             .batteryIdle = m_ui.prefBatteryIdleTemp,
             .batteryMax = m_ui.prefBatteryMaxTemp,
         },
-        *m_binder, m_settings, m_temperatureController.get(), this);
-    m_authorization = std::make_unique<Authorization>(m_settings, *m_env.runner, *m_env.keychain,
-                                                      !m_env.runner->needsPassword(), this);
+        *m_binder, m_settings, m_core->temperatureController(), this);
     m_authPanel = std::make_unique<AuthorizationPanel>(
-        *m_authorization,
+        *m_core->authorization(),
         AuthorizationPanel::Widgets{m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user,
                                     m_ui.authpanel_pw, m_ui.authpanel_invalid,
                                     m_ui.authpanel_buttons},
         [this] { openMonitor(); }, this);
-    m_writer = std::make_unique<PrivilegedWriter>(
-        *m_env.runner, *m_authorization, m_env.bundle->smcToolPath(),
-        QString::fromStdString(smc::SMCServiceChoice()), this);
-    m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
-    m_manual = std::make_unique<ManualControl>(m_settings, profile, writesOf(*m_writer),
-                                               m_temperatureController.get(), this);
-    m_bands =
-        std::make_unique<TemperatureBands>(m_settings, m_env.powerSources, autoModeRecord(), this);
-    m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
-                                                     *m_manual, m_env.notifier, autoModeRecord(),
-                                                     m_temperatureController.get(), *m_bands, this);
     m_manualView = std::make_unique<ManualView>(
         ManualView::Widgets{
             .slider1 = m_ui.slider1,
@@ -420,7 +375,7 @@ void Ventaro::createSubsystems()
             .secondFanBox = m_ui.fan2Box,
             .apply = m_ui.applybutton,
         },
-        *m_binder, *m_manual);
+        *m_binder, *m_core->manualControl());
     m_automaticView = std::make_unique<AutomaticView>(
         AutomaticView::Widgets{
             .mainWindow = m_ui.mainwindow,
@@ -433,38 +388,16 @@ void Ventaro::createSubsystems()
             .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
                        m_ui.worningbarButtons.keep},
         },
-        *m_views, *m_automatic);
-    connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
-            [this] { m_manual->apply(); });
-    connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
-        // Cancelling in automatic mode toggles the controller.
-        if (m_automatic->VALIDATE() == Mode::Automatic)
-            m_automatic->activeAutomator();
-    });
-    m_binder->bind(m_ui.autoIdleTemp, autoModeRecord(), QStringLiteral("idletemp"));
-    m_binder->bind(m_ui.autoMaxTemp, autoModeRecord(), QStringLiteral("maxtemp"));
+        *m_views, *m_core->automaticControl());
+    m_binder->bind(m_ui.autoIdleTemp, m_core->autoModeRecord(), QStringLiteral("idletemp"));
+    m_binder->bind(m_ui.autoMaxTemp, m_core->autoModeRecord(), QStringLiteral("maxtemp"));
     if (m_ui.noiseSwitch)
-        m_binder->bind(m_ui.noiseSwitch, autoModeRecord(), QStringLiteral("noise"));
-
-    m_monitor = std::make_unique<FanMonitor>(
-        *m_conn, profile, m_settings, [this] { return m_hiddenProbe(); }, this);
-    m_warning = std::make_unique<TemperatureWarning>(m_settings, m_env.notifier, this);
-    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_warning.get(),
-            &TemperatureWarning::passRead);
-    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_automatic.get(),
-            &AutomaticControl::readingsChanged);
-    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_displays.get(),
+        m_binder->bind(m_ui.noiseSwitch, m_core->autoModeRecord(), QStringLiteral("noise"));
+    connect(m_core->monitor(), &FanMonitor::readingsChanged, m_displays.get(),
             &Displays::showReadings);
-    m_history = std::make_unique<HistoryRecorder>(profile.numFans, m_automatic.get(),
-                                                  HistoryRecorder::Clock{}, this);
-    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_history.get(),
-            &HistoryRecorder::record);
-    m_historyWindow =
-        std::make_unique<HistoryWindow>(*m_history, m_settings, *m_automatic, autoModeRecord(),
-                                        m_temperatureController.get(), m_ui.mainwindow);
-    if (m_env.powerEvents)
-        m_sleepWake = std::make_unique<SleepWake>(*m_env.powerEvents, *m_monitor, *m_automatic,
-                                                  *m_manual, *m_authorization, this);
+    m_historyWindow = std::make_unique<HistoryWindow>(
+        *m_core->historyRecorder(), m_settings, *m_core->automaticControl(),
+        m_core->autoModeRecord(), m_core->temperatureController(), m_ui.mainwindow);
 }
 
 // The commands' enabling, the toolbar, and the status items as the settings
@@ -474,23 +407,24 @@ void Ventaro::createStatusItems()
     m_actions = std::make_unique<Actions>(
         Actions::Commands{m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
                           m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
-        *m_automatic, m_ui.mainwindow, m_ui.prefwindow, this);
+        *m_core->automaticControl(), m_ui.mainwindow, m_ui.prefwindow, this);
     m_toolbar = std::make_unique<Toolbar>(
         m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *m_actions, [this] { openPrefWindow(); },
         this);
 
     StatusItems::Commands commands{
-        [this] { m_manual->apply(); },
-        [this](int rpm) { m_manual->applyAtValue(rpm); },
-        [this] { m_automatic->activeAutomator(); },
+        [this] { m_core->manualControl()->apply(); },
+        [this](int rpm) { m_core->manualControl()->applyAtValue(rpm); },
+        [this] { m_core->automaticControl()->activeAutomator(); },
     };
     m_statusItems = std::make_unique<StatusItems>(
-        m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
-        m_machine->numFans, *m_actions, std::move(commands), m_env.trayHosts, this);
-    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_statusItems.get(),
+        m_ui.mainwindow, m_settings, *m_env.bundle, *m_core->automaticControl(),
+        *m_core->temperatureController(), m_core->machine()->numFans, *m_actions,
+        std::move(commands), m_env.trayHosts, this);
+    connect(m_core->monitor(), &FanMonitor::readingsChanged, m_statusItems.get(),
             &StatusItems::showReadings);
-    connect(m_temperatureController.get(), &RecordController::selectionChanged, m_statusItems.get(),
-            &StatusItems::showTemperatureUnit);
+    connect(m_core->temperatureController(), &RecordController::selectionChanged,
+            m_statusItems.get(), &StatusItems::showTemperatureUnit);
 }
 
 void Ventaro::toggleMenuStatusItem()
@@ -506,53 +440,6 @@ void Ventaro::toggleRpmStatusItem()
 void Ventaro::toggleTmpStatusItem()
 {
     m_statusItems->toggleTmpStatusItem();
-}
-
-void Ventaro::buildTemperatureRecords()
-{
-    m_temperatureController->clear();
-    m_temperatureController->addRecord(QVariantMap{
-        {QStringLiteral("currentTemp"), QStringLiteral("0")},
-        {QStringLiteral("unit"), QStringLiteral("\u00B0C")},
-        {QStringLiteral("minValue"), 0},
-        {QStringLiteral("maxValue"), 100},
-        {QStringLiteral("critical"), 90},
-        {QStringLiteral("warning"), 75},
-    });
-    m_temperatureController->addRecord(QVariantMap{
-        {QStringLiteral("currentTemp"), QStringLiteral("0")},
-        {QStringLiteral("unit"), QStringLiteral("\u00B0F")},
-        {QStringLiteral("minValue"), 0},
-        {QStringLiteral("maxValue"), 212},
-        {QStringLiteral("critical"), 194},
-        {QStringLiteral("warning"), 167},
-    });
-    const int unit = m_settings.integerForKey(key::Unit);
-    if (!m_temperatureController->setSelectionIndex(unit))
-        qCWarning(lcStartup) << "stored temperature unit" << unit << "is unknown: showing Celsius";
-}
-
-void Ventaro::fillInAbsentSettings()
-{
-    const QVariantMap filled = filledInDefaults();
-    for (auto it = filled.begin(); it != filled.end(); ++it) {
-        if (!m_settings.object(it.key()).isValid())
-            m_settings.setObject(it.key(), it.value());
-    }
-}
-
-void Ventaro::buildAutoModeRecord()
-{
-    m_autoModeControll->clear();
-    m_autoModeControll->addRecord(QVariantMap{
-        {QStringLiteral("idletemp"), m_settings.integerForKey(key::idletempature)},
-        {QStringLiteral("maxtemp"), m_settings.integerForKey(key::maxtemperature)},
-        {QStringLiteral("noise"), m_settings.boolForKey(key::noiceCtrl)},
-        {QStringLiteral("fanrpm1"), 0},
-        {QStringLiteral("fanrpm2"), 0},
-        {QStringLiteral("pfanrpm1"), 0},
-        {QStringLiteral("pfanrpm2"), 0},
-    });
 }
 
 void Ventaro::showBundleInformation()
@@ -596,11 +483,11 @@ QVariantMap Ventaro::registrationDictionaryForGrowl()
 
 DBusInterface::Subsystems Ventaro::busSubsystems()
 {
-    return {m_machine ? &*m_machine : nullptr,
-            m_monitor.get(),
-            m_authorization.get(),
-            m_automatic.get(),
-            m_manual.get(),
+    return {m_core->supported() ? &*m_core->machine() : nullptr,
+            m_core->monitor(),
+            m_core->authorization(),
+            m_core->automaticControl(),
+            m_core->manualControl(),
             [this] { openMonitor(); }};
 }
 
@@ -650,37 +537,27 @@ void Ventaro::setDynamicView(QWidget* view)
 
 void Ventaro::selectAuto()
 {
-    m_automatic->selectAuto();
+    m_core->automaticControl()->selectAuto();
 }
 
 void Ventaro::selectManual()
 {
-    m_automatic->selectManual();
+    m_core->automaticControl()->selectManual();
 }
 
 Record* Ventaro::autoModeRecord() const
 {
-    return m_autoModeControll->at(0);
+    return m_core->autoModeRecord();
 }
 
 Record* Ventaro::temperatureRecord(int index) const
 {
-    return m_temperatureController->at(index);
+    return m_core->temperatureController()->at(index);
 }
 
 void Ventaro::terminate()
 {
-    // While the authorization is held; the way out after it does not restore twice.
-    if (m_restore)
-        m_restore->restore();
-    if (m_automatic)
-        m_automatic->stopForQuit();
-    m_conn->close();
-    if (m_monitor)
-        m_monitor->stop();
-    deregisterForSleepWakeNotification();
-    if (m_authorization)
-        m_authorization->release();
+    m_core->stopForQuit();
     requestTermination();
 }
 
@@ -689,20 +566,7 @@ void Ventaro::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-
-    if (m_restore)
-        m_restore->restore();
-    if (m_automatic)
-        m_automatic->stopForQuit();
-    // On an unsupported machine the application quits before the record exists:
-    // there is nothing to copy back.
-    if (const Record* band = autoModeRecord()) {
-        m_settings.setObject(key::idletempature, band->value(QStringLiteral("idletemp")).toInt());
-        m_settings.setObject(key::maxtemperature, band->value(QStringLiteral("maxtemp")).toInt());
-        m_settings.setObject(key::noiceCtrl, band->value(QStringLiteral("noise")).toBool());
-    }
-    if (!m_settings.synchronize())
-        qCWarning(lcStartup) << "the settings could not be saved to" << m_settings.filePath();
+    m_core->finishForQuit();
 }
 
 void Ventaro::lounchAtStartUp()
@@ -751,14 +615,12 @@ void Ventaro::visitGrowl()
 
 void Ventaro::registerForSleepWakeNotification()
 {
-    if (m_env.powerEvents)
-        m_env.powerEvents->start();
+    m_core->registerForSleepWakeNotification();
 }
 
 void Ventaro::deregisterForSleepWakeNotification()
 {
-    if (m_env.powerEvents)
-        m_env.powerEvents->stop();
+    m_core->deregisterForSleepWakeNotification();
 }
 
 void Ventaro::quitOnRequest()

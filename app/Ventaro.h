@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application's controller. Its operations keep the names the rest of the
 // application and its documentation use; each subsystem's state and logic live
-// in a class of its own, which the controller owns and wires together:
+// in a class of its own. The fan logic comes put together in the ControlCore
+// (the SMC, the profile, the power source's log, the authorization, the
+// writer, manual and automatic control, the monitor, the warning, the history,
+// sleep and wake); the
+// controller owns it and wires the windows to it:
 //
 //   Interface           the user-interface files and their outlets
-//   SmcConnection       the SMC, read in-process
-//   FanMonitor          the 5-second reading pass and its timer
-//   TemperatureWarning  the warning notices and their counter
+//   ControlCore         the fan logic, without windows
 //   Displays            the readings shown in the windows and status views
 //   Preferences         the preferences' bindings and the temperature unit
-//   Authorization       the administrator authorization
-//   AuthorizationPanel  the panel that asks for its password
-//   PrivilegedWriter    every SMC write, through the smc tool run as root
-//   ManualControl       the manual speeds
-//   ManualView          their controls
-//   TemperatureBands    the idle and maximum temperatures on AC and on battery
-//   AutomaticControl    the selected mode and the automatic controller
+//   AuthorizationPanel  the panel that asks for the administrator password
+//   ManualView          the manual speeds' controls
 //   AutomaticView       the mode's view and title, the target, the warning
-//   SleepWake           stopping before the system sleeps, resuming after
-//   PowerN              the log of the power source's changes
 //   ViewSwitcher        the main window's content view
 //   WindowActions       opening and closing windows
 //   Toolbar             the main window's toolbar
@@ -28,7 +23,7 @@
 //   WebPages            the pages opened in the browser
 //   SoftwareUpdates     update checks and what they find
 //   DonationReminder    the donation window
-//   HistoryRecorder     the last hour of passes, and its "History" window
+//   HistoryWindow       the "History" window of the core's recorder
 //
 // Everything runs on the main thread.
 #pragma once
@@ -43,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+#include "ControlCore.h"
 #include "DBusInterface.h"
 #include "MachineProfile.h"
 #include "Outlets.h"
@@ -73,7 +69,6 @@ class ManualView;
 class Notifier;
 class Preferences;
 class PowerEvents;
-class PowerN;
 class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
@@ -204,24 +199,26 @@ public:
 
     // State, for the subsystems' observers and for tests.
     const Outlets& ui() const { return m_ui; }
-    bool supported() const { return m_machine.has_value(); }
-    const std::optional<MachineProfile>& machine_defaults() const { return m_machine; }
-    RecordController* TemperatureController() const { return m_temperatureController.get(); }
+    // The fan logic without the windows.
+    ControlCore& core() const { return *m_core; }
+    bool supported() const { return m_core->supported(); }
+    const std::optional<MachineProfile>& machine_defaults() const { return m_core->machine(); }
+    RecordController* TemperatureController() const { return m_core->temperatureController(); }
     Record* autoModeRecord() const;
     Record* temperatureRecord(int index) const;
-    FanMonitor* monitor() const { return m_monitor.get(); }
-    TemperatureWarning* temperatureWarning() const { return m_warning.get(); }
-    AutomaticControl* automaticControl() const { return m_automatic.get(); }
-    ManualControl* manualControl() const { return m_manual.get(); }
-    Authorization* authorization() const { return m_authorization.get(); }
+    FanMonitor* monitor() const { return m_core->monitor(); }
+    TemperatureWarning* temperatureWarning() const { return m_core->temperatureWarning(); }
+    AutomaticControl* automaticControl() const { return m_core->automaticControl(); }
+    ManualControl* manualControl() const { return m_core->manualControl(); }
+    Authorization* authorization() const { return m_core->authorization(); }
     AuthorizationPanel* authorizationPanel() const { return m_authPanel.get(); }
-    PrivilegedWriter* writer() const { return m_writer.get(); }
+    PrivilegedWriter* writer() const { return m_core->writer(); }
     StatusItems* statusItems() const { return m_statusItems.get(); }
     Toolbar* fToolbar() const { return m_toolbar.get(); }
     Actions* actions() const { return m_actions.get(); }
     SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
     DonationReminder* donationReminder() const { return m_reminder.get(); }
-    HistoryRecorder* historyRecorder() const { return m_history.get(); }
+    HistoryRecorder* historyRecorder() const { return m_core->historyRecorder(); }
     HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
     // What the session-bus object reads and drives.
     DBusInterface::Subsystems busSubsystems();
@@ -237,9 +234,6 @@ private:
 
     void initialize();
     void connectActions();
-    void buildTemperatureRecords();
-    void fillInAbsentSettings();
-    void buildAutoModeRecord();
     void createSubsystems();
     void createStatusItems();
     void showBundleInformation();
@@ -262,12 +256,9 @@ private:
     bool m_terminated = false;
     bool m_launchFinished = false;
     bool m_terminating = false;
-    // At construction.
-    std::unique_ptr<SmcConnection> m_conn;
-    QString m_model;
-    std::optional<MachineProfile> m_machine;
-    std::unique_ptr<RecordController> m_temperatureController;
-    std::unique_ptr<RecordController> m_autoModeControll;
+    // At construction: the control core opens the SMC and holds the records
+    // the forms are bound to; its subsystems come at awakeFromNib().
+    std::unique_ptr<ControlCore> m_core;
     std::unique_ptr<Interface> m_interface;
     Outlets m_ui;
     std::unique_ptr<Binder> m_binder;
@@ -275,23 +266,12 @@ private:
     std::unique_ptr<WindowActions> m_windows;
     std::unique_ptr<WebPages> m_webPages;
     // At awakeFromNib().
-    std::unique_ptr<PowerN> m_powerLog;
     std::unique_ptr<Displays> m_displays;
     std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<Authorization> m_authorization;
     std::unique_ptr<AuthorizationPanel> m_authPanel;
-    std::unique_ptr<PrivilegedWriter> m_writer;
-    std::unique_ptr<QuitRestore> m_restore;
-    std::unique_ptr<ManualControl> m_manual;
-    std::unique_ptr<TemperatureBands> m_bands;
-    std::unique_ptr<AutomaticControl> m_automatic;
     std::unique_ptr<ManualView> m_manualView;
     std::unique_ptr<AutomaticView> m_automaticView;
-    std::unique_ptr<FanMonitor> m_monitor;
-    std::unique_ptr<TemperatureWarning> m_warning;
-    std::unique_ptr<HistoryRecorder> m_history;
     std::unique_ptr<HistoryWindow> m_historyWindow;
-    std::unique_ptr<SleepWake> m_sleepWake;
     std::unique_ptr<Actions> m_actions;
     std::unique_ptr<Toolbar> m_toolbar;
     std::unique_ptr<StatusItems> m_statusItems;

@@ -26,6 +26,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = ventaro::CommandLine::execHeadlessIfAsked(argc, argv))
+        return *status;
     if (const auto status = ventaro::CommandLine::runIfClient(argc, argv))
         return *status;
     // A pass repaints a few small readings. With X shared memory every such

@@ -9,10 +9,16 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QVariantMap>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 #include "Bundle.h"
 #include "DBusInterface.h"
@@ -51,6 +57,9 @@ void describe(QCommandLineParser& parser)
         {QStringLiteral("set-speed"), CommandLine::tr("Sets both fans' minimum speed."),
          QStringLiteral("RPM")},
         {QStringLiteral("version"), CommandLine::tr("Prints Ventaro's version.")},
+        {QStringLiteral("headless"),
+         CommandLine::tr("Controls the fans with no window, as a service (first, before its "
+                         "own options; \"ventaro --headless --help\" lists them).")},
     });
 }
 
@@ -312,6 +321,26 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     const Translations translations(Bundle::ofRunningExecutable());
     return main(QCoreApplication::arguments(), QDBusConnection::sessionBus(),
                 QDBusConnection::systemBus());
+}
+
+std::optional<int> CommandLine::execHeadlessIfAsked(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--headless") != 0)
+        return std::nullopt;
+    // No application object yet: the executable's folder comes from the kernel.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString program =
+        Bundle::ofExecutableIn(QFileInfo(executable).absolutePath()).headlessProgramPath();
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> arguments{const_cast<char*>(path.constData())};
+    arguments.insert(arguments.end(), argv + 2, argv + argc);
+    arguments.push_back(nullptr);
+    ::execv(path.constData(), arguments.data());
+    const int error = errno;
+    QTextStream(stderr) << tr("Ventaro cannot start its headless program %1: %2")
+                               .arg(program, QString::fromLocal8Bit(std::strerror(error)))
+                        << '\n';
+    return 1;
 }
 
 int CommandLine::main(const QStringList& arguments, QDBusConnection session, QDBusConnection system)

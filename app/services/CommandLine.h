@@ -10,6 +10,8 @@
 //                      ends once the speed is written, which may wait for the
 //                      administrator password asked for in the window
 //   --version          prints the version; needs no running instance
+//   --headless [...]   hands over to the control core without a window
+//                      (ventaro-headless), with the arguments after it
 //
 // Exit status: 0 done, 1 no running instance or the instance refused, 2 bad
 // usage, 3 the administrator password was not given, or the system service did
@@ -58,6 +60,12 @@ public:
     // For the program's main(): with the client's options, runs main() on the
     // session and system buses and gives its exit status; nothing otherwise.
     static std::optional<int> runIfClient(int& argc, char** argv);
+    // For the program's main(), before any application object: with
+    // "--headless" first, replaces this process with the headless program of
+    // this executable's bundle or installation, handing it the arguments that
+    // follow. Returns only when that failed (said on standard error), with the
+    // exit status; nothing when not asked.
+    static std::optional<int> execHeadlessIfAsked(int argc, char** argv);
 
 private:
     bool m_status = false;

@@ -69,6 +69,11 @@ QString Bundle::smcToolPath() const
     return path;
 }
 
+QString Bundle::headlessProgramPath() const
+{
+    return m_helpersDir + QStringLiteral("/ventaro-headless");
+}
+
 QString Bundle::launchCommand() const
 {
     // The installed desktop entry starts "ventaro" from the PATH; the login item

@@ -8,6 +8,7 @@
 //     Resources/Info.plist        bundle information values (CFBundleName, ...)
 //     Resources/Machines.plist    the machine list
 //     Resources/smc               the SMC tool that privileged writes run
+//     Resources/ventaro-headless  the control core without a window
 //     Resources/ui/*.ui           user-interface files
 //     Resources/images/           images, and the application icon as
 //                                 ventaro-<size>.png (drawn from the
@@ -20,6 +21,7 @@
 //
 //   bin/ventaro                              Ventaro.app/bin/ventaro
 //   libexec/ventaro/smc                      Resources/smc
+//   libexec/ventaro/ventaro-headless         Resources/ventaro-headless
 //   lib/ventaro/ventaro-network.so           lib/ventaro-network.so
 //   share/ventaro/                           Resources/ (all but smc)
 //
@@ -54,6 +56,8 @@ public:
     QString networkModulePath() const;
     // The smc tool that privileged writes run.
     QString smcToolPath() const;
+    // The control core without a window, which `ventaro --headless` hands over to.
+    QString headlessProgramPath() const;
     // What the login item starts: the bundle's executable by its path, or, when
     // installed, the command of the installed desktop entry.
     QString launchCommand() const;

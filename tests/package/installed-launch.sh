@@ -5,7 +5,8 @@
 # Info.plist carry the project's version, and the staged application, started
 # against the staged emulator, finds its resources and its smc tool relative to
 # itself, shows live readings, writes nothing under the prefix, and makes a
-# login item that starts what the installed desktop entry starts.
+# login item that starts what the installed desktop entry starts; the headless
+# program, handed over to with --headless, finds the same pieces.
 #
 #   installed-launch.sh BUILD_DIR STAGE_DIR VERSION
 set -euo pipefail
@@ -39,7 +40,7 @@ fail() {
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" --prefix /usr >"$log" 2>&1 || fail "cmake --install failed"
 
-for file in bin/ventaro bin/ventaro-smc-emulator libexec/ventaro/smc \
+for file in bin/ventaro bin/ventaro-smc-emulator libexec/ventaro/smc libexec/ventaro/ventaro-headless \
     share/ventaro/Machines.plist share/ventaro/Info.plist share/ventaro/ui/MainWindow.ui \
     share/ventaro/images/ventaro-16.png share/ventaro/translations/ventaro_it.qm \
     share/applications/org.ventaro.Ventaro.desktop share/metainfo/org.ventaro.Ventaro.metainfo.xml \
@@ -55,6 +56,7 @@ compgen -G "$prefix/lib*/ventaro/ventaro-network.so" >/dev/null ||
 [[ -f $stage/lib/systemd/system/ventaro.service || -f $prefix/lib/systemd/system/ventaro.service ]] ||
     fail "not installed: the system service's unit under lib/systemd/system"
 [[ ! -e $prefix/bin/smc && ! -e $prefix/share/ventaro/smc ]] || fail "the smc tool is on the PATH or among the data"
+[[ ! -e $prefix/share/ventaro/ventaro-headless ]] || fail "the headless program is among the data"
 [[ $(stat -c %a "$prefix/libexec/ventaro/smc") == 755 ]] || fail "the smc tool's mode is not 755"
 find "$prefix" -name '*.app' | grep -q . && fail "a bundle folder was installed"
 
@@ -110,4 +112,26 @@ login_item=$XDG_CONFIG_HOME/autostart/org.ventaro.Ventaro.desktop
 desktop_command=$(command_of "$prefix/share/applications/org.ventaro.Ventaro.desktop")
 [[ $(command_of "$login_item") == "$desktop_command" ]] ||
     fail "the login item starts \"$(command_of "$login_item")\", the desktop entry \"$desktop_command\""
-echo "ok: $(grep -m1 'ventaro.monitor: fan 1' "$log")"
+
+# The headless program, which the installed ventaro hands over to, finds the
+# installation's machine list and runs until SIGTERM. No bus of the machine's.
+[[ $("$prefix/bin/ventaro" --headless --version) == "ventaro $version" ]] ||
+    fail "--headless --version says \"$("$prefix/bin/ventaro" --headless --version)\""
+readings=$(grep -m1 'ventaro.monitor: fan 1' "$log")
+: >"$log"
+DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    VENTARO_SMC="emulator:$socket" "$prefix/bin/ventaro" --headless \
+    --settings "$XDG_CONFIG_HOME/headless.plist" >"$log" 2>&1 &
+app_pid=$!
+for _ in $(seq 200); do
+    grep -q "controlling the fans" "$log" && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the headless program ended by itself"
+    sleep 0.05
+done
+grep -q "controlling the fans of MacBookPro11,1" "$log" || fail "the headless program did not start"
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[[ $status -eq 0 ]] || fail "the headless program's exit status was $status after SIGTERM"
+echo "ok: $readings"
