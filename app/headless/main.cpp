@@ -33,6 +33,7 @@
 #include "FanMonitor.h"
 #include "JournalLog.h"
 #include "Logging.h"
+#include "PolkitAuthority.h"
 #include "PowerEvents.h"
 #include "PowerSources.h"
 #include "SecretServiceKeyChain.h"
@@ -195,12 +196,17 @@ int run(const QString& settingsPath)
     core.applyStartSettings();
 
     // Calls from the bus are taken once the start's own choice of mode is made.
+    // On the system bus any user may call: a change needs polkit's consent.
+    const auto callers =
+        asRoot ? createPolkitAuthority(QString::fromLatin1(DBusInterface::kControlAction))
+               : nullptr;
     DBusInterface object({&*core.machine(),
                           core.monitor(),
                           core.authorization(),
                           core.automaticControl(),
                           core.manualControl(),
-                          {}});
+                          {},
+                          callers.get()});
     if (ownsName)
         object.exportOn(bus);
     qCInfo(lcStartup).noquote() << "controlling the fans of" << model << "without a window, as"

@@ -51,14 +51,14 @@ bool DBusInterface::exportOn(QDBusConnection bus)
 {
     m_bus = bus;
     if (!bus.isConnected()) {
-        qCWarning(lcWindows) << "no session bus: Ventaro cannot be reached from the command line";
+        qCWarning(lcWindows) << "no bus: Ventaro cannot be reached from the command line";
         return false;
     }
     if (!bus.registerObject(QString::fromLatin1(kPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties)) {
-        qCWarning(lcWindows) << "cannot export" << kPath
-                             << "on the session bus:" << bus.lastError().message();
+        qCWarning(lcWindows) << "cannot export" << kPath << "on the bus" << bus.name() << ":"
+                             << bus.lastError().message();
         return false;
     }
     return true;
