@@ -106,6 +106,9 @@ DirectorySysfs::DirectorySysfs(const std::string& directory)
 
 DirectorySysfs::~DirectorySysfs()
 {
+    for (const auto& [name, fd] : readFds_) {
+        ::close(fd);
+    }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
     }
@@ -127,9 +130,21 @@ int DirectorySysfs::openFile(const std::string& name, int flags) const
     return ::openat(directoryFd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int DirectorySysfs::readDescriptor(const std::string& name)
+{
+    if (const auto it = readFds_.find(name); it != readFds_.end()) {
+        return it->second;
+    }
+    const int fd = openFile(name, O_RDONLY);
+    if (fd >= 0 && readFds_.size() < kMaxOpenFiles) {
+        readFds_.emplace(name, fd);
+    }
+    return fd;
+}
+
 int DirectorySysfs::read(const std::string& name, std::string& contents)
 {
-    const int fd = openFile(name, O_RDONLY);
+    const int fd = readDescriptor(name);
     if (fd < 0) {
         return errno;
     }
@@ -137,7 +152,8 @@ int DirectorySysfs::read(const std::string& name, std::string& contents)
     char buffer[4096];
     int error = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        const ssize_t got =
+            ::pread(fd, buffer, sizeof(buffer), static_cast<off_t>(contents.size()));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -149,8 +165,15 @@ int DirectorySysfs::read(const std::string& name, std::string& contents)
             break;
         }
         contents.append(buffer, static_cast<std::size_t>(got));
+        // sysfs hands an attribute out whole, its value ending in a newline: no
+        // second call to learn that nothing follows.
+        if (static_cast<std::size_t>(got) < sizeof(buffer) && contents.back() == '\n') {
+            break;
+        }
     }
-    ::close(fd);
+    if (!readFds_.contains(name)) {
+        ::close(fd);
+    }
     return error;
 }
 
@@ -178,6 +201,9 @@ int DirectorySysfs::write(const std::string& name, const std::string& contents)
 
 bool DirectorySysfs::exists(const std::string& name)
 {
+    if (readFds_.contains(name)) {
+        return true;
+    }
     struct stat info
     {
     };
@@ -280,6 +306,10 @@ std::optional<AppleSmcBackend::Attribute> AppleSmcBackend::attributeFor(std::uin
         return Attribute{Attribute::FanMode, {}};
     }
     if (text[0] == 'F' && text[1] >= '0' && text[1] <= '9') {
+        // A fan the machine lacks has no files: no need to look for them again.
+        if (text[1] - '0' >= fanCount()) {
+            return std::nullopt;
+        }
         const char* suffix = fanAttributeSuffix(text);
         std::string file = "fan" + std::to_string(text[1] - '0' + 1) + "_" + (suffix ? suffix : "");
         if (suffix && files_->exists(file)) {
@@ -311,9 +341,14 @@ kern_return_t AppleSmcBackend::attributeInfo(const Attribute& attribute, KeyInfo
     case Attribute::FanSpeed:
     case Attribute::Temperature: {
         // The driver answers EINVAL for a key the machine lacks (fanN_safe on most).
-        std::string contents;
-        if (const int error = files_->read(attribute.file, contents)) {
-            return fromErrno(error, false);
+        // A file that has answered once keeps its type: every read asks for the
+        // key's information first, and the pass need not read each file twice.
+        if (!answered_.contains(attribute.file)) {
+            std::string contents;
+            if (const int error = files_->read(attribute.file, contents)) {
+                return fromErrno(error, false);
+            }
+            answered_.insert(attribute.file);
         }
         info = {2, packText(attribute.kind == Attribute::FanSpeed ? "fpe2" : "sp78", ' ')};
         return kIOReturnSuccess;

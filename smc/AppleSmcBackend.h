@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,8 +68,16 @@ private:
     // A file of the directory: `name` is one path component, never a link.
     int openFile(const std::string& name, int flags) const;
 
+    // The descriptor `name` is read through, opened on its first read.
+    int readDescriptor(const std::string& name);
+
     int directoryFd_ = -1;
     int lockFd_ = -1;
+    // Files once read stay open: a monitor pass then costs one pread(2) per
+    // value, which sysfs answers afresh at offset 0. Bounded, so that a caller
+    // walking every file cannot run the process out of descriptors.
+    static constexpr std::size_t kMaxOpenFiles = 64;
+    std::map<std::string, int> readFds_;
 };
 
 // True when `directory` looks like the driver's device directory.
@@ -122,6 +131,8 @@ private:
     std::map<std::uint32_t, KeyInfo> infoByIndex_;
     std::optional<std::map<std::string, std::string>> temperatureFiles_; // key text -> tempN_input
     std::optional<int> fanCount_;
+    // Fan and temperature files that have been read without an error.
+    std::set<std::string> answered_;
 };
 
 } // namespace ventaro::smc
