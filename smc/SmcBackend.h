@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SMC.h"
 
@@ -35,6 +36,11 @@ public:
 
     // The emulated machine's model identifier; empty where the backend does not know it.
     virtual std::string model() { return {}; }
+
+    // The temperature keys the backend names without walking the key index;
+    // empty where the index is the only list (the emulator answers it for
+    // every user, the driver only for root).
+    virtual std::vector<std::string> listedTemperatureKeys() { return {}; }
 
     // The canonical path of the device directory the backend opened; empty for
     // a backend that is not a directory of files.
