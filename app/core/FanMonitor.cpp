@@ -21,7 +21,13 @@ FanMonitor::FanMonitor(SmcConnection& smc, MachineProfile profile, Settings& set
                        std::function<bool()> isHidden, QObject* parent)
     : QObject(parent), m_smc(smc), m_profile(std::move(profile)), m_settings(settings),
       m_isHidden(std::move(isHidden))
-{}
+{
+    // The choice is read once for the passes that follow, not at every pass.
+    connect(&m_settings, &Settings::valueChanged, this, [this](const QString& changed) {
+        if (changed == key::ControlSensor)
+            m_controlSensor.reset();
+    });
+}
 
 void FanMonitor::start(bool passNow)
 {
@@ -106,6 +112,13 @@ QList<QByteArray> FanMonitor::presentSensors() const
 
 ControlSensor FanMonitor::controlSensor()
 {
+    if (!m_controlSensor)
+        m_controlSensor = chosenSensor();
+    return *m_controlSensor;
+}
+
+ControlSensor FanMonitor::chosenSensor()
+{
     const QString text = m_settings.stringForKey(key::ControlSensor);
     if (text.isEmpty())
         return {};
@@ -138,6 +151,8 @@ void FanMonitor::discover()
     }
     // An SMC that did not answer is asked again at the next pass.
     m_discovered = m_smc.isOpen() && m_smc.isAnswering();
+    // Whether this machine has the sensor chosen is known now.
+    m_controlSensor.reset();
 }
 
 bool FanMonitor::wantsAllSensors() const
@@ -158,8 +173,12 @@ void FanMonitor::pass()
     // Many later models have no "TC0D"; their profile names the key that carries
     // the CPU temperature instead.
     const QByteArray cpuKey = m_profile.temperatureKey.toLatin1();
-    QList<QByteArray> keys{QByteArrayLiteral("F0Ac"), QByteArrayLiteral("F1Ac"), cpuKey};
-    for (const QByteArray& key : all ? m_temperatureKeys : followed.keysToRead(m_temperatureKeys)) {
+    const QList<QByteArray> temperatures =
+        all ? m_temperatureKeys : followed.keysToRead(m_temperatureKeys);
+    QList<QByteArray> keys;
+    keys.reserve(3 + temperatures.size());
+    keys << QByteArrayLiteral("F0Ac") << QByteArrayLiteral("F1Ac") << cpuKey;
+    for (const QByteArray& key : temperatures) {
         if (key != cpuKey)
             keys.append(key);
     }
@@ -191,8 +210,10 @@ void FanMonitor::pass()
                                  << " °C, following " << readings.followedKey << " "
                                  << readings.followedCelsius.value_or(qQNaN()) << ", "
                                  << readings.sensors.size() << " sensors";
-    if (const qsizetype present = presentSensors().size(); present > m_presentCount) {
-        m_presentCount = present;
+    // Every key a pass reads is a temperature key: those that ever read sanely
+    // are the present sensors.
+    if (m_sanity.saneKeyCount() > m_presentCount) {
+        m_presentCount = m_sanity.saneKeyCount();
         emit presentSensorsChanged();
     }
     emit readingsChanged(readings);
@@ -209,8 +230,8 @@ void FanMonitor::readSensors(const QList<QByteArray>& keys,
             celsius = readings.celsius;
         if (celsius)
             celsius = m_sanity.judge(keys[i], *celsius);
-        if (m_sanity.everSane(keys[i]))
-            readings.sensors.insert(keys[i], celsius);
+        if (celsius || m_sanity.everSane(keys[i]))
+            readings.sensors.insert(readings.sensors.cend(), keys[i], celsius);
     }
 }
 

@@ -112,6 +112,7 @@ signals:
 private:
     void pass();
     void discover();
+    ControlSensor chosenSensor();
     bool wantsAllSensors() const;
     void readSensors(const QList<QByteArray>& keys, const QList<std::optional<SMCVal>>& vals,
                      FanReadings& readings);
@@ -128,6 +129,7 @@ private:
     bool m_allSensorsWanted = false;
     QDeadlineTimer m_allSensorsRequested; // expired until a request
     bool m_lastPassReadAll = false;
+    std::optional<ControlSensor> m_controlSensor; // the setting taken apart, until it changes
     QString m_refusedSetting; // the last "ControlSensor" value that was not followed, once logged
 };
 

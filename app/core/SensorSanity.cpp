@@ -16,6 +16,14 @@ bool isNoSensor(double celsius)
 
 } // namespace
 
+std::uint32_t SensorSanity::code(const QByteArray& key)
+{
+    std::uint32_t packed = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        packed = (packed << 8) | static_cast<std::uint8_t>(i < key.size() ? key[i] : 0);
+    return packed;
+}
+
 void SensorSanity::beginPass()
 {
     ++m_pass;
@@ -31,16 +39,18 @@ std::optional<double> SensorSanity::judge(const QByteArray& key, double celsius)
 {
     if (isNoSensor(celsius) || !std::isfinite(celsius))
         return std::nullopt;
-    const auto known = m_keys.constFind(key);
-    const bool nearLast =
-        known != m_keys.constEnd() && std::abs(known->lastSane - celsius) <= kZeroNeighbourhood;
+    const auto known = m_keys.find(code(key));
+    const bool seen = known != m_keys.end();
+    const bool nearLast = seen && std::abs(known->lastSane - celsius) <= kZeroNeighbourhood;
     if (celsius == 0.0 && !nearLast)
         return std::nullopt;
-    const bool lastPass =
-        known != m_keys.constEnd() && known->lastSanePass && *known->lastSanePass + 1 == m_pass;
+    const bool lastPass = seen && known->lastSanePass && *known->lastSanePass + 1 == m_pass;
     if (lastPass && std::abs(known->lastSane - celsius) > kMaxJump)
         return std::nullopt;
-    m_keys[key] = {celsius, m_pass};
+    if (seen)
+        *known = {celsius, m_pass};
+    else
+        m_keys.insert(code(key), {celsius, m_pass});
     return celsius;
 }
 

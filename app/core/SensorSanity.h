@@ -38,16 +38,22 @@ public:
     std::optional<double> judge(const QByteArray& key, double celsius);
     // Whether the key has ever read a temperature: a key that never does names
     // no sensor on this machine.
-    bool everSane(const QByteArray& key) const { return m_keys.contains(key); }
+    bool everSane(const QByteArray& key) const { return m_keys.contains(code(key)); }
+    // How many keys have ever read a temperature.
+    qsizetype saneKeyCount() const { return m_keys.size(); }
 
 private:
+    // The key as the SMC packs it: a pass judges every sensor, and hashing a
+    // number costs a fraction of hashing text.
+    static std::uint32_t code(const QByteArray& key);
+
     struct History
     {
         double lastSane = 0;
         std::optional<std::uint64_t> lastSanePass; // nothing once the passes were interrupted
     };
 
-    QHash<QByteArray, History> m_keys; // keys that read a temperature at least once
+    QHash<std::uint32_t, History> m_keys; // keys that read a temperature at least once
     std::uint64_t m_pass = 0;
 };
 

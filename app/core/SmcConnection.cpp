@@ -55,6 +55,7 @@ QList<std::optional<SMCVal>> SmcConnection::read(const QList<QByteArray>& keys)
     if (m_handle == 0 || m_silentThisPass || keys.isEmpty())
         return values;
     std::vector<const char*> names;
+    names.reserve(static_cast<std::size_t>(keys.size()));
     for (const QByteArray& key : keys)
         names.push_back(key.constData());
     std::vector<SMCVal> vals(names.size());
