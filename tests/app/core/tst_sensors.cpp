@@ -312,6 +312,8 @@ TEST_F(CoreAutomaticControlSensors, NoStepFromAnUnknownTemperatureAndOneMessageE
 {
     sensorMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepSensorMessages);
+    // The first fan at 3000 rpm: taken at its word, -128 °C would bring it down.
+    smc.state->keys["F0Ac"] = fanSpeed(0x2E, 0xE0);
     smc.state->keys["TC0D"] = temperature(0x80, 0); // -128
     pass();
     startController();
@@ -327,7 +329,9 @@ TEST_F(CoreAutomaticControlSensors, NoStepFromAnUnknownTemperatureAndOneMessageE
     pass();
     automatic->automator();
     qInstallMessageHandler(previous);
-    EXPECT_EQ(writes, (QStringList{QStringLiteral("F0Mn=2474"), QStringLiteral("F1Mn=2474")}));
+    // 3000 + (4000 - 3000) / 6
+    EXPECT_EQ(automatic->lastTarget(), 3166);
+    EXPECT_EQ(writes, (QStringList{QStringLiteral("F0Mn=3178"), QStringLiteral("F1Mn=3178")}));
     ASSERT_EQ(sensorMessages.size(), 2) << sensorMessages.join('\n').toStdString();
     EXPECT_TRUE(sensorMessages[0].contains(QLatin1String("TC0D reads no temperature")));
     EXPECT_TRUE(sensorMessages[1].contains(QLatin1String("TC0D reads a temperature again")));
