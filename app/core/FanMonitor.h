@@ -45,7 +45,7 @@ struct FanReadings
     // FanMonitor::presentSensors()), by key: degrees Celsius to the sensor's
     // precision, or nothing (unknown) when the reading failed or was not a
     // temperature (SensorSanity). Every present sensor when allSensors is set;
-    // otherwise those automatic control follows.
+    // otherwise the CPU's and those automatic control follows.
     QMap<QByteArray, std::optional<double>> sensors;
     bool allSensors = false;
     // The sensor automatic control follows (with "hottest", the hottest this
