@@ -464,6 +464,15 @@ const std::map<std::string, std::string>& AppleSmcBackend::temperatureFiles()
     return *temperatureFiles_;
 }
 
+std::vector<std::string> AppleSmcBackend::listedTemperatureKeys()
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, file] : temperatureFiles()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 kern_return_t AppleSmcBackend::keyInfo(std::uint32_t key, KeyInfo& info)
 {
     if (auto attribute = attributeFor(key)) {

@@ -90,6 +90,8 @@ public:
 
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
     std::string device() override { return files_->location(); }
+    // The keys of the driver's temperature files (tempN_label), readable by every user.
+    std::vector<std::string> listedTemperatureKeys() override;
 
 private:
     struct KeyInfo

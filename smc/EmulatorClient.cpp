@@ -171,8 +171,14 @@ bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
-    // The emulator answers requests that came together in one write.
-    std::vector<char> buffer(replies.size() * (sizeof(proto::FrameHeader) + proto::kMaxPayload));
+    // The emulator answers requests that came together in one write. The
+    // buffer is kept: filling a fresh one with zeros for every exchange cost
+    // a pass of many keys more than the exchange itself.
+    std::vector<char>& buffer = receiveBuffer_;
+    const std::size_t room = replies.size() * (sizeof(proto::FrameHeader) + proto::kMaxPayload);
+    if (buffer.size() < room) {
+        buffer.resize(room);
+    }
     std::size_t got = 0;
     std::size_t parsed = 0; // bytes of the replies taken so far
     std::size_t taken = 0;
@@ -193,7 +199,7 @@ bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
             }
         }
         // The first wait is the socket's receive timeout: no poll before it.
-        const ssize_t received = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
+        const ssize_t received = ::recv(fd_, buffer.data() + got, room - got, 0);
         if (received < 0 && errno == EINTR) {
             continue;
         }
@@ -249,6 +255,9 @@ void EmulatorClient::callEach(const SMCKeyData* requests, SMCKeyData* replies,
 {
     std::string frames;
     std::vector<std::size_t> asked; // which request each frame carries
+    if (count > 1) {
+        frames.reserve(count * (sizeof(proto::FrameHeader) + sizeof(proto::CallRequest)));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (const auto known = cachedKeyInfo(requests[i])) {
             replies[i] = known->reply;

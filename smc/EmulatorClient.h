@@ -82,6 +82,7 @@ private:
     int fd_ = -1;
     int timeoutMs_ = kDefaultTimeoutMs;
     std::unordered_map<std::uint32_t, KeyInfo> keyInfo_; // of this connection
+    std::vector<char> receiveBuffer_;                    // receiveReplies', under mutex_
 };
 
 } // namespace ventaro::smc

@@ -366,6 +366,17 @@ kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_
     return kIOReturnSuccess;
 }
 
+kern_return_t SMCServiceListedTemperatureKeys(io_connect_t connection,
+                                              std::vector<std::string>& keys)
+{
+    const std::shared_ptr<SmcBackend> backend = backendFor(connection);
+    if (!backend) {
+        return kIOReturnNotOpen;
+    }
+    keys = backend->listedTemperatureKeys();
+    return keys.empty() ? kIOReturnUnsupported : kIOReturnSuccess;
+}
+
 kern_return_t SMCServiceSetTimeout(io_connect_t connection, int milliseconds)
 {
     const std::shared_ptr<SmcBackend> backend = backendFor(connection);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SMCKeyData;
 
@@ -91,6 +92,12 @@ kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t
 // string into `buffer`; kIOReturnUnsupported for another backend (an emulator),
 // kIOReturnBadArgument when the path does not fit.
 kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_t size);
+
+// The temperature keys the backend lists apart from its key index (the
+// applesmc driver's temperature files), into `keys`; kIOReturnUnsupported for
+// a backend whose index is its only list (an emulator).
+kern_return_t SMCServiceListedTemperatureKeys(io_connect_t connection,
+                                              std::vector<std::string>& keys);
 
 // The longest each call of the connection waits for the SMC to answer (5 s
 // unless set); past it the call returns kIOReturnNotResponding and the next

@@ -123,9 +123,10 @@ kern_return_t SMCCall2(int index, SMCKeyData* inputStructure, SMCKeyData* output
 kern_return_t SMCReadKey(const char* key, SMCVal* val);
 kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection);
 // Reads `count` keys as SMCReadKey2 reads each, into vals[i] and results[i]:
-// their information one key after another, then all their values in one
-// exchange with the SMC. An SMC that does not answer a key's information
-// (kIOReturnNotResponding) is asked nothing more: every key gets that result.
+// their information in one exchange with the SMC (none for information the
+// emulator's client already holds), then all their values in another. An SMC
+// that does not answer a key's information (kIOReturnNotResponding) is asked
+// nothing more: every key gets that result.
 void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results, std::size_t count,
                   io_connect_t connection);
 

@@ -69,32 +69,43 @@ kern_return_t SMCCall(int index, SMCKeyData* inputStructure, SMCKeyData* outputS
 
 namespace {
 
+// Takes `key`'s information from `info` into *val and makes *request the
+// call that reads its value.
+void takeKeyInfo(const SMCKeyData& info, SMCVal* val, SMCKeyData* request)
+{
+    // A size beyond the record cannot be held; such a key reads as its first 32 bytes.
+    val->dataSize = info.dataSize;
+    val->dataSize = SMCValSize(*val);
+    _ultostr(val->dataType, info.dataType);
+
+    request->dataSize = val->dataSize;
+    request->command = SMC_CMD_READ_BYTES;
+}
+
+// Makes *request the call that asks for `key`'s information, and *val empty
+// but for the key.
+void askKeyInfo(const char* key, SMCVal* val, SMCKeyData* request)
+{
+    std::memset(request, 0, sizeof(*request));
+    std::memset(val, 0, sizeof(*val));
+    request->key = SMCPackKey(key);
+    SMCCopyKey(val->key, key);
+    request->command = SMC_CMD_READ_KEYINFO;
+}
+
 // Asks for `key`'s information into *val and makes *request the call that
 // reads its value.
 kern_return_t readKeyInfo(const char* key, SMCVal* val, SMCKeyData* request,
                           io_connect_t connection)
 {
+    askKeyInfo(key, val, request);
     SMCKeyData outputStructure;
-    std::memset(request, 0, sizeof(*request));
     std::memset(&outputStructure, 0, sizeof(outputStructure));
-    std::memset(val, 0, sizeof(*val));
-
-    request->key = SMCPackKey(key);
-    SMCCopyKey(val->key, key);
-
-    request->command = SMC_CMD_READ_KEYINFO;
     const kern_return_t result = SMCCall2(KERNEL_INDEX_SMC, request, &outputStructure, connection);
     if (result != kIOReturnSuccess) {
         return result;
     }
-
-    // A size beyond the record cannot be held; such a key reads as its first 32 bytes.
-    val->dataSize = outputStructure.dataSize;
-    val->dataSize = SMCValSize(*val);
-    _ultostr(val->dataType, outputStructure.dataType);
-
-    request->dataSize = val->dataSize;
-    request->command = SMC_CMD_READ_BYTES;
+    takeKeyInfo(outputStructure, val, request);
     return kIOReturnSuccess;
 }
 
@@ -121,28 +132,40 @@ kern_return_t SMCReadKey2(const char* key, SMCVal* val, io_connect_t connection)
 void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results, std::size_t count,
                   io_connect_t connection)
 {
-    std::vector<SMCKeyData> requests;
-    std::vector<std::size_t> asked; // which key each request reads
+    if (count == 0) {
+        return;
+    }
+    std::vector<SMCKeyData> requests(count);
+    std::vector<SMCKeyData> infos(count);
     for (std::size_t i = 0; i < count; ++i) {
-        SMCKeyData request;
-        results[i] = readKeyInfo(keys[i], &vals[i], &request, connection);
-        if (results[i] == kIOReturnNotResponding) {
-            // Waiting again for each key left would multiply the wait.
-            std::fill(results, results + count, kIOReturnNotResponding);
-            return;
-        }
+        askKeyInfo(keys[i], &vals[i], &requests[i]);
+    }
+    std::fill(results, results + count, kIOReturnNotOpen);
+    if (const kern_return_t called =
+            SMCServiceCallEach(connection, requests.data(), infos.data(), results, count);
+        called != kIOReturnSuccess) {
+        std::fill(results, results + count, called);
+        return;
+    }
+    // Waiting again for each key left would multiply the wait.
+    if (std::find(results, results + count, kIOReturnNotResponding) != results + count) {
+        std::fill(results, results + count, kIOReturnNotResponding);
+        return;
+    }
+    std::vector<std::size_t> asked; // which key each value request reads
+    for (std::size_t i = 0; i < count; ++i) {
         if (results[i] == kIOReturnSuccess) {
-            requests.push_back(request);
+            takeKeyInfo(infos[i], &vals[i], &requests[i]);
+            requests[asked.size()] = requests[i];
             asked.push_back(i);
         }
     }
-    if (requests.empty()) {
+    if (asked.empty()) {
         return;
     }
-    std::vector<SMCKeyData> replies(requests.size());
-    std::vector<kern_return_t> answered(requests.size(), kIOReturnNotOpen);
-    SMCServiceCallEach(connection, requests.data(), replies.data(), answered.data(),
-                       requests.size());
+    std::vector<SMCKeyData> replies(asked.size());
+    std::vector<kern_return_t> answered(asked.size(), kIOReturnNotOpen);
+    SMCServiceCallEach(connection, requests.data(), replies.data(), answered.data(), asked.size());
     for (std::size_t n = 0; n < asked.size(); ++n) {
         results[asked[n]] = answered[n];
         if (answered[n] == kIOReturnSuccess) {

@@ -3,10 +3,12 @@
 // open connection, answering method-2 calls with the 80-byte block.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SMC.h"
 
@@ -25,16 +27,27 @@ public:
 
     // `count` calls, answered in order into replies[i] and results[i]. A
     // backend that reaches its SMC over a stream sends them together; by
-    // default they are made one after another.
+    // default they are made one after another, and a call that got no answer
+    // ends them: waiting again for each call left would multiply the wait.
     virtual void callEach(const SMCKeyData* requests, SMCKeyData* replies, kern_return_t* results,
                           std::size_t count)
     {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
             results[i] = call(requests[i], replies[i]);
+            if (results[i] == kIOReturnNotResponding) {
+                std::fill(results + i, results + count, kIOReturnNotResponding);
+                return;
+            }
+        }
     }
 
     // The emulated machine's model identifier; empty where the backend does not know it.
     virtual std::string model() { return {}; }
+
+    // The temperature keys the backend names without walking the key index;
+    // empty where the index is the only list (the emulator answers it for
+    // every user, the driver only for root).
+    virtual std::vector<std::string> listedTemperatureKeys() { return {}; }
 
     // The canonical path of the device directory the backend opened; empty for
     // a backend that is not a directory of files.

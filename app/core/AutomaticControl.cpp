@@ -94,6 +94,17 @@ void AutomaticControl::readingsChanged(const FanReadings& readings)
 {
     m_lastReadings = readings;
     m_haveReadings = true;
+    const bool known = readings.followedCelsius.has_value();
+    if (known == m_followedKnown)
+        return;
+    m_followedKnown = known;
+    if (known)
+        qCInfo(lcMonitor).noquote()
+            << "automatic control's sensor" << readings.followedKey
+            << "reads a temperature again:" << *readings.followedCelsius << "°C";
+    else
+        qCWarning(lcMonitor).noquote() << "automatic control's sensor" << readings.followedKey
+                                       << "reads no temperature: no step until it does";
 }
 
 void AutomaticControl::automator()
@@ -102,7 +113,7 @@ void AutomaticControl::automator()
         return;
     ControlStep step;
     step.measured = static_cast<int>(m_lastReadings.rpm[0]);
-    step.celsius = static_cast<int>(m_lastReadings.celsius);
+    step.celsius = static_cast<int>(m_lastReadings.followedCelsius.value_or(0));
     const TemperatureBand band = m_bands.current();
     step.idleTemp = band.idle;
     step.maxTemp = band.max;
@@ -118,12 +129,23 @@ void AutomaticControl::automator()
         emit targetChanged(step.measured);
         return;
     }
+    // Not a temperature (no pass yet, a sensor waking up): a step from it
+    // would send the fans to the floor or to full speed. Logged as it changes.
+    if (!m_haveReadings) {
+        m_lastTarget.reset();
+        return;
+    }
+    if (!m_lastReadings.followedCelsius) {
+        m_lastTarget.reset();
+        emit targetChanged(step.measured);
+        return;
+    }
     const int move = step.move();
     const int speed = step.measured + move;
     m_lastTarget = speed;
     emit targetChanged(speed);
-    qCDebug(lcMonitor) << "control step: T" << step.celsius << "R" << step.measured << "target"
-                       << step.target() << "move" << move;
+    qCDebug(lcMonitor) << "control step: T" << step.celsius << "of" << m_lastReadings.followedKey
+                       << "R" << step.measured << "target" << step.target() << "move" << move;
     if (move == 0)
         return;
     writeSpeed(speed);
@@ -278,8 +300,10 @@ bool AutomaticControl::resume()
 {
     if (!isRunning() || m_mode != Mode::Automatic)
         return false;
-    // The first step comes with the timer: the readings right after waking may
-    // not be settled yet.
+    // The first step comes with the timer, and from a pass after the wake: the
+    // readings right after waking may not be settled yet.
+    m_lastReadings = {};
+    m_haveReadings = false;
     startTimer(false);
     return true;
 }

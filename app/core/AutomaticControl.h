@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Automatic control: the selected mode, and the controller that every 20
 // seconds moves both fans' minimum speed a sixth of the way from the first
-// fan's speed toward a target derived from the CPU temperature.
+// fan's speed toward a target derived from the temperature of the sensor it
+// follows (the CPU's unless "ControlSensor" names another; see FanMonitor).
+// It never steps from an unknown temperature.
 //
 // Two independent pieces of state make the mode (ControlMode.h): the mode
 // selected, VALIDATE(), and the controller's state, the setting "mode". The
@@ -35,7 +37,7 @@ class TemperatureBands;
 struct ControlStep
 {
     int measured = 0;   // R: the first fan's speed
-    double celsius = 0; // T: the CPU temperature, whole degrees
+    double celsius = 0; // T: the followed sensor's temperature, whole degrees
     int idleTemp = 0;   // "idletemp", or the battery band's
     int maxTemp = 0;    // "maxtemp", or the battery band's
     bool noise = false; // "noise": noise limiting
@@ -91,6 +93,11 @@ public:
     // failed to read.
     std::optional<int> lastTarget() const { return m_lastTarget; }
     std::optional<int> lastWritten() const { return m_lastWritten; }
+    // The sensor the controller follows and its temperature, as the last
+    // monitor pass read it: the key is empty before the first pass, and the
+    // temperature nothing while it is unknown (no step is taken then).
+    const QByteArray& followedSensor() const { return m_lastReadings.followedKey; }
+    std::optional<double> followedCelsius() const { return m_lastReadings.followedCelsius; }
 
     // One control step.
     void automator();
@@ -106,8 +113,8 @@ public:
     // warning's stop button).
     void stopAutomator();
 
-    // The readings of the last monitor pass: a step after a failed read writes
-    // nothing.
+    // The readings of the last monitor pass: a step after a failed read, or
+    // while the followed sensor's temperature is unknown, writes nothing.
     void readingsChanged(const ventaro::FanReadings& readings);
 
     // A controller left running by an earlier process starts stopped.
@@ -118,7 +125,8 @@ public:
     void suspend();
     // Creates the timer again, without a step now, while "mode" says the
     // controller runs and automatic mode is selected (after wake); false
-    // otherwise.
+    // otherwise. The readings from before the sleep are dropped: no step is
+    // taken until a pass reads the followed sensor sanely.
     bool resume();
 
 signals:
@@ -162,6 +170,7 @@ private:
     ModeDisplay m_display;
     FanReadings m_lastReadings;
     bool m_haveReadings = false;
+    bool m_followedKnown = true; // for logging the changes alone
     std::optional<int> m_lastTarget;
     std::optional<int> m_lastWritten;
 };

@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fan monitor: every 5 seconds it reads both fans' speeds and the CPU
-// temperature in-process and announces the pass's readings. It keeps no copy of
-// them: whoever shows or acts on a reading takes it from readingsChanged().
+// The fan monitor: every 5 seconds it reads both fans' speeds, the CPU
+// temperature and the sensor automatic control follows in-process, and
+// announces the pass's readings. While something shows every temperature
+// sensor (a window, a bus client) a pass reads them all, in the same exchange
+// with the SMC. It keeps no copy of the readings: whoever shows or acts on a
+// reading takes it from readingsChanged().
 #pragma once
 
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QMap>
 #include <QObject>
 
 #include <array>
 #include <functional>
+#include <optional>
 
+#include "ControlSensor.h"
 #include "MachineProfile.h"
+#include "SMC.h"
+#include "SensorSanity.h"
 
 class QTimer;
 
@@ -25,8 +36,24 @@ struct FanReadings
     // Tenths of the profile's maximum speed.
     std::array<int, 2> share{};
     std::array<bool, 2> rpmRead{};
+    // The CPU's temperature (the profile's key) in whole degrees, as read: the
+    // warning, the status item and the command line show it.
     double celsius = 0;
     bool temperatureRead = false;
+
+    // The temperature sensors read this pass that are present (see
+    // FanMonitor::presentSensors()), by key: degrees Celsius to the sensor's
+    // precision, or nothing (unknown) when the reading failed or was not a
+    // temperature (SensorSanity). Every present sensor when allSensors is set;
+    // otherwise the CPU's and those automatic control follows.
+    QMap<QByteArray, std::optional<double>> sensors;
+    bool allSensors = false;
+    // The sensor automatic control follows (with "hottest", the hottest this
+    // pass) and its temperature, nothing (unknown) when its reading failed or
+    // was not sane: automatic control takes no step from it then. Following the
+    // CPU, the temperature is `celsius`.
+    QByteArray followedKey;
+    std::optional<double> followedCelsius;
 
     // The CPU temperature in degrees Fahrenheit, converted at float precision
     // as everything shown in Fahrenheit is.
@@ -57,15 +84,53 @@ public:
     // pass at once (see SmcConnection).
     void readFanData();
 
+    // Whether a window that shows every sensor is open: while it is, every
+    // pass reads them all.
+    void setAllSensorsWanted(bool wanted);
+    // A reader outside the windows (a bus client) wants every sensor: the
+    // passes of the next kAllSensorsRequestMs read them all. When the last pass
+    // did not, one runs now, so that readingsChanged() has brought every sensor
+    // by the time this returns. False while the monitor is stopped (the machine
+    // sleeps): nothing fresh can be had.
+    bool requestAllSensors();
+    static constexpr int kAllSensorsRequestMs = 60000;
+
+    // Every temperature key the SMC has, sorted, found at the first pass.
+    const QList<QByteArray>& temperatureKeys() const { return m_temperatureKeys; }
+    // The sensors worth showing: the temperature keys that have read a sane
+    // temperature at least once, sorted.
+    QList<QByteArray> presentSensors() const;
+    // The sensor the setting "ControlSensor" names, "cpu" when it names none
+    // or a key this machine lacks.
+    ControlSensor controlSensor();
+
 signals:
     void readingsChanged(const ventaro::FanReadings& readings);
+    // presentSensors() grew.
+    void presentSensorsChanged();
 
 private:
+    void pass();
+    void discover();
+    ControlSensor chosenSensor();
+    bool wantsAllSensors() const;
+    void readSensors(const QList<QByteArray>& keys, const QList<std::optional<SMCVal>>& vals,
+                     FanReadings& readings);
+
     SmcConnection& m_smc;
     MachineProfile m_profile;
     Settings& m_settings;
     std::function<bool()> m_isHidden;
     QTimer* m_readTimer = nullptr;
+    SensorSanity m_sanity;
+    QList<QByteArray> m_temperatureKeys;
+    bool m_discovered = false;
+    qsizetype m_presentCount = 0;
+    bool m_allSensorsWanted = false;
+    QDeadlineTimer m_allSensorsRequested; // expired until a request
+    bool m_lastPassReadAll = false;
+    std::optional<ControlSensor> m_controlSensor; // the setting taken apart, until it changes
+    QString m_refusedSetting; // the last "ControlSensor" value that was not followed, once logged
 };
 
 } // namespace ventaro

@@ -27,6 +27,7 @@ constexpr std::array kKeys{
     SettingKey{key::NAMS, QMetaType::Bool, D::None},
     SettingKey{key::Unit, QMetaType::Int, D::None},
     SettingKey{key::CheckMode, QMetaType::Int, D::None},
+    SettingKey{key::ControlSensor, QMetaType::QString, D::None},
     SettingKey{key::dockCheckRpm, QMetaType::Bool, D::None},
     SettingKey{key::dockCheckTmp, QMetaType::Bool, D::None},
     SettingKey{key::dockCheckMode, QMetaType::Bool, D::None},

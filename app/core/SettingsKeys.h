@@ -33,6 +33,8 @@ inline constexpr QLatin1String GROWL_M{"GROWL_M"};
 inline constexpr QLatin1String NAMS{"NAMS"};
 inline constexpr QLatin1String Unit{"Unit"};
 inline constexpr QLatin1String CheckMode{"CheckMode"};
+// The sensor automatic control follows: "cpu", "hottest" or a key (ControlSensor.h).
+inline constexpr QLatin1String ControlSensor{"ControlSensor"};
 inline constexpr QLatin1String dockCheckRpm{"dockCheckRpm"};
 inline constexpr QLatin1String dockCheckTmp{"dockCheckTmp"};
 inline constexpr QLatin1String dockCheckMode{"dockCheckMode"};
@@ -52,6 +54,10 @@ inline constexpr QLatin1String SUScheduledCheckInterval{"SUScheduledCheckInterva
 // Whether the second fan follows the first (the state of the coupling check box).
 inline constexpr QLatin1String SyncSliders{"SyncSliders"};
 } // namespace key
+
+// What "ControlSensor" reads as while absent: the profile's CPU key. Nothing is
+// written, so a user who never chooses a sensor keeps the CPU.
+inline constexpr QLatin1String kControlSensorDefault{"cpu"};
 
 struct SettingKey
 {

@@ -55,6 +55,7 @@ QList<std::optional<SMCVal>> SmcConnection::read(const QList<QByteArray>& keys)
     if (m_handle == 0 || m_silentThisPass || keys.isEmpty())
         return values;
     std::vector<const char*> names;
+    names.reserve(static_cast<std::size_t>(keys.size()));
     for (const QByteArray& key : keys)
         names.push_back(key.constData());
     std::vector<SMCVal> vals(names.size());
@@ -74,6 +75,70 @@ QList<std::optional<SMCVal>> SmcConnection::read(const QList<QByteArray>& keys)
         }
     }
     return values;
+}
+
+namespace {
+
+// No SMC has more keys; a larger count is not one.
+constexpr std::uint32_t kMaxKeyCount = 8192;
+
+SMCKeyData keyAtIndexRequest(std::uint32_t index)
+{
+    SMCKeyData request{};
+    request.command = SMC_CMD_READ_INDEX;
+    request.index = index;
+    return request;
+}
+
+} // namespace
+
+QList<QByteArray> SmcConnection::keyIndex()
+{
+    const std::optional<SMCVal> count = read(QByteArrayLiteral("#KEY"));
+    if (!count)
+        return {};
+    const std::uint32_t total = _strtoul(reinterpret_cast<const char*>(count->bytes),
+                                         static_cast<int>(std::min(SMCValSize(*count), 4u)), 10);
+    if (total == 0 || total > kMaxKeyCount || m_silentThisPass)
+        return {};
+    // The first key alone: an index this user may not walk refuses every
+    // key, and asking the driver for each would cost a failed write apiece.
+    std::vector<SMCKeyData> requests(total);
+    for (std::uint32_t i = 0; i < total; ++i)
+        requests[i] = keyAtIndexRequest(i);
+    std::vector<SMCKeyData> replies(total);
+    std::vector<kern_return_t> results(total, kIOReturnNotOpen);
+    SMCServiceCallEach(m_handle, requests.data(), replies.data(), results.data(), 1);
+    if (results[0] != kIOReturnSuccess) {
+        qCDebug(lcSmc, "the key index cannot be walked: %08x (%s)",
+                static_cast<unsigned>(results[0]), SMCReturnCodeText(results[0]));
+        noteAnswered(results[0] != kIOReturnNotResponding);
+        return {};
+    }
+    SMCServiceCallEach(m_handle, requests.data() + 1, replies.data() + 1, results.data() + 1,
+                       total - 1);
+    noteAnswered(std::find(results.begin(), results.end(), kIOReturnNotResponding) ==
+                 results.end());
+    QList<QByteArray> keys;
+    for (std::uint32_t i = 0; i < total; ++i) {
+        if (results[i] != kIOReturnSuccess)
+            continue;
+        UInt32Char_t key;
+        _ultostr(key, replies[i].key);
+        keys.append(QByteArray(key, 4));
+    }
+    return keys;
+}
+
+QList<QByteArray> SmcConnection::listedTemperatureKeys()
+{
+    std::vector<std::string> listed;
+    if (m_handle == 0 || SMCServiceListedTemperatureKeys(m_handle, listed) != kIOReturnSuccess)
+        return {};
+    QList<QByteArray> keys;
+    for (const std::string& key : listed)
+        keys.append(QByteArray::fromStdString(key));
+    return keys;
 }
 
 void SmcConnection::noteAnswered(bool answered)

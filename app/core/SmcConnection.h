@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,14 @@ public:
     std::optional<SMCVal> read(const QByteArray& key);
     // The keys' values in their order, asked in one exchange with the SMC.
     QList<std::optional<SMCVal>> read(const QList<QByteArray>& keys);
+
+    // Every key the SMC's index names, in index order, asked in one exchange;
+    // empty when the index cannot be walked (the applesmc driver lets only
+    // root walk it).
+    QList<QByteArray> keyIndex();
+    // The temperature keys the SMC lists apart from its index: the applesmc
+    // driver's temperature files, which every user may read.
+    QList<QByteArray> listedTemperatureKeys();
 
 private:
     void noteAnswered(bool answered);

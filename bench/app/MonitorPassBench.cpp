@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one monitor pass of the whole application against an emulator,
 // without and with the three tray items (each redraws only when its text
-// changes, so a steady machine costs the same either way). On the offscreen
+// changes, so a steady machine costs the same either way), and with every
+// temperature sensor of the machine read (a window or a bus client shows
+// them), in the same exchange with the emulator. On the offscreen
 // platform there is no tray to show them in: this measures keeping them up to
 // date, not a tray host's own drawing.
 #include <benchmark/benchmark.h>
@@ -24,7 +26,7 @@ namespace {
 
 using namespace ventaro;
 
-void pass(benchmark::State& state, bool trayItems)
+void pass(benchmark::State& state, bool trayItems, bool allSensors = false)
 {
     const QString socket =
         QStringLiteral("ventaro-bench-pass-%1").arg(QCoreApplication::applicationPid());
@@ -66,6 +68,9 @@ void pass(benchmark::State& state, bool trayItems)
         app.setTerminationRequest([] {});
         app.awakeFromNib();
         app.finishLaunching();
+        app.monitor()->setAllSensorsWanted(allSensors);
+        state.counters["sensors"] =
+            static_cast<double>(allSensors ? app.monitor()->temperatureKeys().size() : 1);
         for (auto _ : state) {
             app.monitor()->readFanData();
             QCoreApplication::processEvents();
@@ -85,7 +90,13 @@ void BM_PassWithThreeTrayItems(benchmark::State& state)
     pass(state, true);
 }
 
+void BM_PassWithAllSensors(benchmark::State& state)
+{
+    pass(state, false, true);
+}
+
 BENCHMARK(BM_PassWithoutTrayItems)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassWithThreeTrayItems)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassWithAllSensors)->Unit(benchmark::kMicrosecond);
 
 } // namespace

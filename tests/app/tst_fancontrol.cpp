@@ -248,6 +248,7 @@ TEST_F(AppFanControl, TheStepActsOnTheReadingsItIsGivenNotOnWhatTheFormsShow)
     readings.rpmRead = {true, true};
     readings.celsius = 40;
     readings.temperatureRead = true;
+    readings.followedCelsius = 40;
     app->automaticControl()->readingsChanged(readings);
     runner.runs.clear();
     app->automaticControl()->activeAutomator(); // one step now: 2000 + (4000 - 2000) / 6

@@ -222,6 +222,13 @@ TEST_F(AppleSmc, KeyAtIndexNamesKeysInOrder)
     EXPECT_EQ(call(SMC_CMD_READ_INDEX, "", reply, 6), kIOReturnBadArgument);
 }
 
+TEST_F(AppleSmc, TemperatureFilesListTheirKeysWithoutTheIndex)
+{
+    // Every user may read them; the index, which only root may walk, is not touched.
+    EXPECT_EQ(backend->listedTemperatureKeys(), (std::vector<std::string>{"TC0D", "TC0P"}));
+    EXPECT_TRUE(indexWrites.empty());
+}
+
 TEST_F(AppleSmc, WritesGoThroughTheFanAttributes)
 {
     EXPECT_EQ(write("F0Mn", {0x1f, 0x40}), kIOReturnSuccess);

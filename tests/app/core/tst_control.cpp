@@ -116,6 +116,8 @@ protected:
         readings.rpmRead = {true, true};
         readings.celsius = 40;
         readings.temperatureRead = true;
+        readings.followedKey = "TC0D";
+        readings.followedCelsius = 40;
         automatic->readingsChanged(readings);
         smc.writes.clear();
     }
