@@ -47,6 +47,7 @@
 #include "PrivilegedWriter.h"
 #include "QuitRestore.h"
 #include "Record.h"
+#include "ServiceDeference.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SleepWake.h"
@@ -296,6 +297,14 @@ void Ventaro::finishLaunching()
     setUpServices();
     m_settings.setObject(key::SUCheckAtStartup, false);
     m_updates->start(m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey)));
+    // Unless the system service controls the fans.
+    m_deference->startOwnControl();
+    m_reminder->remindIfDue();
+    emit launched();
+}
+
+void Ventaro::applyStartSettings()
+{
     m_automatic->resetStaleMode();
     if (m_settings.integerForKey(key::Autoapply) == 1)
         m_manual->apply();
@@ -304,8 +313,6 @@ void Ventaro::finishLaunching()
         m_automatic->selectAuto();
         m_automatic->activeAutomator();
     }
-    m_reminder->remindIfDue();
-    emit launched();
 }
 
 // The first-launch question, once per user. False when the application is
@@ -420,7 +427,7 @@ void Ventaro::createSubsystems()
             .secondFanBox = m_ui.fan2Box,
             .apply = m_ui.applybutton,
         },
-        *m_binder, *m_manual);
+        *m_binder, *m_manual, [this] { m_deference->apply(); });
     m_automaticView = std::make_unique<AutomaticView>(
         AutomaticView::Widgets{
             .mainWindow = m_ui.mainwindow,
@@ -433,7 +440,7 @@ void Ventaro::createSubsystems()
             .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
                        m_ui.worningbarButtons.keep},
         },
-        *m_views, *m_automatic);
+        *m_views, *m_automatic, [this] { m_deference->startStop(); });
     connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
             [this] { m_manual->apply(); });
     connect(m_authorization.get(), &Authorization::panelCancelled, this, [this] {
@@ -480,9 +487,9 @@ void Ventaro::createStatusItems()
         this);
 
     StatusItems::Commands commands{
-        [this] { m_manual->apply(); },
-        [this](int rpm) { m_manual->applyAtValue(rpm); },
-        [this] { m_automatic->activeAutomator(); },
+        [this] { m_deference->apply(); },
+        [this](int rpm) { m_deference->applyAtValue(rpm); },
+        [this] { m_deference->startStop(); },
     };
     m_statusItems = std::make_unique<StatusItems>(
         m_ui.mainwindow, m_settings, *m_env.bundle, *m_automatic, *m_temperatureController,
@@ -491,6 +498,11 @@ void Ventaro::createStatusItems()
             &StatusItems::showReadings);
     connect(m_temperatureController.get(), &RecordController::selectionChanged, m_statusItems.get(),
             &StatusItems::showTemperatureUnit);
+    m_deference = std::make_unique<ServiceDeference>(
+        m_env.systemService,
+        ServiceDeference::Controls{m_settings, *m_writer, *m_automatic, *m_manual, *m_statusItems,
+                                   m_ui.mainwindow},
+        [this] { applyStartSettings(); }, this);
 }
 
 void Ventaro::toggleMenuStatusItem()
