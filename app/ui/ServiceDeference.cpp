@@ -22,6 +22,16 @@ ServiceDeference::ServiceDeference(SystemService* service, Controls controls,
 {
     connect(&m_controls.automatic, &AutomaticControl::modeSelected, this,
             &ServiceDeference::modeSelected);
+    // Whatever started this instance's controller meanwhile (the session
+    // bus's object), it does not run beside the service. Queued: the start
+    // finishes announcing itself first.
+    connect(
+        &m_controls.automatic, &AutomaticControl::runningChanged, this,
+        [this](bool running) {
+            if (running && defers() && m_controls.automatic.isRunning())
+                m_controls.automatic.activeAutomator();
+        },
+        Qt::QueuedConnection);
     if (!m_service)
         return;
     connect(m_service, &SystemService::runningChanged, this, &ServiceDeference::serviceRunning);

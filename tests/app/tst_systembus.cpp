@@ -6,6 +6,7 @@
 // A desktop instance beside a stand-in of the service leaves the fans to it.
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
@@ -185,7 +186,7 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
 
 // The system service as a desktop instance meets it: the name, its object and
 // the calls it took.
-class StandInService : public QObject
+class StandInService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.ventaro.Ventaro")
@@ -194,12 +195,19 @@ class StandInService : public QObject
 public:
     bool AutomaticControlRunning() const { return false; }
     QStringList calls;
+    // Not empty: SetSpeed is refused as polkit refuses it, with this reason.
+    QString refusal;
 
 public slots:
     void SelectMode(const QString& mode) { calls << QStringLiteral("SelectMode ") + mode; }
     void StartAutomaticControl() { calls << QStringLiteral("StartAutomaticControl"); }
     void StopAutomaticControl() { calls << QStringLiteral("StopAutomaticControl"); }
-    void SetSpeed(int rpm) { calls << QStringLiteral("SetSpeed %1").arg(rpm); }
+    void SetSpeed(int rpm)
+    {
+        calls << QStringLiteral("SetSpeed %1").arg(rpm);
+        if (!refusal.isEmpty())
+            sendErrorReply(QString::fromLatin1(DBusInterface::kNotAuthorizedError), refusal);
+    }
 };
 
 class DesktopBesideTheService : public SteadyMachineFixture
@@ -291,6 +299,18 @@ TEST_F(DesktopBesideTheService, StartedBesideItWritesNothingAndHandsTheControlsT
     standIn.calls.sort();
     EXPECT_EQ(standIn.calls.join(QStringLiteral(", ")).toStdString(),
               expected.join(QStringLiteral(", ")).toStdString());
+    // Polkit's refusal shows under the notice.
+    standIn.refusal = QStringLiteral("polkit did not authorize org.ventaro.Ventaro.control");
+    app->ui().applybutton->click();
+    EXPECT_TRUE(
+        busUntil([this] { return notice()->text() != ServiceDeference::controlledByService(); }));
+    EXPECT_EQ(notice()->text(), ServiceDeference::controlledByService() +
+                                    QStringLiteral("\nThe system service did not authorize the "
+                                                   "change: polkit did not authorize "
+                                                   "org.ventaro.Ventaro.control."));
+    // Started from elsewhere (the session bus), the own controller stops again.
+    app->automaticControl()->activeAutomator();
+    EXPECT_TRUE(busUntil([this] { return !app->automaticControl()->isRunning(); }));
     app->manualControl()->applyAtValue(3000);
     app->terminate();
     EXPECT_EQ(writes(), QStringList());
