@@ -4,7 +4,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -48,12 +47,12 @@ SystemService::SystemService(QDBusConnection bus, QObject* parent)
         return;
     }
     const QString name = QString::fromLatin1(DBusInterface::kService);
-    m_watcher = new QDBusServiceWatcher(name, m_bus,
-                                        QDBusServiceWatcher::WatchForRegistration |
-                                            QDBusServiceWatcher::WatchForUnregistration,
-                                        this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { setRunning(true); });
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+    auto* watcher = new QDBusServiceWatcher(name, m_bus,
+                                            QDBusServiceWatcher::WatchForRegistration |
+                                                QDBusServiceWatcher::WatchForUnregistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { setRunning(true); });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this] { setRunning(false); });
     // An owner change that comes before this answer is newer than it.
     whenAnswered(m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), name), this,

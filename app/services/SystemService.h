@@ -18,7 +18,6 @@
 #include <optional>
 
 class QDBusMessage;
-class QDBusServiceWatcher;
 
 namespace ventaro {
 
@@ -59,7 +58,6 @@ private:
     void call(const QString& method, const QVariantList& arguments, Done done);
 
     QDBusConnection m_bus;
-    QDBusServiceWatcher* m_watcher = nullptr;
     std::optional<bool> m_running;
 };
 
