@@ -28,8 +28,8 @@ ServiceDeference::ServiceDeference(SystemService* service, Controls controls,
     connect(
         &m_controls.automatic, &AutomaticControl::runningChanged, this,
         [this](bool running) {
-            if (running && defers() && m_controls.automatic.isRunning())
-                m_controls.automatic.activeAutomator();
+            if (running && defers())
+                m_controls.automatic.resetStaleMode();
         },
         Qt::QueuedConnection);
     if (!m_service)
@@ -69,10 +69,10 @@ void ServiceDeference::serviceRunning(bool running)
         return;
     }
     const QString notice = controlledByService();
-    // First, so that stopping the controller writes nothing.
     m_controls.writer.refuseWrites(notice);
-    if (m_controls.automatic.isRunning())
-        m_controls.automatic.activeAutomator();
+    // Ended as a controller left over from an earlier process is: without the
+    // stopped speed's write, which is the service's to make now.
+    m_controls.automatic.resetStaleMode();
     m_controls.statusItems.setControlNotice(tr("The system service controls the fans."));
     if (!m_notice && m_controls.mainWindow) {
         m_notice = new QLabel(notice);

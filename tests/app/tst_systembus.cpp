@@ -342,6 +342,7 @@ TEST_F(DesktopBesideTheService, TheServiceAppearingStopsTheOwnControllerWithoutW
     serviceRuns(true);
     ASSERT_TRUE(busUntil([this] { return defers(); }));
     EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_FALSE(app->automaticControl()->isRunning());
     ASSERT_NE(notice(), nullptr);
     app->automaticControl()->automator();
     EXPECT_EQ(writes(), QStringList());
