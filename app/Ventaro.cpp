@@ -42,6 +42,7 @@
 #include "PowerEvents.h"
 #include "Preferences.h"
 #include "Record.h"
+#include "ServiceDeference.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SmcConnection.h"
@@ -271,7 +272,8 @@ void Ventaro::finishLaunching()
     setUpServices();
     m_settings.setObject(key::SUCheckAtStartup, false);
     m_updates->start(m_env.bundle->infoValue(QLatin1String(UpdateChecker::kIntervalKey)));
-    m_core->applyStartSettings();
+    // Unless the system service controls the fans.
+    m_deference->startOwnControl();
     m_reminder->remindIfDue();
     emit launched();
 }
@@ -375,7 +377,7 @@ void Ventaro::createSubsystems()
             .secondFanBox = m_ui.fan2Box,
             .apply = m_ui.applybutton,
         },
-        *m_binder, *m_core->manualControl());
+        *m_binder, *m_core->manualControl(), [this] { m_deference->apply(); });
     m_automaticView = std::make_unique<AutomaticView>(
         AutomaticView::Widgets{
             .mainWindow = m_ui.mainwindow,
@@ -388,7 +390,7 @@ void Ventaro::createSubsystems()
             .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
                        m_ui.worningbarButtons.keep},
         },
-        *m_views, *m_core->automaticControl());
+        *m_views, *m_core->automaticControl(), [this] { m_deference->startStop(); });
     m_binder->bind(m_ui.autoIdleTemp, m_core->autoModeRecord(), QStringLiteral("idletemp"));
     m_binder->bind(m_ui.autoMaxTemp, m_core->autoModeRecord(), QStringLiteral("maxtemp"));
     if (m_ui.noiseSwitch)
@@ -413,9 +415,9 @@ void Ventaro::createStatusItems()
         this);
 
     StatusItems::Commands commands{
-        [this] { m_core->manualControl()->apply(); },
-        [this](int rpm) { m_core->manualControl()->applyAtValue(rpm); },
-        [this] { m_core->automaticControl()->activeAutomator(); },
+        [this] { m_deference->apply(); },
+        [this](int rpm) { m_deference->applyAtValue(rpm); },
+        [this] { m_deference->startStop(); },
     };
     m_statusItems = std::make_unique<StatusItems>(
         m_ui.mainwindow, m_settings, *m_env.bundle, *m_core->automaticControl(),
@@ -425,6 +427,11 @@ void Ventaro::createStatusItems()
             &StatusItems::showReadings);
     connect(m_core->temperatureController(), &RecordController::selectionChanged,
             m_statusItems.get(), &StatusItems::showTemperatureUnit);
+    m_deference = std::make_unique<ServiceDeference>(
+        m_env.systemService,
+        ServiceDeference::Controls{m_settings, *m_core->writer(), *m_core->automaticControl(),
+                                   *m_core->manualControl(), *m_statusItems, m_ui.mainwindow},
+        [this] { m_core->applyStartSettings(); }, this);
 }
 
 void Ventaro::toggleMenuStatusItem()

@@ -20,6 +20,7 @@
 //   Actions             the commands of the menus, the toolbar and the tray, and
 //                       which of them may be chosen
 //   StatusItems         the status items in the system tray and their menu
+//   ServiceDeference    the fans left to the system service while it runs
 //   WebPages            the pages opened in the browser
 //   SoftwareUpdates     update checks and what they find
 //   DonationReminder    the donation window
@@ -76,11 +77,13 @@ class QuitRestore;
 class Record;
 class RecordController;
 class Settings;
+class ServiceDeference;
 class SleepWake;
 class SmcConnection;
 class StatusItems;
 class TrayHosts;
 class SoftwareUpdates;
+class SystemService;
 class TemperatureBands;
 class TemperatureWarning;
 class Toolbar;
@@ -120,6 +123,9 @@ public:
         // The desktop's tray hosts; none: watched on the session bus and the X
         // server once the status items are made.
         TrayHosts* trayHosts = nullptr;
+        // The Ventaro system service; none: this instance always controls the
+        // fans.
+        SystemService* systemService = nullptr;
     };
 
     // Class initialisation (opens the SMC, finds this machine's profile, registers
@@ -214,6 +220,7 @@ public:
     AuthorizationPanel* authorizationPanel() const { return m_authPanel.get(); }
     PrivilegedWriter* writer() const { return m_core->writer(); }
     StatusItems* statusItems() const { return m_statusItems.get(); }
+    ServiceDeference* serviceDeference() const { return m_deference.get(); }
     Toolbar* fToolbar() const { return m_toolbar.get(); }
     Actions* actions() const { return m_actions.get(); }
     SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
@@ -275,6 +282,7 @@ private:
     std::unique_ptr<Actions> m_actions;
     std::unique_ptr<Toolbar> m_toolbar;
     std::unique_ptr<StatusItems> m_statusItems;
+    std::unique_ptr<ServiceDeference> m_deference;
     // At finishLaunching().
     std::unique_ptr<SoftwareUpdates> m_updates;
     std::unique_ptr<DonationReminder> m_reminder;

@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "SudoRunner.h"
+#include "SystemService.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
 #include "Ventaro.h"
@@ -67,6 +68,9 @@ int main(int argc, char* argv[])
     ventaro::SecretServiceKeyChain keychain;
     const auto powerEvents = ventaro::createPowerEvents();
     const auto powerSources = ventaro::createPowerSources();
+    // While it runs, the system service controls the fans, and this instance
+    // hands the user's commands to it.
+    ventaro::SystemService systemService(QDBusConnection::systemBus());
     ventaro::Ventaro controller({&settings,
                                  &bundle,
                                  &notifier,
@@ -80,7 +84,9 @@ int main(int argc, char* argv[])
                                  {},
                                  {},
                                  {},
-                                 QUrl(bundle.infoValue(QStringLiteral("SUFeedURL")).toString())});
+                                 QUrl(bundle.infoValue(QStringLiteral("SUFeedURL")).toString()),
+                                 nullptr,
+                                 &systemService});
     if (!controller.isLoaded()) {
         QMessageBox::critical(nullptr, QStringLiteral("Ventaro"),
                               QCoreApplication::translate("main",

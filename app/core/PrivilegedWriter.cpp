@@ -45,8 +45,19 @@ QStringList PrivilegedWriter::arguments(const QString& key, const QString& value
     return args;
 }
 
+void PrivilegedWriter::refuseWrites(const QString& reason)
+{
+    m_refusal = reason;
+}
+
 void PrivilegedWriter::setKey_external(const QString& key, const QString& value, Done done)
 {
+    if (refusesWrites()) {
+        qCWarning(lcSmc).noquote() << "not writing" << value << "to" << key << "-" << m_refusal;
+        if (done)
+            done(Outcome::Failed);
+        return;
+    }
     if (m_toolPath.isEmpty() || !QFileInfo(m_toolPath).isExecutable()) {
         qCWarning(lcSmc).noquote()
             << "cannot write" << key << "- the smc tool"
@@ -94,6 +105,13 @@ void PrivilegedWriter::write(const QString& key, const QByteArray& password)
     queue.pending.reset();
     std::vector<Done> waiting;
     waiting.swap(queue.pendingDone);
+    // Refused while it waited for the authorization.
+    if (refusesWrites()) {
+        queue.busy = false;
+        qCWarning(lcSmc).noquote() << "not writing" << value << "to" << key << "-" << m_refusal;
+        tell(waiting, Outcome::Failed);
+        return;
+    }
     qCDebug(lcSmc).noquote() << "writing" << value << "to" << key;
     const QPointer<PrivilegedWriter> self(this);
     m_runner.run(m_toolPath, arguments(key, value), password,
@@ -143,6 +161,11 @@ PrivilegedRunner::RunResult PrivilegedWriter::writeNow(const QString& key, const
                                                        QDeadlineTimer deadline)
 {
     PrivilegedRunner::RunResult result;
+    if (refusesWrites()) {
+        result.errorLine = m_refusal;
+        qCWarning(lcSmc).noquote() << "not writing" << value << "to" << key << "-" << m_refusal;
+        return result;
+    }
     if (m_toolPath.isEmpty() || !QFileInfo(m_toolPath).isExecutable()) {
         result.errorLine = QStringLiteral("the smc tool is missing or not executable");
         qCWarning(lcSmc).noquote() << "cannot write" << key << "-" << result.errorLine;

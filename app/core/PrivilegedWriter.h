@@ -57,6 +57,13 @@ public:
     PrivilegedRunner::RunResult writeNow(const QString& key, const QString& value,
                                          const QByteArray& password, QDeadlineTimer deadline);
 
+    // While `reason` is not empty, every write is refused (Outcome::Failed,
+    // with `reason` in the log) and nothing reaches the tool: another
+    // controller owns the fans. Writes waiting for the authorization are
+    // refused too. An empty `reason` lets writes through again.
+    void refuseWrites(const QString& reason);
+    bool refusesWrites() const { return !m_refusal.isEmpty(); }
+
     // Whether a run of the tool wrote its value.
     static bool succeeded(const PrivilegedRunner::RunResult& result);
 
@@ -87,6 +94,7 @@ private:
     QString m_toolPath;
     QString m_serviceChoice;
     QHash<QString, KeyQueue> m_keys;
+    QString m_refusal;
 };
 
 } // namespace ventaro

@@ -28,11 +28,11 @@ void closeIfLoaded(const Deferred<QDialog>& warning)
 } // namespace
 
 AutomaticView::AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticControl& automatic,
-                             QObject* parent)
+                             std::function<void()> startStop, QObject* parent)
     : QObject(parent), m_widgets(std::move(widgets)), m_views(views), m_automatic(automatic)
 {
-    connect(m_widgets.apply, &QPushButton::clicked, &m_automatic,
-            &AutomaticControl::activeAutomator);
+    connect(m_widgets.apply, &QPushButton::clicked, this,
+            [startStop = std::move(startStop)] { startStop(); });
     connect(&m_automatic, &AutomaticControl::modeSelected, this, &AutomaticView::showMode);
     connect(&m_automatic, &AutomaticControl::runningChanged, this,
             [this] { m_widgets.apply->setText(m_automatic.display().menuItemGo); });

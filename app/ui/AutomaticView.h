@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 #include "ControlMode.h"
@@ -52,8 +53,10 @@ public:
         Warning window;
     };
 
+    // `startStop` is what the Start/Stop button runs: the controller's
+    // activeAutomator(), or a call of whatever else controls the fans.
     AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticControl& automatic,
-                  QObject* parent = nullptr);
+                  std::function<void()> startStop, QObject* parent = nullptr);
 
 private:
     void showMode(ventaro::Mode mode);

@@ -19,10 +19,11 @@ const QString kMinspeed2Path = QStringLiteral("values.") + key::Minspeed2;
 
 } // namespace
 
-ManualView::ManualView(Widgets widgets, Binder& binder, ManualControl& manual, QObject* parent)
+ManualView::ManualView(Widgets widgets, Binder& binder, ManualControl& manual,
+                       std::function<void()> apply, QObject* parent)
     : QObject(parent), m_widgets(widgets), m_binder(binder), m_manual(manual)
 {
-    connect(m_widgets.apply, &QPushButton::clicked, &m_manual, [this] { m_manual.apply(); });
+    connect(m_widgets.apply, &QPushButton::clicked, this, [apply = std::move(apply)] { apply(); });
     connect(m_widgets.syncSliders, &QCheckBox::toggled, this, &ManualView::sync_sliders);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QSlider;
@@ -36,7 +38,10 @@ public:
         QPushButton* apply = nullptr;
     };
 
-    ManualView(Widgets widgets, Binder& binder, ManualControl& manual, QObject* parent = nullptr);
+    // `apply` is what the Apply button runs: the manual control's apply(), or
+    // a call of whatever else controls the fans.
+    ManualView(Widgets widgets, Binder& binder, ManualControl& manual, std::function<void()> apply,
+               QObject* parent = nullptr);
 
     // Gives the speed controls the profile's range, binds them, and disables the
     // second fan's controls on a one-fan machine.

@@ -245,11 +245,19 @@ void StatusItems::drawMain()
         m_mainDrawn.key = key;
         ++m_renders;
     }
-    const QString toolTip = tr("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
+    QString toolTip = tr("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
+    if (!m_controlNotice.isEmpty())
+        toolTip += QLatin1Char('\n') + m_controlNotice;
     if (toolTip != m_mainDrawn.toolTip) {
         m_statusmenu->setToolTip(toolTip);
         m_mainDrawn.toolTip = toolTip;
     }
+}
+
+void StatusItems::setControlNotice(const QString& notice)
+{
+    m_controlNotice = notice;
+    drawMain();
 }
 
 void StatusItems::showReadings(const FanReadings& readings)

@@ -75,6 +75,9 @@ public:
     void showReadings(const ventaro::FanReadings& readings);
     // The temperature is shown in another unit.
     void showTemperatureUnit();
+    // A last line of the main item's tool tip, such as who controls the fans;
+    // empty: none.
+    void setControlNotice(const QString& notice);
 
     // Whether a tray host shows the items; the status bar's notice says when not.
     bool trayShown() const { return m_trayShown; }
@@ -137,6 +140,7 @@ private:
     StatusItem* m_rpmstatusitem = nullptr;
     StatusItem* m_tempstatusitem = nullptr;
     QString m_title;
+    QString m_controlNotice;
     Drawn m_mainDrawn, m_rpmDrawn, m_tempDrawn;
     int m_renders = 0;
 

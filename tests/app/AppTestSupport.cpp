@@ -106,7 +106,7 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
             openedPages.append(url);
             return browserOpens;
         },
-        updateFeed, &trayHosts});
+        updateFeed, &trayHosts, systemService});
     ASSERT_TRUE(app->isLoaded()) << app->loadError().toStdString();
     app->setTerminationRequest([this] { ++terminationRequests; });
     app->awakeFromNib();

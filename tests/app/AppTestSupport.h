@@ -143,6 +143,8 @@ protected:
     FakePowerSources powerSources;
     // The offscreen platform has no tray: none until a test puts one up.
     FakeTrayHosts trayHosts;
+    // The system service the application watches; none: it is not looked for.
+    SystemService* systemService = nullptr;
     // The build's bundle, with the web addresses its Info.plist leaves out.
     Bundle bundle = bundleWithAddresses();
     std::unique_ptr<Ventaro> app;

@@ -3,21 +3,33 @@
 // package's bus policy and a mock polkit, the methods that change the fans ask
 // polkit for every caller but root, and the properties are open to all. Other
 // users are the `ventaro` command line run as nobody (when the test is root).
+// A desktop instance beside a stand-in of the service leaves the fans to it.
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "AutomaticControl.h"
 #include "CommandLine.h"
 #include "DBusInterface.h"
 #include "FanMonitor.h"
+#include "ManualControl.h"
 #include "NumberAdditions.h"
+#include "ServiceDeference.h"
+#include "SettingsKeys.h"
+#include "StatusItem.h"
+#include "StatusItems.h"
 #include "SystemBusPolkitAuthority.h"
+#include "SystemService.h"
 
 namespace ventaro::test {
 namespace {
@@ -172,5 +184,171 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
     QDBusConnection::disconnectFromBus(QStringLiteral("root"));
 }
 
+// The system service as a desktop instance meets it: the name, its object and
+// the calls it took.
+class StandInService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.ventaro.Ventaro")
+    Q_PROPERTY(bool AutomaticControlRunning READ AutomaticControlRunning)
+
+public:
+    bool AutomaticControlRunning() const { return false; }
+    QStringList calls;
+    // Not empty: SetSpeed is refused as polkit refuses it, with this reason.
+    QString refusal;
+
+public slots:
+    void SelectMode(const QString& mode) { calls << QStringLiteral("SelectMode ") + mode; }
+    void StartAutomaticControl() { calls << QStringLiteral("StartAutomaticControl"); }
+    void StopAutomaticControl() { calls << QStringLiteral("StopAutomaticControl"); }
+    void SetSpeed(int rpm)
+    {
+        calls << QStringLiteral("SetSpeed %1").arg(rpm);
+        if (!refusal.isEmpty())
+            sendErrorReply(QString::fromLatin1(DBusInterface::kNotAuthorizedError), refusal);
+    }
+};
+
+class DesktopBesideTheService : public SteadyMachineFixture
+{
+protected:
+    void SetUp() override
+    {
+        SteadyMachineFixture::SetUp();
+        if (!QDBusConnection::systemBus().isConnected() ||
+            !QDBusConnection::systemBus().interface()->isServiceRegistered(
+                QString::fromLatin1(SystemBusPolkitAuthority::kService)))
+            GTEST_SKIP() << "no private system bus: run through dbus-test-launcher.py "
+                            "--system-policy FILE --system-template polkitd";
+        if (::getuid() != 0)
+            GTEST_SKIP() << "only root may own the service's name";
+        ASSERT_TRUE(service.registerObject(QString::fromLatin1(DBusInterface::kPath), &standIn,
+                                           QDBusConnection::ExportAllSlots |
+                                               QDBusConnection::ExportAllProperties));
+    }
+
+    void TearDown() override
+    {
+        stop();
+        watch.reset();
+        service.unregisterService(QString::fromLatin1(DBusInterface::kService));
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+        SteadyMachineFixture::TearDown();
+    }
+
+    void serviceRuns(bool runs)
+    {
+        const QString name = QString::fromLatin1(DBusInterface::kService);
+        ASSERT_TRUE(runs ? service.registerService(name) : service.unregisterService(name));
+    }
+
+    // Lets the bus answer until `done` holds; false when it never does.
+    static bool busUntil(const std::function<bool()>& done)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+
+    // Automatic control starts at launch, and the machine's minimum speeds are
+    // written back at quit.
+    void launch()
+    {
+        watch = std::make_unique<SystemService>(QDBusConnection::systemBus());
+        systemService = watch.get();
+        start(QStringLiteral("MacBookPro10,1"),
+              {{QString(key::AutoStartA), 1}, {QString(key::resetD), 1}});
+        ASSERT_TRUE(busUntil([this] { return watch->isRunning().has_value(); }));
+        authorize();
+    }
+
+    bool defers() const { return app->serviceDeference()->defers(); }
+    QLabel* notice() const { return app->serviceDeference()->notice(); }
+    QString trayToolTip() const { return app->statusItems()->statusmenu()->toolTip(); }
+
+    QDBusConnection service =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("stand-in"));
+    StandInService standIn;
+    std::unique_ptr<SystemService> watch;
+};
+
+TEST_F(DesktopBesideTheService, StartedBesideItWritesNothingAndHandsTheControlsToIt)
+{
+    serviceRuns(true);
+    launch();
+    EXPECT_TRUE(defers());
+    EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_EQ(notice()->text(), ServiceDeference::controlledByService());
+    EXPECT_TRUE(trayToolTip().endsWith(QStringLiteral("The system service controls the fans.")))
+        << trayToolTip().toStdString();
+
+    // The controls reach the service; this process writes nothing, not even
+    // on its way out.
+    app->ui().applybuttonauto->click();
+    app->ui().applybutton->click();
+    app->automaticControl()->selectManual();
+    const QStringList expected{
+        QStringLiteral("SelectMode manual"),
+        QStringLiteral("SetSpeed %1").arg(settings().integerForKey(key::Minspeed1)),
+        QStringLiteral("StartAutomaticControl")};
+    EXPECT_TRUE(busUntil([&] { return standIn.calls.size() >= expected.size(); }));
+    // Start asks the service's state first: the calls may end in any order.
+    standIn.calls.sort();
+    EXPECT_EQ(standIn.calls.join(QStringLiteral(", ")).toStdString(),
+              expected.join(QStringLiteral(", ")).toStdString());
+    // Polkit's refusal shows under the notice.
+    standIn.refusal = QStringLiteral("polkit did not authorize org.ventaro.Ventaro.control");
+    app->ui().applybutton->click();
+    EXPECT_TRUE(
+        busUntil([this] { return notice()->text() != ServiceDeference::controlledByService(); }));
+    EXPECT_EQ(notice()->text(), ServiceDeference::controlledByService() +
+                                    QStringLiteral("\nThe system service did not authorize the "
+                                                   "change: polkit did not authorize "
+                                                   "org.ventaro.Ventaro.control."));
+    // Started from elsewhere (the session bus), the own controller stops again.
+    app->automaticControl()->activeAutomator();
+    EXPECT_TRUE(busUntil([this] { return !app->automaticControl()->isRunning(); }));
+    app->manualControl()->applyAtValue(3000);
+    app->terminate();
+    EXPECT_EQ(writes(), QStringList());
+}
+
+TEST_F(DesktopBesideTheService, TheFansComeBackWhenTheServiceEnds)
+{
+    serviceRuns(true);
+    launch();
+    ASSERT_TRUE(defers());
+
+    serviceRuns(false);
+    ASSERT_TRUE(busUntil([this] { return !defers(); }));
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_FALSE(trayToolTip().contains(QStringLiteral("system service")));
+    // Taken back as at start: automatic control runs and writes the fans.
+    EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_FALSE(writes().filter(QStringLiteral("F0Mn=")).isEmpty());
+}
+
+TEST_F(DesktopBesideTheService, TheServiceAppearingStopsTheOwnControllerWithoutWriting)
+{
+    launch();
+    app->automaticControl()->automator();
+    ASSERT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    ASSERT_FALSE(writes().isEmpty());
+    runner.runs.clear();
+
+    serviceRuns(true);
+    ASSERT_TRUE(busUntil([this] { return defers(); }));
+    EXPECT_EQ(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_FALSE(app->automaticControl()->isRunning());
+    ASSERT_NE(notice(), nullptr);
+    app->automaticControl()->automator();
+    EXPECT_EQ(writes(), QStringList());
+}
+
 } // namespace
 } // namespace ventaro::test
+
+#include "tst_systembus.moc"
