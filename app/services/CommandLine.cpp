@@ -265,7 +265,6 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
         err << tr("Ventaro is not running.") << '\n';
         return 1;
     }
-    qDBusRegisterMetaType<QList<int>>();
 
     QList<std::pair<QString, QVariantList>> calls;
     // Stopping first lets "--stop --mode manual" leave automatic mode without
@@ -319,6 +318,9 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     const QCoreApplication client(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
     const Translations translations(Bundle::ofRunningExecutable());
+    // Before the connections' thread starts: the type registered while that
+    // thread takes in a reply with it may come out invalid.
+    qDBusRegisterMetaType<QList<int>>();
     return main(QCoreApplication::arguments(), QDBusConnection::sessionBus(),
                 QDBusConnection::systemBus());
 }
