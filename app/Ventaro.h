@@ -44,7 +44,6 @@
 #include "MachineProfile.h"
 #include "Outlets.h"
 
-class QAction;
 class QAbstractButton;
 class QTabWidget;
 
@@ -73,18 +72,14 @@ class PowerEvents;
 class PowerSources;
 class PrivilegedRunner;
 class PrivilegedWriter;
-class QuitRestore;
 class Record;
 class RecordController;
 class Settings;
 class ServiceDeference;
-class SleepWake;
-class SmcConnection;
 class StatusItems;
 class TrayHosts;
 class SoftwareUpdates;
 class SystemService;
-class TemperatureBands;
 class TemperatureWarning;
 class Toolbar;
 class ViewSwitcher;
