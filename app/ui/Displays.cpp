@@ -14,6 +14,7 @@
 #include "Binder.h"
 #include "FanMonitor.h"
 #include "LayoutFence.h"
+#include "NumberAdditions.h"
 #include "Record.h"
 
 namespace ventaro {
@@ -148,6 +149,14 @@ QString Displays::temperatureText(double value, const RecordController& temperat
     const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
     return known ? temperatureText(value, unit)
                  : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+}
+
+QString Displays::sensorText(std::optional<double> celsius, const RecordController& temperatures)
+{
+    double value = celsius.value_or(0);
+    if (temperatures.selectionIndex() == 1)
+        value = static_cast<double>(celsius_fahrenheit(static_cast<float>(value)));
+    return temperatureText(std::round(value * 10) / 10, temperatures, celsius.has_value());
 }
 
 void Displays::bindSpeeds()
