@@ -92,8 +92,8 @@ void ControlCore::createSubsystems()
             m_automatic->activeAutomator();
     });
 
-    m_monitor = std::make_unique<FanMonitor>(*m_conn, profile, m_settings, m_needs.isHidden, this);
     m_sensorRanges = std::make_unique<SensorRanges>();
+    m_monitor = std::make_unique<FanMonitor>(*m_conn, profile, m_settings, m_needs.isHidden, this);
     connect(m_monitor.get(), &FanMonitor::readingsChanged, this,
             [ranges = m_sensorRanges.get()](const FanReadings& readings) {
                 ranges->record(readings.sensors);

@@ -162,8 +162,9 @@ private:
     std::unique_ptr<ManualControl> m_manual;
     std::unique_ptr<TemperatureBands> m_bands;
     std::unique_ptr<AutomaticControl> m_automatic;
-    std::unique_ptr<FanMonitor> m_monitor;
+    // Before the monitor, so that it outlasts the monitor's last announcement.
     std::unique_ptr<SensorRanges> m_sensorRanges;
+    std::unique_ptr<FanMonitor> m_monitor;
     std::unique_ptr<TemperatureWarning> m_warning;
     std::unique_ptr<HistoryRecorder> m_history;
     std::unique_ptr<SleepWake> m_sleepWake;

@@ -151,12 +151,19 @@ QString Displays::temperatureText(double value, const RecordController& temperat
                  : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
 }
 
-QString Displays::sensorText(std::optional<double> celsius, const RecordController& temperatures)
+QString Displays::sensorText(std::optional<double> celsius, const RecordController& temperatures,
+                             Tenths tenths)
 {
     double value = celsius.value_or(0);
     if (temperatures.selectionIndex() == 1)
         value = static_cast<double>(celsius_fahrenheit(static_cast<float>(value)));
-    return temperatureText(std::round(value * 10) / 10, temperatures, celsius.has_value());
+    value = std::round(value * 10) / 10;
+    if (!celsius || tenths == Tenths::WhenNotWhole)
+        return temperatureText(value, temperatures, celsius.has_value());
+    const Record* shown = temperatures.selection();
+    return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', 1),
+                                       shown ? shown->value(QStringLiteral("unit")).toString()
+                                             : QString());
 }
 
 void Displays::bindSpeeds()

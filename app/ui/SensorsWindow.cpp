@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 #include "ControlSensorChoice.h"
@@ -53,7 +56,6 @@ SensorsWindow::SensorsWindow(FanMonitor& monitor, const SensorRanges& ranges, Se
     m_view->sortByColumn(NameColumn, Qt::AscendingOrder);
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_view->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption);
@@ -62,7 +64,7 @@ SensorsWindow::SensorsWindow(FanMonitor& monitor, const SensorRanges& ranges, Se
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_view, 1);
-    resize(560, 520);
+    resize(560, 600);
 
     connect(&m_monitor, &FanMonitor::readingsChanged, this, &SensorsWindow::readingsChanged);
     connect(&temperatures, &RecordController::selectionChanged, this, [this] {
@@ -81,12 +83,34 @@ void SensorsWindow::showEvent(QShowEvent* event)
 {
     m_monitor.setAllSensorsWanted(true);
     refresh();
+    if (!m_widened) {
+        widenToColumns();
+        m_widened = true;
+    }
     QWidget::showEvent(event);
+}
+
+void SensorsWindow::widenToColumns()
+{
+    // Room for every column's widest text (the longest names are long), as
+    // far as the screen allows.
+    const QAbstractItemView* items = m_view;
+    int columns = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        columns +=
+            std::max(items->sizeHintForColumn(column), m_view->header()->sectionSizeHint(column));
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_view->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    int wanted = columns + chrome;
+    if (const QScreen* display = screen())
+        wanted = std::min(wanted, display->availableGeometry().width() * 9 / 10);
+    resize(std::max(width(), wanted), height());
 }
 
 void SensorsWindow::hideEvent(QHideEvent* event)
 {
-    // Minimising hides nothing here: the window counts as open until closed.
+    // Closed, or minimised: nothing shows the sensors until it is back.
     m_monitor.setAllSensorsWanted(false);
     QWidget::hideEvent(event);
 }
@@ -94,7 +118,7 @@ void SensorsWindow::hideEvent(QHideEvent* event)
 void SensorsWindow::readingsChanged(const FanReadings& readings)
 {
     m_last = readings;
-    if (isVisible())
+    if (isVisible() && !isMinimized())
         refresh();
 }
 
@@ -134,7 +158,7 @@ QList<QStandardItem*> SensorsWindow::rowFor(const QByteArray& key)
 void SensorsWindow::showRow(const QByteArray& key, const QList<QStandardItem*>& row)
 {
     const auto shown = [this](QStandardItem* item, std::optional<double> celsius) {
-        item->setText(Displays::sensorText(celsius, m_temperatures));
+        item->setText(Displays::sensorText(celsius, m_temperatures, Displays::Tenths::Always));
         item->setData(celsius.value_or(kUnknownOrder), kSortRole);
     };
     shown(row[ValueColumn], m_last.sensors.value(key));

@@ -54,6 +54,7 @@ private:
     void refresh();
     QList<QStandardItem*> rowFor(const QByteArray& key);
     void showRow(const QByteArray& key, const QList<QStandardItem*>& row);
+    void widenToColumns();
 
     FanMonitor& m_monitor;
     const SensorRanges& m_ranges;
@@ -67,6 +68,7 @@ private:
     // The last pass's sensors and the one followed; kept while the window is
     // closed too (a shared copy), so that it opens with them.
     FanReadings m_last;
+    bool m_widened = false;
 };
 
 } // namespace ventaro

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -16,6 +17,7 @@
 #include "Record.h"
 #include "SensorNames.h"
 #include "SensorsWindow.h"
+#include "StatusItems.h"
 
 namespace ventaro::test {
 namespace {
@@ -138,8 +140,8 @@ TEST_F(AppSensors, TheWindowListsThePresentSensorsWithTheFollowedOneMarked)
     }
     const int gpu = static_cast<int>(rowKeys(*window).indexOf("TG0D"));
     ASSERT_GE(gpu, 0);
-    EXPECT_EQ(model->item(gpu, SensorsWindow::ValueColumn)->text(), QStringLiteral("90 °C"));
-    EXPECT_EQ(model->item(gpu, SensorsWindow::HighestColumn)->text(), QStringLiteral("90 °C"));
+    EXPECT_EQ(model->item(gpu, SensorsWindow::ValueColumn)->text(), QStringLiteral("90.0 °C"));
+    EXPECT_EQ(model->item(gpu, SensorsWindow::HighestColumn)->text(), QStringLiteral("90.0 °C"));
     // By default automatic control follows the CPU's key.
     EXPECT_EQ(markedKey(*window), QByteArray("TCXC"));
 
@@ -202,7 +204,7 @@ TEST_F(AppSensors, TheFollowedSensorIsChosenInTheWindowOrThePreferences)
     EXPECT_EQ(followed->text(), QStringLiteral("GPU die (TG0D), 194 °F"));
     const int gpu = static_cast<int>(rowKeys(*window).indexOf("TG0D"));
     EXPECT_EQ(window->model()->item(gpu, SensorsWindow::ValueColumn)->text(),
-              QStringLiteral("194 °F"));
+              QStringLiteral("194.0 °F"));
 
     // A value the monitor does not follow shows as the CPU it follows then.
     for (const QString& refused : {QStringLiteral("bogus"), QStringLiteral("TZZZ")}) {
@@ -229,7 +231,15 @@ TEST_F(AppSensors, PassesReadEverySensorOnlyWhileTheWindowIsOpen)
     app->monitor()->readFanData();
     EXPECT_FALSE(last.allSensors);
 
-    app->openSensors();
+    // The status menu's entry runs the same command.
+    QAction* entry = nullptr;
+    for (QAction* item : app->statusItems()->menuItemMenu()->actions()) {
+        if (item->text() == QStringLiteral("Sensors…"))
+            entry = item;
+    }
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    EXPECT_TRUE(window->isVisible());
     app->monitor()->readFanData();
     EXPECT_TRUE(last.allSensors);
     window->hide();
