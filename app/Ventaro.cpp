@@ -42,6 +42,7 @@
 #include "PowerEvents.h"
 #include "Preferences.h"
 #include "Record.h"
+#include "SensorsWindow.h"
 #include "ServiceDeference.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -119,6 +120,7 @@ void Ventaro::connectActions()
         {m_ui.actionPreferences, &Ventaro::openPrefWindow},
         {m_ui.actionMonitor, &Ventaro::openMonitor},
         {m_ui.actionHistory, &Ventaro::openHistory},
+        {m_ui.actionSensors, &Ventaro::openSensors},
         {m_ui.actionAbout, &Ventaro::openAbout},
         {m_ui.actionManual, &Ventaro::selectManual},
         {m_ui.actionAutomatic, &Ventaro::selectAuto},
@@ -359,8 +361,9 @@ void Ventaro::createSubsystems()
             .unit = m_ui.unitPopUp,
             .batteryIdle = m_ui.prefBatteryIdleTemp,
             .batteryMax = m_ui.prefBatteryMaxTemp,
+            .controlSensor = m_ui.prefControlSensor,
         },
-        *m_binder, m_settings, m_core->temperatureController(), this);
+        *m_binder, m_settings, m_core->temperatureController(), *m_core->monitor(), this);
     m_authPanel = std::make_unique<AuthorizationPanel>(
         *m_core->authorization(),
         AuthorizationPanel::Widgets{m_ui.mainwindow, m_ui.authpanel, m_ui.authpanel_user,
@@ -386,6 +389,7 @@ void Ventaro::createSubsystems()
             .apply = m_ui.applybuttonauto,
             .target = m_ui.targetRpmF,
             .bandNote = m_ui.autoBandNote,
+            .followed = m_ui.autoFollowed,
             .sheet = {m_ui.worningpanel, m_ui.worningButtons.stop, m_ui.worningButtons.keep},
             .window = {m_ui.worningpanelbar, m_ui.worningbarButtons.stop,
                        m_ui.worningbarButtons.keep},
@@ -397,9 +401,16 @@ void Ventaro::createSubsystems()
         m_binder->bind(m_ui.noiseSwitch, m_core->autoModeRecord(), QStringLiteral("noise"));
     connect(m_core->monitor(), &FanMonitor::readingsChanged, m_displays.get(),
             &Displays::showReadings);
+    connect(m_core->monitor(), &FanMonitor::readingsChanged, m_automaticView.get(),
+            [this](const FanReadings& readings) {
+                m_automaticView->showFollowed(readings, *m_core->temperatureController());
+            });
     m_historyWindow = std::make_unique<HistoryWindow>(
         *m_core->historyRecorder(), m_settings, *m_core->automaticControl(),
         m_core->autoModeRecord(), m_core->temperatureController(), m_ui.mainwindow);
+    m_sensorsWindow =
+        std::make_unique<SensorsWindow>(*m_core->monitor(), *m_core->sensorRanges(), m_settings,
+                                        *m_core->temperatureController(), m_ui.mainwindow);
 }
 
 // The commands' enabling, the toolbar, and the status items as the settings
@@ -408,7 +419,8 @@ void Ventaro::createStatusItems()
 {
     m_actions = std::make_unique<Actions>(
         Actions::Commands{m_ui.actionManual, m_ui.actionAutomatic, m_ui.actionMonitor,
-                          m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit},
+                          m_ui.actionPreferences, m_ui.actionAbout, m_ui.actionQuit,
+                          m_ui.actionSensors},
         *m_core->automaticControl(), m_ui.mainwindow, m_ui.prefwindow, this);
     m_toolbar = std::make_unique<Toolbar>(
         m_ui.mainwindow, m_ui.StatusBar, *m_env.bundle, *m_actions, [this] { openPrefWindow(); },
@@ -510,6 +522,15 @@ void Ventaro::openHistory()
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
+}
+
+void Ventaro::openSensors()
+{
+    if (!m_sensorsWindow)
+        return;
+    m_sensorsWindow->show();
+    m_sensorsWindow->raise();
+    m_sensorsWindow->activateWindow();
 }
 
 void Ventaro::openAbout()

@@ -25,6 +25,7 @@
 //   SoftwareUpdates     update checks and what they find
 //   DonationReminder    the donation window
 //   HistoryWindow       the "History" window of the core's recorder
+//   SensorsWindow       the "Sensors" window: every sensor, and the one followed
 //
 // Everything runs on the main thread.
 #pragma once
@@ -76,6 +77,7 @@ class Record;
 class RecordController;
 class Settings;
 class ServiceDeference;
+class SensorsWindow;
 class StatusItems;
 class TrayHosts;
 class SoftwareUpdates;
@@ -149,6 +151,7 @@ public:
     void closePrefWindow();
     void tabViewDidSelectTabViewItem(QTabWidget* tabView, int index);
     void openHistory();
+    void openSensors();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // Makes `view` the main window's content.
@@ -222,6 +225,7 @@ public:
     DonationReminder* donationReminder() const { return m_reminder.get(); }
     HistoryRecorder* historyRecorder() const { return m_core->historyRecorder(); }
     HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
+    SensorsWindow* sensorsWindow() const { return m_sensorsWindow.get(); }
     // What the session-bus object reads and drives.
     DBusInterface::Subsystems busSubsystems();
 
@@ -274,6 +278,7 @@ private:
     std::unique_ptr<ManualView> m_manualView;
     std::unique_ptr<AutomaticView> m_automaticView;
     std::unique_ptr<HistoryWindow> m_historyWindow;
+    std::unique_ptr<SensorsWindow> m_sensorsWindow;
     std::unique_ptr<Actions> m_actions;
     std::unique_ptr<Toolbar> m_toolbar;
     std::unique_ptr<StatusItems> m_statusItems;

@@ -14,6 +14,7 @@
 #include "PrivilegedWriter.h"
 #include "QuitRestore.h"
 #include "Record.h"
+#include "SensorRanges.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "SleepWake.h"
@@ -91,7 +92,12 @@ void ControlCore::createSubsystems()
             m_automatic->activeAutomator();
     });
 
+    m_sensorRanges = std::make_unique<SensorRanges>();
     m_monitor = std::make_unique<FanMonitor>(*m_conn, profile, m_settings, m_needs.isHidden, this);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, this,
+            [ranges = m_sensorRanges.get()](const FanReadings& readings) {
+                ranges->record(readings.sensors);
+            });
     m_warning = std::make_unique<TemperatureWarning>(m_settings, m_needs.notifier, this);
     connect(m_monitor.get(), &FanMonitor::readingsChanged, m_warning.get(),
             &TemperatureWarning::passRead);

@@ -15,6 +15,7 @@
 //   TemperatureBands    the idle and maximum temperatures on AC and on battery
 //   AutomaticControl    the selected mode and the automatic controller
 //   FanMonitor          the 5-second reading pass
+//   SensorRanges        each sensor's lowest and highest reading since start
 //   TemperatureWarning  the warning notices
 //   HistoryRecorder     the last hour of passes
 //   SleepWake           stopping before the system sleeps, resuming after
@@ -52,6 +53,7 @@ class QuitRestore;
 class Record;
 class RecordController;
 class Settings;
+class SensorRanges;
 class SleepWake;
 class SmcConnection;
 class TemperatureBands;
@@ -132,6 +134,7 @@ public:
     TemperatureBands* temperatureBands() const { return m_bands.get(); }
     AutomaticControl* automaticControl() const { return m_automatic.get(); }
     FanMonitor* monitor() const { return m_monitor.get(); }
+    const SensorRanges* sensorRanges() const { return m_sensorRanges.get(); }
     TemperatureWarning* temperatureWarning() const { return m_warning.get(); }
     HistoryRecorder* historyRecorder() const { return m_history.get(); }
     SleepWake* sleepWake() const { return m_sleepWake.get(); }
@@ -159,6 +162,8 @@ private:
     std::unique_ptr<ManualControl> m_manual;
     std::unique_ptr<TemperatureBands> m_bands;
     std::unique_ptr<AutomaticControl> m_automatic;
+    // Before the monitor, so that it outlasts the monitor's last announcement.
+    std::unique_ptr<SensorRanges> m_sensorRanges;
     std::unique_ptr<FanMonitor> m_monitor;
     std::unique_ptr<TemperatureWarning> m_warning;
     std::unique_ptr<HistoryRecorder> m_history;

@@ -37,6 +37,7 @@ public:
         QAction* preferences = nullptr;
         QAction* about = nullptr;
         QAction* quit = nullptr;
+        QAction* sensors = nullptr;
     };
 
     Actions(const Commands& commands, const AutomaticControl& automatic, QMainWindow* mainWindow,
@@ -48,6 +49,7 @@ public:
     QAction* preferences() const { return m_commands.preferences; }
     QAction* about() const { return m_commands.about; }
     QAction* quit() const { return m_commands.quit; }
+    QAction* sensors() const { return m_commands.sensors; }
 
     // Whether `command` may be chosen now; a command without a rule always may.
     bool allows(const QAction* command) const;

@@ -10,7 +10,10 @@
 #include <utility>
 
 #include "AutomaticControl.h"
+#include "ControlSensorChoice.h"
 #include "Displays.h"
+#include "FanMonitor.h"
+#include "LayoutFence.h"
 #include "ViewSwitcher.h"
 #include "WindowActions.h"
 
@@ -41,6 +44,9 @@ AutomaticView::AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticCont
     connect(&m_automatic, &AutomaticControl::warningDismissed, this, &AutomaticView::closeWarning);
     connect(&m_automatic, &AutomaticControl::displayChanged, this, &AutomaticView::showBand);
     showBand();
+    // Its text changes with every pass, its size hardly ever.
+    if (m_widgets.followed)
+        LayoutFence::around(m_widgets.followed);
     // The wiring reads the buttons from this object: a copy of them held in the
     // form's own wiring would hold the form in turn, and neither would be freed.
     for (const Warning* warning : {&m_widgets.sheet, &m_widgets.window})
@@ -76,6 +82,16 @@ void AutomaticView::showBand()
     const QString text = m_automatic.display().bandNote;
     note->setText(text);
     note->setVisible(!text.isEmpty());
+}
+
+void AutomaticView::showFollowed(const FanReadings& readings, const RecordController& temperatures)
+{
+    QLabel* label = m_widgets.followed;
+    if (!label || readings.followedKey.isEmpty())
+        return;
+    label->setText(tr("%1, %2", "the sensor followed and its temperature")
+                       .arg(ControlSensorChoice::sensorTitle(readings.followedKey),
+                            Displays::sensorText(readings.followedCelsius, temperatures)));
 }
 
 void AutomaticView::showWarning()

@@ -22,7 +22,9 @@ class QWidget;
 namespace ventaro {
 
 class AutomaticControl;
+class RecordController;
 class ViewSwitcher;
+struct FanReadings;
 
 class AutomaticView : public QObject
 {
@@ -48,6 +50,8 @@ public:
         QLabel* target = nullptr;
         // May be absent: the band in use, when it is not the AC one.
         QLabel* bandNote = nullptr;
+        // May be absent: the sensor automatic control follows and its reading.
+        QLabel* followed = nullptr;
         // The warning as a sheet of the main window, and as a window of its own.
         Warning sheet;
         Warning window;
@@ -57,6 +61,10 @@ public:
     // activeAutomator(), or a call of whatever else controls the fans.
     AutomaticView(Widgets widgets, ViewSwitcher& views, AutomaticControl& automatic,
                   std::function<void()> startStop, QObject* parent = nullptr);
+
+    // Shows which sensor a pass followed and its reading, in the unit of the
+    // selected record of `temperatures`.
+    void showFollowed(const ventaro::FanReadings& readings, const RecordController& temperatures);
 
 private:
     void showMode(ventaro::Mode mode);

@@ -14,6 +14,7 @@
 #include "Binder.h"
 #include "FanMonitor.h"
 #include "LayoutFence.h"
+#include "NumberAdditions.h"
 #include "Record.h"
 
 namespace ventaro {
@@ -148,6 +149,21 @@ QString Displays::temperatureText(double value, const RecordController& temperat
     const QString unit = shown ? shown->value(QStringLiteral("unit")).toString() : QString();
     return known ? temperatureText(value, unit)
                  : tr("— %1", "a temperature the SMC did not give; %1 is the unit").arg(unit);
+}
+
+QString Displays::sensorText(std::optional<double> celsius, const RecordController& temperatures,
+                             Tenths tenths)
+{
+    double value = celsius.value_or(0);
+    if (temperatures.selectionIndex() == 1)
+        value = static_cast<double>(celsius_fahrenheit(static_cast<float>(value)));
+    value = std::round(value * 10) / 10;
+    if (!celsius || tenths == Tenths::WhenNotWhole)
+        return temperatureText(value, temperatures, celsius.has_value());
+    const Record* shown = temperatures.selection();
+    return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', 1),
+                                       shown ? shown->value(QStringLiteral("unit")).toString()
+                                             : QString());
 }
 
 void Displays::bindSpeeds()

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "FanMonitor.h"
@@ -62,6 +63,13 @@ public:
     // `value` in the unit of the selected record of `temperatures`, or "— °C"
     // for a temperature the SMC did not give.
     static QString temperatureText(double value, const RecordController& temperatures, bool known);
+    // A sensor's reading (degrees Celsius, nothing when unknown) in the unit of
+    // the selected record of `temperatures`, to a tenth of a degree: always
+    // with its tenth in `Tenths::Always` (for columns of readings), otherwise
+    // whole degrees as such.
+    enum class Tenths { WhenNotWhole, Always };
+    static QString sensorText(std::optional<double> celsius, const RecordController& temperatures,
+                              Tenths tenths = Tenths::WhenNotWhole);
     // The readings' CPU temperature in the unit of the selected record of
     // `temperatures` (the Celsius record first, the Fahrenheit one second).
     static double temperatureIn(const ventaro::FanReadings& readings,

@@ -188,12 +188,14 @@ bool Interface::load()
     o.targetRpmF = outlet<QLabel>(main, "targetRpmF");
     o.noiseSwitch = main->findChild<QWidget*>(QStringLiteral("noiseSwitch"));
     o.autoBandNote = main->findChild<QLabel*>(QStringLiteral("autoBandNote"));
+    o.autoFollowed = main->findChild<QLabel*>(QStringLiteral("autoFollowed"));
     o.levelIndicator = outlet<QProgressBar>(main, "levelIndicator");
     o.actionManual = outlet<QAction>(main, "actionManual");
     o.actionAutomatic = outlet<QAction>(main, "actionAutomatic");
     o.actionMonitor = outlet<QAction>(main, "actionMonitor");
     o.actionPreferences = outlet<QAction>(main, "actionPreferences");
     o.actionHistory = outlet<QAction>(main, "actionHistory");
+    o.actionSensors = outlet<QAction>(main, "actionSensors");
     o.actionAbout = outlet<QAction>(main, "actionAbout");
     o.actionQuit = outlet<QAction>(main, "actionQuit");
     o.actionHomepage = outlet<QAction>(main, "actionHomepage");
@@ -236,6 +238,7 @@ bool Interface::deferForms()
     o.prefNotific = optionalChild<QCheckBox>(o.prefwindow, "prefNotific");
     o.prefNotifictemp = optionalChild<QSpinBox>(o.prefwindow, "prefNotifictemp");
     o.unitPopUp = optionalChild<QComboBox>(o.prefwindow, "unitPopUp");
+    o.prefControlSensor = optionalChild<QComboBox>(o.prefwindow, "prefControlSensor");
     o.prefBatteryIdleTemp = optionalChild<QSpinBox>(o.prefwindow, "prefBatteryIdleTemp");
     o.prefBatteryMaxTemp = optionalChild<QSpinBox>(o.prefwindow, "prefBatteryMaxTemp");
 

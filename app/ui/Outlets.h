@@ -42,6 +42,7 @@ struct Outlets
     QAction* actionMonitor = nullptr;
     QAction* actionPreferences = nullptr;
     QAction* actionHistory = nullptr;
+    QAction* actionSensors = nullptr;
     QAction* actionAbout = nullptr;
     QAction* actionQuit = nullptr;
     QAction* actionHomepage = nullptr;
@@ -76,6 +77,7 @@ struct Outlets
     QLabel* targetRpmF = nullptr;
     QWidget* noiseSwitch = nullptr; // may be absent
     QLabel* autoBandNote = nullptr; // may be absent: the band in use, when not the AC one
+    QLabel* autoFollowed = nullptr; // may be absent: the sensor followed and its reading
     Deferred<QDialog> worningpanel;
     Deferred<QDialog> worningpanelbar;
     // Each warning's buttons: stop the controller, or keep it running.
@@ -102,6 +104,8 @@ struct Outlets
     Deferred<QCheckBox> prefNotific;
     Deferred<QSpinBox> prefNotifictemp;
     Deferred<QComboBox> unitPopUp;
+    // The sensor automatic control follows.
+    Deferred<QComboBox> prefControlSensor;
     // The band automatic control uses on battery power (0: not set).
     Deferred<QSpinBox> prefBatteryIdleTemp;
     Deferred<QSpinBox> prefBatteryMaxTemp;

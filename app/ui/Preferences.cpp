@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Binder.h"
+#include "ControlSensorChoice.h"
 #include "Record.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -16,7 +17,7 @@
 namespace ventaro {
 
 Preferences::Preferences(Widgets widgets, Binder& binder, Settings& settings,
-                         RecordController* temperatures, QObject* parent)
+                         RecordController* temperatures, FanMonitor& monitor, QObject* parent)
     : QObject(parent), m_widgets(std::move(widgets)), m_settings(settings),
       m_temperatures(temperatures)
 {
@@ -25,6 +26,10 @@ Preferences::Preferences(Widgets widgets, Binder& binder, Settings& settings,
     m_widgets.preferences.whenLoaded(this, [this](QDialog*) {
         bindOptionalTemperature(m_widgets.batteryIdle, key::batteryIdleTemperature);
         bindOptionalTemperature(m_widgets.batteryMax, key::batteryMaxTemperature);
+    });
+    m_widgets.preferences.whenLoaded(this, [this, &monitor](QDialog*) {
+        if (QComboBox* sensor = m_widgets.controlSensor)
+            new ControlSensorChoice(sensor, m_settings, monitor, this);
     });
 }
 

@@ -16,6 +16,7 @@ class QSpinBox;
 namespace ventaro {
 
 class Binder;
+class FanMonitor;
 class RecordController;
 class Settings;
 
@@ -39,10 +40,13 @@ public:
         // The band on battery power; absent from an older form.
         Deferred<QSpinBox> batteryIdle;
         Deferred<QSpinBox> batteryMax;
+        // The sensor automatic control follows; absent from an older form.
+        Deferred<QComboBox> controlSensor;
     };
 
+    // `monitor` knows the sensors present and the one followed.
     Preferences(Widgets widgets, Binder& binder, Settings& settings, RecordController* temperatures,
-                QObject* parent = nullptr);
+                FanMonitor& monitor, QObject* parent = nullptr);
 
 private:
     void bindSettings(Binder& binder);

@@ -81,6 +81,7 @@ void StatusItems::buildMenus()
         m_menuItemMenu->addAction(tr("Show Mode"), this, &StatusItems::toggleModeStatusItem);
     m_menuItemMenu->addSeparator();
     addEntry(m_menuItemMenu, m_actions.monitor(), tr("Show Ventaro"));
+    addEntry(m_menuItemMenu, m_actions.sensors(), tr("Sensors…"));
     addEntry(m_menuItemMenu, m_actions.preferences(), tr("Preferences…"));
     addEntry(m_menuItemMenu, m_actions.about(), tr("About Ventaro"));
     m_menuItemMenu->addSeparator();

@@ -79,6 +79,7 @@ void AppFixture::TearDown()
     stop();
     m_settings.reset();
     smc::setBackendFactoryOverride({});
+    smc::selectService({});
 }
 
 QString AppFixture::settingsPath() const
@@ -97,7 +98,12 @@ void AppFixture::start(const QString& model, const QVariantMap& stored)
         ASSERT_TRUE(seed.synchronize());
     }
     m_settings = std::make_unique<Settings>(settingsPath());
-    installFakeSmc(smc);
+    if (smcService.isEmpty()) {
+        installFakeSmc(smc);
+    } else {
+        smc::setBackendFactoryOverride({});
+        smc::selectService(smcService.toStdString());
+    }
     app = std::make_unique<Ventaro>(Ventaro::Environment{
         m_settings.get(), &bundle, &notifier, &dialogs, &runner, &keychain, &powerEvents,
         &powerSources, m_dir.filePath(QStringLiteral("Machines.plist")), [model] { return model; },

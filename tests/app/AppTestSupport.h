@@ -135,6 +135,9 @@ protected:
     QString settingsPath() const;
 
     std::shared_ptr<FakeSmcState> smc = std::make_shared<FakeSmcState>();
+    // The SMC as VENTARO_SMC names one ("emulator:SOCKET"), in place of `smc`;
+    // empty: `smc`.
+    QString smcService;
     RecordingNotifier notifier;
     PresetDialogs dialogs;
     RecordingRunner runner;
