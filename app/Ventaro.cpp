@@ -399,7 +399,7 @@ void Ventaro::createSubsystems()
             &Displays::showReadings);
     m_historyWindow = std::make_unique<HistoryWindow>(
         *m_core->historyRecorder(), m_settings, *m_core->automaticControl(),
-        m_core->autoModeRecord(), m_core->temperatureController(), m_ui.mainwindow);
+        *m_core->temperatureBands(), m_core->temperatureController(), m_ui.mainwindow);
 }
 
 // The commands' enabling, the toolbar, and the status items as the settings
@@ -495,7 +495,9 @@ DBusInterface::Subsystems Ventaro::busSubsystems()
             m_core->authorization(),
             m_core->automaticControl(),
             m_core->manualControl(),
-            [this] { openMonitor(); }};
+            [this] { openMonitor(); },
+            nullptr,
+            &m_settings};
 }
 
 void Ventaro::openMonitor()
