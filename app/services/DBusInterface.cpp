@@ -47,11 +47,9 @@ DBusInterface::DBusInterface(Subsystems subsystems, QObject* parent)
     if (FanMonitor* monitor = m_core.monitor) {
         connect(monitor, &FanMonitor::readingsChanged, this, &DBusInterface::passRead);
         // The names change only as sensors first read sanely: kept, not made at each pass.
-        connect(monitor, &FanMonitor::presentSensorsChanged, this, [this] {
-            m_sensorNames.clear();
-            for (const QByteArray& key : m_core.monitor->presentSensors())
-                m_sensorNames.insert(QString::fromLatin1(key), sensorName(key));
-        });
+        connect(monitor, &FanMonitor::presentSensorsChanged, this,
+                &DBusInterface::namePresentSensors);
+        namePresentSensors();
     }
     if (Authorization* authorization = m_core.authorization)
         connect(authorization, &Authorization::passwordRequested, this, [this] {
@@ -105,6 +103,13 @@ int DBusInterface::LastTarget() const
 {
     const AutomaticControl* automatic = m_core.automatic;
     return automatic ? automatic->lastTarget().value_or(-1) : -1;
+}
+
+void DBusInterface::namePresentSensors()
+{
+    m_sensorNames.clear();
+    for (const QByteArray& key : m_core.monitor->presentSensors())
+        m_sensorNames.insert(QString::fromLatin1(key), sensorName(key));
 }
 
 QMap<QString, double> DBusInterface::Temperatures()

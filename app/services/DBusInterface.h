@@ -148,6 +148,7 @@ private:
     };
 
     void passRead(const ventaro::FanReadings& readings);
+    void namePresentSensors();
     // Runs `change` for this call once the callers' authority allows it; it
     // must answer through the Answer it receives.
     void whenAuthorized(std::function<void(const Answer&)> change);
