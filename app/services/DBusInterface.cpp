@@ -114,9 +114,10 @@ void DBusInterface::namePresentSensors()
 
 QMap<QString, double> DBusInterface::Temperatures()
 {
-    // passRead() takes the values of the pass this may run.
+    // passRead() takes the values of the pass this may run; made after the
+    // monitor's first passes, this object may have seen none that read them all.
     if (m_core.monitor)
-        m_core.monitor->requestAllSensors();
+        m_core.monitor->requestAllSensors(!m_sawAllSensors);
     return m_temperatures;
 }
 
@@ -133,7 +134,7 @@ QString DBusInterface::ControlSensor() const
 
 QString DBusInterface::FollowedSensor() const
 {
-    return m_followed;
+    return m_core.automatic ? QString::fromLatin1(m_core.automatic->followedSensor()) : QString();
 }
 
 void DBusInterface::passRead(const FanReadings& readings)
@@ -144,13 +145,13 @@ void DBusInterface::passRead(const FanReadings& readings)
     m_celsius =
         readings.temperatureRead ? readings.celsius : std::numeric_limits<double>::quiet_NaN();
     if (readings.allSensors) {
+        m_sawAllSensors = true;
         m_temperatures.clear();
         for (auto sensor = readings.sensors.cbegin(); sensor != readings.sensors.cend(); ++sensor)
             m_temperatures.insert(
                 QString::fromLatin1(sensor.key()),
                 sensor.value().value_or(std::numeric_limits<double>::quiet_NaN()));
     }
-    m_followed = QString::fromLatin1(readings.followedKey);
     if (!m_bus.isConnected())
         return;
     // Only what changed since the last announcement: a fan at rest reads the
@@ -163,7 +164,7 @@ void DBusInterface::passRead(const FanReadings& readings)
         {QStringLiteral("LastTarget"), LastTarget()},
         {QStringLiteral("SensorNames"), QVariant::fromValue(m_sensorNames)},
         {QStringLiteral("ControlSensor"), ControlSensor()},
-        {QStringLiteral("FollowedSensor"), m_followed},
+        {QStringLiteral("FollowedSensor"), FollowedSensor()},
     };
     QVariantMap changed;
     for (auto value = now.cbegin(); value != now.cend(); ++value) {

@@ -164,10 +164,10 @@ private:
     int m_unanswered = 0;
     QList<int> m_speeds;
     double m_celsius;
-    // Of the last pass that read every sensor.
+    // Of the last pass that read every sensor, once one did.
     QMap<QString, double> m_temperatures;
+    bool m_sawAllSensors = false;
     QMap<QString, QString> m_sensorNames;
-    QString m_followed;
     // The values of the last PropertiesChanged (empty before the first).
     QVariantMap m_announced;
 };

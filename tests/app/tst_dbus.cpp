@@ -340,6 +340,13 @@ TEST_F(AppDBusSensors, TemperaturesAreFreshWithTheUnknownMarkedAndTheAbsentLeftO
         namesAnnounced = namesAnnounced || announced.contains(QStringLiteral("SensorNames"));
     }
     EXPECT_TRUE(namesAnnounced);
+
+    // An object made after the passes that read every sensor has them too.
+    object.reset();
+    object = std::make_unique<DBusInterface>(app->busSubsystems());
+    ASSERT_TRUE(object->exportOn(QDBusConnection::sessionBus()));
+    EXPECT_EQ(temperatures().keys(), fresh.keys());
+    EXPECT_EQ(property(QStringLiteral("FollowedSensor")).toString(), QStringLiteral("TC0D"));
 }
 
 TEST_F(AppDBusSensors, TheSensorFollowedIsCheckedLikeTheSettingAndFollowedAtTheNextPass)
