@@ -548,6 +548,9 @@ TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
 
 TEST_F(AppDBusSensors, CommandLinePrintsEverySensorAndMarksTheFollowedOne)
 {
+    // A client's option: the program starts no window for it.
+    EXPECT_TRUE(
+        CommandLine::isClientInvocation({QStringLiteral("ventaro"), QStringLiteral("--sensors")}));
     startExported({{QStringLiteral("ControlSensor"), QStringLiteral("hottest")}});
     smc->keys["TB0T"] = temperature(0x80, 0); // no longer a temperature
     app->monitor()->readFanData();
