@@ -407,7 +407,7 @@ void Ventaro::createSubsystems()
             });
     m_historyWindow = std::make_unique<HistoryWindow>(
         *m_core->historyRecorder(), m_settings, *m_core->automaticControl(),
-        m_core->autoModeRecord(), m_core->temperatureController(), m_ui.mainwindow);
+        *m_core->temperatureBands(), m_core->temperatureController(), m_ui.mainwindow);
     m_sensorsWindow =
         std::make_unique<SensorsWindow>(*m_core->monitor(), *m_core->sensorRanges(), m_settings,
                                         *m_core->temperatureController(), m_ui.mainwindow);
@@ -507,7 +507,9 @@ DBusInterface::Subsystems Ventaro::busSubsystems()
             m_core->authorization(),
             m_core->automaticControl(),
             m_core->manualControl(),
-            [this] { openMonitor(); }};
+            [this] { openMonitor(); },
+            nullptr,
+            &m_settings};
 }
 
 void Ventaro::openMonitor()

@@ -31,6 +31,13 @@ struct HistorySample
     // last written for the first fan.
     std::optional<int> targetRpm;
     std::optional<int> minimumRpm;
+    // The sensor automatic control follows, while it is another than the CPU's
+    // ("TG0D", say), and its temperature; both empty while it follows the CPU,
+    // and the temperature alone while its reading is unknown.
+    std::array<char, 4> followedKey{};
+    std::optional<float> followedCelsius;
+
+    bool followsAnotherSensor() const { return followedKey[0] != 0; }
 };
 
 class History

@@ -67,6 +67,7 @@ struct HistoryView::Colors
     QColor text;
     QColor grid;
     QColor temperature;
+    QColor followed;
     std::array<QColor, HistorySample::kMaxFans> fans;
     QColor warning;
     QColor band;
@@ -85,12 +86,14 @@ HistoryView::Colors HistoryView::colors() const
     // Hues that keep their contrast on either background.
     if (isDark(pal)) {
         c.temperature = QColor(0xff, 0x8a, 0x4c);
+        c.followed = QColor(0xff, 0xd4, 0x3b);
         c.fans = {QColor(0x4d, 0xab, 0xf7), QColor(0x38, 0xd9, 0xa9), QColor(0xb1, 0x97, 0xfc),
                   QColor(0xf7, 0x83, 0xac)};
         c.warning = QColor(0xff, 0x6b, 0x6b);
         c.band = QColor(0x69, 0xdb, 0x7c, 48);
     } else {
         c.temperature = QColor(0xd9, 0x48, 0x0f);
+        c.followed = QColor(0xa6, 0x75, 0x00);
         c.fans = {QColor(0x1c, 0x7e, 0xd6), QColor(0x0c, 0xa6, 0x78), QColor(0x70, 0x48, 0xe8),
                   QColor(0xd6, 0x33, 0x6c)};
         c.warning = QColor(0xe0, 0x31, 0x31);
@@ -105,6 +108,11 @@ HistoryView::Colors HistoryView::colors() const
 QColor HistoryView::temperatureColor() const
 {
     return colors().temperature;
+}
+
+QColor HistoryView::followedColor() const
+{
+    return colors().followed;
 }
 
 QColor HistoryView::fanColor(int fan) const
@@ -144,6 +152,28 @@ void HistoryView::setAutomaticBand(std::optional<std::pair<double, double>> cels
         std::swap(celsius->first, celsius->second);
     m_bandCelsius = celsius;
     update();
+}
+
+void HistoryView::setSensorNamer(SensorNamer namer)
+{
+    m_sensorNamer = std::move(namer);
+    update();
+}
+
+QString HistoryView::sensorName(const HistorySample& sample) const
+{
+    const QByteArray key(sample.followedKey.data(),
+                         static_cast<qsizetype>(sample.followedKey.size()));
+    return m_sensorNamer ? m_sensorNamer(key) : QString::fromLatin1(key);
+}
+
+QString HistoryView::followedName(const Scale& s) const
+{
+    for (std::size_t i = m_history->size(); i > m_history->firstAtOrAfter(s.startMsecs); --i) {
+        if (m_history->at(i - 1).followsAnotherSensor())
+            return sensorName(m_history->at(i - 1));
+    }
+    return {};
 }
 
 void HistoryView::setMaxGapMsecs(std::int64_t msecs)
@@ -236,6 +266,8 @@ HistoryView::Scale HistoryView::scale() const
             const HistorySample& sample = m_history->at(i);
             if (sample.cpuCelsius)
                 addTemperature(double(*sample.cpuCelsius));
+            if (sample.followedCelsius)
+                addTemperature(double(*sample.followedCelsius));
             for (int f = 0; f < fans; ++f)
                 addRpm(sample.fanRpm[std::size_t(f)]);
             addRpm(sample.targetRpm);
@@ -301,6 +333,15 @@ QString HistoryView::describe(const HistorySample& sample) const
         << (sample.cpuCelsius
                 ? tr("CPU: %1 %2").arg(toUnit(double(*sample.cpuCelsius)), 0, 'f', 1).arg(unitText)
                 : tr("CPU: unknown"));
+    if (sample.followsAnotherSensor()) {
+        const QString name = sensorName(sample);
+        lines << (sample.followedCelsius
+                      ? tr("%1: %2 %3")
+                            .arg(name)
+                            .arg(toUnit(double(*sample.followedCelsius)), 0, 'f', 1)
+                            .arg(unitText)
+                      : tr("%1: unknown").arg(name));
+    }
     const int fans = std::min<int>(sample.fanCount, int(HistorySample::kMaxFans));
     for (int f = 0; f < fans; ++f) {
         const auto rpm = sample.fanRpm[std::size_t(f)];
@@ -360,8 +401,11 @@ void HistoryView::drawFrame(QPainter& painter, const Scale& s, const Colors& c) 
 
     // Plot titles sit above each plot's left edge.
     painter.setPen(c.text);
+    // With a second sensor's line the plot is no longer the CPU's alone.
+    const bool followed = m_history && !followedName(s).isEmpty();
     painter.drawText(QPointF(s.temperaturePlot.left(), s.temperaturePlot.top() - 4),
-                     tr("CPU temperature (%1)").arg(unitText));
+                     followed ? tr("Temperatures (%1)").arg(unitText)
+                              : tr("CPU temperature (%1)").arg(unitText));
     painter.drawText(QPointF(s.fanPlot.left(), s.fanPlot.top() - 4), tr("Fan speed (rpm)"));
 
     // Time ticks on whole minutes; the labels read as the clock did.
@@ -464,6 +508,15 @@ void HistoryView::drawSeries(QPainter& painter, const Scale& s, const Colors& c)
             [f](const HistorySample& x) { return x.fanRpm[std::size_t(f)]; });
     }
     painter.setClipRect(s.temperaturePlot);
+    // Beneath the CPU's line, which stays the main one.
+    drawBrokenLine(painter, *m_history, from, m_maxGapMsecs,
+                   QPen(c.followed, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
+                   [&](const HistorySample& sample) -> std::optional<QPointF> {
+                       if (!sample.followsAnotherSensor() || !sample.followedCelsius)
+                           return std::nullopt;
+                       return QPointF(s.xForTime(sample.msecsSinceEpoch),
+                                      s.yForTemperature(toUnit(double(*sample.followedCelsius))));
+                   });
     drawBrokenLine(painter, *m_history, from, m_maxGapMsecs,
                    QPen(c.temperature, kSeriesWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
                    [&](const HistorySample& sample) -> std::optional<QPointF> {
@@ -509,6 +562,10 @@ void HistoryView::drawLegend(QPainter& painter, const Scale& s, const Colors& c)
     legend(s.fanPlot, fans);
 
     QList<std::pair<QPen, QString>> guides;
+    if (const QString followed = followedName(s); !followed.isEmpty()) {
+        guides.append({QPen(c.temperature, kSeriesWidth), tr("CPU")});
+        guides.append({QPen(c.followed, kSeriesWidth), followed});
+    }
     if (m_bandCelsius)
         guides.append(
             {QPen(QColor(c.band.red(), c.band.green(), c.band.blue()), 6), tr("Automatic")});
@@ -537,6 +594,8 @@ void HistoryView::drawHover(QPainter& painter, const Scale& s, const Colors& c) 
     };
     if (sample.cpuCelsius)
         mark(c.temperature, s.yForTemperature(toUnit(double(*sample.cpuCelsius))));
+    if (sample.followsAnotherSensor() && sample.followedCelsius)
+        mark(c.followed, s.yForTemperature(toUnit(double(*sample.followedCelsius))));
     for (int f = 0; f < fanCount(); ++f) {
         if (const auto rpm = sample.fanRpm[std::size_t(f)])
             mark(c.fans[std::size_t(f)], s.yForRpm(*rpm));

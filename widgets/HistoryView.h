@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The history graph: the CPU temperature above, the fans' speeds below, on
-// one time axis that ends at the latest sample.
+// The history graph: the CPU temperature above (and, while automatic control
+// follows another sensor, that sensor's too), the fans' speeds below, on one
+// time axis that ends at the latest sample.
 //
 // The view reads a History it does not own and never polls it: the owner calls
 // sampleAdded() after each append, and the view repaints only while it is
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -52,6 +54,11 @@ public:
     void setAutomaticBand(std::optional<std::pair<double, double>> celsius);
     std::optional<std::pair<double, double>> automaticBand() const { return m_bandCelsius; }
 
+    // Names a sensor by its key ("GPU diode" for "TG0D"); by default the key
+    // itself names it.
+    using SensorNamer = std::function<QString(const QByteArray& key)>;
+    void setSensorNamer(SensorNamer namer);
+
     // Consecutive samples further apart than this are not joined.
     void setMaxGapMsecs(std::int64_t msecs);
     std::int64_t maxGapMsecs() const { return m_maxGapMsecs; }
@@ -81,6 +88,7 @@ public:
     // The series' colours for the current palette (light or dark), for labels
     // elsewhere that name a series.
     QColor temperatureColor() const;
+    QColor followedColor() const;
     QColor fanColor(int fan) const;
 
     // The sample under the pointer, as an index into the history.
@@ -116,12 +124,17 @@ private:
     void drawLegend(QPainter& painter, const Scale& s, const Colors& c) const;
     void drawHover(QPainter& painter, const Scale& s, const Colors& c) const;
     std::size_t firstDrawnIndex(const Scale& s) const;
+    // The followed sensor's name, the latest in the time shown that is not the
+    // CPU; empty when there is none.
+    QString followedName(const Scale& s) const;
+    QString sensorName(const HistorySample& sample) const;
     int fanCount() const;
 
     const History* m_history = nullptr;
     Unit m_unit = Unit::Celsius;
     std::optional<double> m_warningCelsius;
     std::optional<std::pair<double, double>> m_bandCelsius;
+    SensorNamer m_sensorNamer;
     std::int64_t m_maxGapMsecs = kDefaultMaxGapMsecs;
     bool m_wholeHour = false;
     std::optional<double> m_hoverX;

@@ -103,8 +103,9 @@ void ControlCore::createSubsystems()
             &TemperatureWarning::passRead);
     connect(m_monitor.get(), &FanMonitor::readingsChanged, m_automatic.get(),
             &AutomaticControl::readingsChanged);
-    m_history = std::make_unique<HistoryRecorder>(profile.numFans, m_automatic.get(),
-                                                  HistoryRecorder::Clock{}, this);
+    m_history =
+        std::make_unique<HistoryRecorder>(profile.numFans, profile.temperatureKey.toLatin1(),
+                                          m_automatic.get(), HistoryRecorder::Clock{}, this);
     connect(m_monitor.get(), &FanMonitor::readingsChanged, m_history.get(),
             &HistoryRecorder::record);
     if (m_needs.powerEvents)

@@ -90,12 +90,12 @@ void FanMonitor::setAllSensorsWanted(bool wanted)
     m_allSensorsWanted = wanted;
 }
 
-bool FanMonitor::requestAllSensors()
+bool FanMonitor::requestAllSensors(bool passAnyway)
 {
     m_allSensorsRequested.setRemainingTime(kAllSensorsRequestMs);
     if (!isRunning())
         return false;
-    if (!m_lastPassReadAll)
+    if (!m_lastPassReadAll || passAnyway)
         pass();
     return true;
 }

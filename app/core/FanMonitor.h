@@ -91,8 +91,9 @@ public:
     // passes of the next kAllSensorsRequestMs read them all. When the last pass
     // did not, one runs now, so that readingsChanged() has brought every sensor
     // by the time this returns. False while the monitor is stopped (the machine
-    // sleeps): nothing fresh can be had.
-    bool requestAllSensors();
+    // sleeps): nothing fresh can be had. With `passAnyway` the pass runs even
+    // when the last one read them all, for a reader that came after it.
+    bool requestAllSensors(bool passAnyway = false);
     static constexpr int kAllSensorsRequestMs = 60000;
 
     // Every temperature key the SMC has, sorted, found at the first pass.

@@ -206,7 +206,8 @@ int run(const QString& settingsPath)
                           core.automaticControl(),
                           core.manualControl(),
                           {},
-                          callers.get()});
+                          callers.get(),
+                          &settings});
     if (ownsName)
         object.exportOn(bus);
     qCInfo(lcStartup).noquote() << "controlling the fans of" << model << "without a window, as"

@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -32,10 +33,11 @@ constexpr int kCallTimeoutMs = 5000;
 // A speed may wait for the user to type the administrator password.
 constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 
-const QStringList kClientOptions{
-    QStringLiteral("status"), QStringLiteral("mode"),      QStringLiteral("start"),
-    QStringLiteral("stop"),   QStringLiteral("set-speed"), QStringLiteral("help"),
-    QStringLiteral("h"),      QStringLiteral("?"),         QStringLiteral("version")};
+const QStringList kClientOptions{QStringLiteral("status"), QStringLiteral("sensors"),
+                                 QStringLiteral("mode"),   QStringLiteral("start"),
+                                 QStringLiteral("stop"),   QStringLiteral("set-speed"),
+                                 QStringLiteral("help"),   QStringLiteral("h"),
+                                 QStringLiteral("?"),      QStringLiteral("version")};
 
 void describe(QCommandLineParser& parser)
 {
@@ -49,6 +51,9 @@ void describe(QCommandLineParser& parser)
     parser.addOptions({
         {QStringLiteral("status"),
          CommandLine::tr("Prints the readings and the mode of the running Ventaro.")},
+        {QStringLiteral("sensors"),
+         CommandLine::tr("Prints every temperature sensor's reading and marks the one "
+                         "automatic control follows.")},
         {QStringLiteral("mode"), CommandLine::tr("Selects automatic or manual mode."),
          QStringLiteral("auto|manual")},
         {QStringLiteral("start"),
@@ -125,6 +130,58 @@ void printStatus(const QVariantMap& values, QTextStream& out)
         out << CommandLine::tr("Target: %1")
                    .arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
             << '\n';
+}
+
+QString celsiusText(double celsius)
+{
+    return std::isnan(celsius) ? CommandLine::tr("unknown")
+                               : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1);
+}
+
+// A map property of GetAll's answer, as it comes over the bus or, from this
+// process's own object, as it is.
+template <class Map> std::optional<Map> mapProperty(const QVariantMap& values, const QString& name)
+{
+    const QVariant value = values.value(name);
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<Map>(value.value<QDBusArgument>());
+    if (value.canConvert<Map>())
+        return value.value<Map>();
+    return std::nullopt;
+}
+
+// One line per sensor, by key: its name, its reading and, for the one
+// automatic control follows, a mark.
+bool printSensors(const QVariantMap& values, QTextStream& out, QTextStream& err)
+{
+    const auto temperatures =
+        mapProperty<QMap<QString, double>>(values, QStringLiteral("Temperatures"));
+    if (!temperatures) {
+        err << CommandLine::tr("The running Ventaro does not tell its sensors: it is older than "
+                               "this command.")
+            << '\n';
+        return false;
+    }
+    if (temperatures->isEmpty()) {
+        out << CommandLine::tr("No temperature sensor has been read yet.") << '\n';
+        return true;
+    }
+    const auto names = mapProperty<QMap<QString, QString>>(values, QStringLiteral("SensorNames"))
+                           .value_or(QMap<QString, QString>{});
+    const QString followed = values.value(QStringLiteral("FollowedSensor")).toString();
+    qsizetype nameWidth = 0;
+    for (auto it = temperatures->cbegin(); it != temperatures->cend(); ++it)
+        nameWidth = std::max(nameWidth, names.value(it.key(), it.key()).size());
+    for (auto it = temperatures->cbegin(); it != temperatures->cend(); ++it) {
+        const QString gap = QStringLiteral("  ");
+        QString line = it.key().leftJustified(4) + gap +
+                       names.value(it.key(), it.key()).leftJustified(nameWidth) + gap +
+                       celsiusText(it.value()).rightJustified(9);
+        if (it.key() == followed)
+            line += QStringLiteral("  ") + CommandLine::tr("(followed by automatic control)");
+        out << line << '\n';
+    }
+    return true;
 }
 
 // Tells the user, once, that the window asks for the password.
@@ -215,6 +272,7 @@ bool CommandLine::parse(const QStringList& arguments)
     m_help = parser.isSet(QStringLiteral("help"));
     m_version = parser.isSet(QStringLiteral("version"));
     m_status = parser.isSet(QStringLiteral("status"));
+    m_sensors = parser.isSet(QStringLiteral("sensors"));
     m_start = parser.isSet(QStringLiteral("start"));
     m_stop = parser.isSet(QStringLiteral("stop"));
     if (m_start && m_stop) {
@@ -291,7 +349,7 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
         if (const int status = setSpeed(bus, *m_speed, instance, out, err); status != 0)
             return status;
     }
-    if (!m_status)
+    if (!m_status && !m_sensors)
         return 0;
 
     QDBusMessage request = QDBusMessage::createMethodCall(
@@ -303,7 +361,11 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
         err << tr("Ventaro did not tell its status: %1").arg(reply.errorMessage()) << '\n';
         return 1;
     }
-    printStatus(qdbus_cast<QVariantMap>(reply.arguments().constFirst()), out);
+    const auto values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    if (m_status)
+        printStatus(values, out);
+    if (m_sensors && !printSensors(values, out, err))
+        return 1;
     return 0;
 }
 
@@ -321,6 +383,8 @@ std::optional<int> CommandLine::runIfClient(int& argc, char** argv)
     // Before the connections' thread starts: the type registered while that
     // thread takes in a reply with it may come out invalid.
     qDBusRegisterMetaType<QList<int>>();
+    qDBusRegisterMetaType<QMap<QString, double>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     return main(QCoreApplication::arguments(), QDBusConnection::sessionBus(),
                 QDBusConnection::systemBus());
 }

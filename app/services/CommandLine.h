@@ -4,6 +4,8 @@
 // owns the name on the system bus, else the instance of the session.
 //
 //   --status           the readings and the mode; exit status 1 when none runs
+//   --sensors          every temperature sensor's reading, the one automatic
+//                      control follows marked
 //   --mode auto|manual selects the mode
 //   --start, --stop    starts or stops automatic control
 //   --set-speed RPM    makes RPM both fans' minimum speed, as Apply does; it
@@ -69,6 +71,7 @@ public:
 
 private:
     bool m_status = false;
+    bool m_sensors = false;
     bool m_start = false;
     bool m_stop = false;
     bool m_help = false;

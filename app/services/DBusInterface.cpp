@@ -10,12 +10,16 @@
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "ControlSensor.h"
 #include "FanMonitor.h"
 #include "Logging.h"
 #include "MachineProfile.h"
 #include "ManualControl.h"
 #include "PolkitAuthority.h"
 #include "PrivilegedWriter.h"
+#include "SensorNames.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
 
 namespace ventaro {
 
@@ -38,8 +42,15 @@ DBusInterface::DBusInterface(Subsystems subsystems, QObject* parent)
       m_celsius(std::numeric_limits<double>::quiet_NaN())
 {
     qDBusRegisterMetaType<QList<int>>();
-    if (FanMonitor* monitor = m_core.monitor)
+    qDBusRegisterMetaType<QMap<QString, double>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    if (FanMonitor* monitor = m_core.monitor) {
         connect(monitor, &FanMonitor::readingsChanged, this, &DBusInterface::passRead);
+        // The names change only as sensors first read sanely: kept, not made at each pass.
+        connect(monitor, &FanMonitor::presentSensorsChanged, this,
+                &DBusInterface::namePresentSensors);
+        namePresentSensors();
+    }
     if (Authorization* authorization = m_core.authorization)
         connect(authorization, &Authorization::passwordRequested, this, [this] {
             if (m_unanswered > 0)
@@ -94,6 +105,38 @@ int DBusInterface::LastTarget() const
     return automatic ? automatic->lastTarget().value_or(-1) : -1;
 }
 
+void DBusInterface::namePresentSensors()
+{
+    m_sensorNames.clear();
+    for (const QByteArray& key : m_core.monitor->presentSensors())
+        m_sensorNames.insert(QString::fromLatin1(key), sensorName(key));
+}
+
+QMap<QString, double> DBusInterface::Temperatures()
+{
+    // passRead() takes the values of the pass this may run; made after the
+    // monitor's first passes, this object may have seen none that read them all.
+    if (m_core.monitor)
+        m_core.monitor->requestAllSensors(!m_sawAllSensors);
+    return m_temperatures;
+}
+
+QMap<QString, QString> DBusInterface::SensorNames() const
+{
+    return m_sensorNames;
+}
+
+QString DBusInterface::ControlSensor() const
+{
+    return m_core.monitor ? m_core.monitor->controlSensor().text()
+                          : QString(ventaro::ControlSensor::kCpu);
+}
+
+QString DBusInterface::FollowedSensor() const
+{
+    return m_core.automatic ? QString::fromLatin1(m_core.automatic->followedSensor()) : QString();
+}
+
 void DBusInterface::passRead(const FanReadings& readings)
 {
     for (std::size_t fan = 0; fan < static_cast<std::size_t>(m_speeds.size()); ++fan)
@@ -101,6 +144,14 @@ void DBusInterface::passRead(const FanReadings& readings)
             readings.rpmRead[fan] ? static_cast<int>(readings.rpm[fan]) : -1;
     m_celsius =
         readings.temperatureRead ? readings.celsius : std::numeric_limits<double>::quiet_NaN();
+    if (readings.allSensors) {
+        m_sawAllSensors = true;
+        m_temperatures.clear();
+        for (auto sensor = readings.sensors.cbegin(); sensor != readings.sensors.cend(); ++sensor)
+            m_temperatures.insert(
+                QString::fromLatin1(sensor.key()),
+                sensor.value().value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
     if (!m_bus.isConnected())
         return;
     // Only what changed since the last announcement: a fan at rest reads the
@@ -111,6 +162,9 @@ void DBusInterface::passRead(const FanReadings& readings)
         {QStringLiteral("Mode"), Mode()},
         {QStringLiteral("AutomaticControlRunning"), AutomaticControlRunning()},
         {QStringLiteral("LastTarget"), LastTarget()},
+        {QStringLiteral("SensorNames"), QVariant::fromValue(m_sensorNames)},
+        {QStringLiteral("ControlSensor"), ControlSensor()},
+        {QStringLiteral("FollowedSensor"), FollowedSensor()},
     };
     QVariantMap changed;
     for (auto value = now.cbegin(); value != now.cend(); ++value) {
@@ -251,6 +305,42 @@ void DBusInterface::applySpeed(int rpm, const Answer& answer)
                          QStringLiteral("the administrator password was not given"));
             return;
         }
+    });
+}
+
+QString DBusInterface::controlSensorRefusal(const QString& sensor) const
+{
+    const std::optional<ventaro::ControlSensor> parsed = ventaro::ControlSensor::parse(sensor);
+    if (!parsed)
+        return QStringLiteral("\"%1\" is not \"cpu\", \"hottest\" or a sensor's four-character key")
+            .arg(sensor);
+    // A sensor that never read a temperature would leave automatic control
+    // nothing to step from.
+    if (parsed->kind() == ventaro::ControlSensor::Kind::Key &&
+        !(m_core.monitor && m_core.monitor->presentSensors().contains(parsed->key())))
+        return QStringLiteral("%1 is not a temperature sensor of this machine; the property "
+                              "SensorNames lists them")
+            .arg(sensor);
+    return {};
+}
+
+void DBusInterface::SetControlSensor(const QString& sensor)
+{
+    if (!running())
+        return;
+    if (!m_core.settings) {
+        sendErrorReply(QDBusError::Failed,
+                       QStringLiteral("this Ventaro cannot keep the sensor it follows"));
+        return;
+    }
+    if (const QString refusal = controlSensorRefusal(sensor); !refusal.isEmpty()) {
+        sendErrorReply(QDBusError::InvalidArgs, refusal);
+        return;
+    }
+    whenAuthorized([this, sensor](const Answer& answer) {
+        // The monitor takes the new choice at its next pass, the step after it.
+        m_core.settings->setObject(key::ControlSensor, sensor);
+        answer.done();
     });
 }
 

@@ -14,15 +14,27 @@
 // panel answers with kNotAuthorizedError.
 // Exported by the system service, the object is open to every user: with a
 // polkit authority among its subsystems, each call of a method that changes a
-// fan or the mode first asks it whether the caller may (root always may), and
-// a caller it does not authorize gets kNotAuthorizedError. The properties stay
-// readable by all.
+// fan, the mode or the sensor followed first asks it whether the caller may
+// (root always may), and a caller it does not authorize gets
+// kNotAuthorizedError. The properties stay readable by all.
+//
+// The temperature sensors: Temperatures holds every present sensor (one that
+// has read a temperature at least once) by key, NaN while its reading is
+// unknown. Reading it makes the passes of the next minute read every sensor,
+// and runs a pass now when the last one did not, so that the answer is fresh.
+// It is left out of PropertiesChanged: its values move at every pass, and
+// outside that minute the passes do not read them. The sensor automatic
+// control follows is chosen with SetControlSensor, not by writing the
+// ControlSensor property: QtDBus answers a property's Set itself, so such a
+// write could neither be checked with polkit nor refused with a reason (the
+// system bus's policy allows only Get and GetAll on the properties anyway).
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -36,6 +48,7 @@ class AutomaticControl;
 class FanMonitor;
 class ManualControl;
 class PolkitAuthority;
+class Settings;
 struct FanReadings;
 struct MachineProfile;
 
@@ -43,11 +56,17 @@ class DBusInterface : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.ventaro.Ventaro")
+    // First: GetAll reads the properties in this order, and the pass that
+    // reading Temperatures may run then brings the others up to date too.
+    Q_PROPERTY(QMap<QString, double> Temperatures READ Temperatures)
     Q_PROPERTY(QList<int> FanSpeeds READ FanSpeeds)
     Q_PROPERTY(double CpuTemperature READ CpuTemperature)
     Q_PROPERTY(QString Mode READ Mode)
     Q_PROPERTY(bool AutomaticControlRunning READ AutomaticControlRunning)
     Q_PROPERTY(int LastTarget READ LastTarget)
+    Q_PROPERTY(QMap<QString, QString> SensorNames READ SensorNames)
+    Q_PROPERTY(QString ControlSensor READ ControlSensor)
+    Q_PROPERTY(QString FollowedSensor READ FollowedSensor)
 
 public:
     static constexpr char kService[] = "org.ventaro.Ventaro";
@@ -72,6 +91,8 @@ public:
         // Who may change the fans, on the system bus; null on the session bus,
         // where every caller is the user.
         PolkitAuthority* callers = nullptr;
+        // Where the sensor followed is kept ("ControlSensor").
+        Settings* settings = nullptr;
     };
 
     explicit DBusInterface(Subsystems subsystems, QObject* parent = nullptr);
@@ -85,6 +106,17 @@ public:
     QString Mode() const;
     bool AutomaticControlRunning() const;
     int LastTarget() const;
+    // Every present sensor's temperature in °C by key, NaN while unknown,
+    // fresh (see above).
+    QMap<QString, double> Temperatures();
+    // The present sensors' readable names by key.
+    QMap<QString, QString> SensorNames() const;
+    // The setting "ControlSensor" as automatic control takes it: "cpu",
+    // "hottest" or a key.
+    QString ControlSensor() const;
+    // The sensor automatic control follows as the last pass found it (with
+    // "hottest", the hottest then); empty before the first pass.
+    QString FollowedSensor() const;
 
 public slots:
     // "auto"/"automatic" or "manual".
@@ -95,6 +127,10 @@ public slots:
     // Makes `rpm` both fans' manual speed and writes it, as the Apply button
     // does; answers when the writes have ended.
     void SetSpeed(int rpm);
+    // Stores "ControlSensor": "cpu", "hottest" or the key of a present sensor;
+    // automatic control follows it from its next step. Anything else is
+    // refused with InvalidArgs.
+    void SetControlSensor(const QString& sensor);
     void ShowMainWindow();
 
 signals:
@@ -112,10 +148,13 @@ private:
     };
 
     void passRead(const ventaro::FanReadings& readings);
+    void namePresentSensors();
     // Runs `change` for this call once the callers' authority allows it; it
     // must answer through the Answer it receives.
     void whenAuthorized(std::function<void(const Answer&)> change);
     void applySpeed(int rpm, const Answer& answer);
+    // Why `sensor` cannot be followed here; empty when it can.
+    QString controlSensorRefusal(const QString& sensor) const;
     // False (with a D-Bus error sent) on a machine the application does not run on.
     bool running();
 
@@ -125,6 +164,10 @@ private:
     int m_unanswered = 0;
     QList<int> m_speeds;
     double m_celsius;
+    // Of the last pass that read every sensor, once one did.
+    QMap<QString, double> m_temperatures;
+    bool m_sawAllSensors = false;
+    QMap<QString, QString> m_sensorNames;
     // The values of the last PropertiesChanged (empty before the first).
     QVariantMap m_announced;
 };

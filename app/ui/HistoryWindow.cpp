@@ -9,21 +9,24 @@
 #include "HistoryRecorder.h"
 #include "HistoryView.h"
 #include "Record.h"
+#include "SensorNames.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "TemperatureBands.h"
 
 namespace ventaro {
 
 HistoryWindow::HistoryWindow(const HistoryRecorder& recorder, const Settings& settings,
-                             const AutomaticControl& automatic, const Record* band,
+                             const AutomaticControl& automatic, TemperatureBands& bands,
                              const RecordController* temperatures, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_settings(settings), m_automatic(automatic), m_band(band),
+    : QWidget(parent, Qt::Window), m_settings(settings), m_automatic(automatic), m_bands(bands),
       m_temperatures(temperatures), m_view(new HistoryView(this))
 {
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(tr("History"));
     m_view->setObjectName(QStringLiteral("historyView"));
     m_view->setHistory(&recorder.history());
+    m_view->setSensorNamer(&ventaro::sensorName);
 
     auto* lastTen = new QPushButton(tr("Last 10 Minutes"), this);
     auto* wholeHour = new QPushButton(tr("Last Hour"), this);
@@ -46,6 +49,11 @@ HistoryWindow::HistoryWindow(const HistoryRecorder& recorder, const Settings& se
     layout->addLayout(buttons);
 
     connect(&recorder, &HistoryRecorder::sampleAdded, this, &HistoryWindow::sampleAdded);
+    // Plugged in or out between passes: the band follows at once.
+    connect(&m_bands, &TemperatureBands::bandChanged, this, [this] {
+        if (isVisible())
+            updateGuides();
+    });
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
@@ -72,9 +80,11 @@ void HistoryWindow::updateGuides()
         warning = m_settings.integerForKey(key::notifictemp);
     m_view->setWarningTemperature(warning);
     std::optional<std::pair<double, double>> band;
-    if (m_automatic.VALIDATE() == Mode::Automatic && m_band)
-        band = std::pair{m_band->value(QStringLiteral("idletemp")).toDouble() - 15,
-                         m_band->value(QStringLiteral("maxtemp")).toDouble()};
+    if (m_automatic.VALIDATE() == Mode::Automatic) {
+        const TemperatureBand now = m_bands.current();
+        // The step's arithmetic starts 15 degrees below the idle temperature.
+        band = std::pair{double(now.idle - 15), double(now.max)};
+    }
     m_view->setAutomaticBand(band);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "History" window: the recorded passes drawn by HistoryView, with the
-// warning temperature and, in automatic mode, the controller's band as guides,
-// in the selected temperature unit.
+// warning temperature and, in automatic mode, the band the controller steps
+// with now (the battery band while it applies) as guides, in the selected
+// temperature unit. A sensor followed beside the CPU goes by its readable name.
 #pragma once
 
 #include <QWidget>
@@ -11,19 +12,19 @@ namespace ventaro {
 class AutomaticControl;
 class HistoryRecorder;
 class HistoryView;
-class Record;
 class RecordController;
 class Settings;
+class TemperatureBands;
 
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    // `band` is the auto-mode record ("idletemp", "maxtemp"); `temperatures`
-    // the unit selection (0 Celsius, 1 Fahrenheit).
+    // `bands` gives the band automatic control steps with; `temperatures` the
+    // unit selection (0 Celsius, 1 Fahrenheit).
     HistoryWindow(const HistoryRecorder& recorder, const Settings& settings,
-                  const AutomaticControl& automatic, const Record* band,
+                  const AutomaticControl& automatic, TemperatureBands& bands,
                   const RecordController* temperatures, QWidget* parent = nullptr);
 
     HistoryView* view() const { return m_view; }
@@ -39,7 +40,7 @@ private:
 
     const Settings& m_settings;
     const AutomaticControl& m_automatic;
-    const Record* m_band;
+    TemperatureBands& m_bands;
     const RecordController* m_temperatures;
     HistoryView* m_view;
 };

@@ -257,6 +257,145 @@ TEST_F(AppDBus, BadArgumentsAreRefusedWithAClearError)
     EXPECT_EQ(properties().value(QStringLiteral("Mode")).toString(), QStringLiteral("manual"));
 }
 
+// A MacBookPro-like SMC: the CPU at 40 °C, the GPU at 70.5 °C, the battery at
+// 33 °C and a key that names no sensor (-127).
+class AppDBusSensors : public AppDBus
+{
+protected:
+    void SetUp() override
+    {
+        AppDBus::SetUp();
+        if (IsSkipped())
+            return;
+        smc->keys["TG0D"] = temperature(70, 0x80);
+        smc->keys["TB0T"] = temperature(33, 0);
+        smc->keys["TS0D"] = temperature(0x81, 0);
+        smc->keys["#KEY"] = {"ui32", {0, 0, 0, static_cast<std::uint8_t>(smc->keys.size() + 1)}};
+        qDBusRegisterMetaType<QMap<QString, double>>();
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+    }
+
+    QVariant property(const QString& name)
+    {
+        const QDBusMessage reply =
+            call(QStringLiteral("Get"), {QString::fromLatin1(DBusInterface::kInterface), name},
+                 QStringLiteral("org.freedesktop.DBus.Properties"));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    }
+
+    QMap<QString, double> temperatures()
+    {
+        return qdbus_cast<QMap<QString, double>>(property(QStringLiteral("Temperatures")));
+    }
+};
+
+TEST_F(AppDBusSensors, TemperaturesAreFreshWithTheUnknownMarkedAndTheAbsentLeftOut)
+{
+    startExported();
+    MessageCatcher changes;
+    ASSERT_TRUE(client.connect(QString(), QString::fromLatin1(DBusInterface::kPath),
+                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &changes,
+                               SLOT(take(QDBusMessage))));
+    const QDBusMessage introspection = call(QStringLiteral("Introspect"), {},
+                                            QStringLiteral("org.freedesktop.DBus.Introspectable"));
+    const QString xml = introspection.arguments().value(0).toString();
+    for (const char* member : {"<property name=\"Temperatures\" type=\"a{sd}\" access=\"read\"",
+                               "<property name=\"SensorNames\" type=\"a{ss}\" access=\"read\"",
+                               "<property name=\"ControlSensor\" type=\"s\" access=\"read\"",
+                               "<property name=\"FollowedSensor\" type=\"s\" access=\"read\"",
+                               "<method name=\"SetControlSensor\""})
+        EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
+
+    // Nothing shows every sensor: the pass reads the fans and the CPU alone.
+    app->monitor()->readFanData();
+    smc->keys["TG0D"] = temperature(75, 0);
+    // The last pass did not read it: reading the property reads it now.
+    const QMap<QString, double> fresh = temperatures();
+    EXPECT_EQ(fresh, (QMap<QString, double>{{QStringLiteral("TB0T"), 33.0},
+                                            {QStringLiteral("TC0D"), 40.0},
+                                            {QStringLiteral("TG0D"), 75.0}}));
+
+    // A sensor that stops reading a temperature stays, unknown.
+    smc->keys["TG0D"] = temperature(0x80, 0);
+    app->monitor()->readFanData();
+    const QMap<QString, double> unknown = temperatures();
+    EXPECT_EQ(unknown.keys(), fresh.keys());
+    EXPECT_TRUE(std::isnan(unknown.value(QStringLiteral("TG0D"))));
+
+    const QMap<QString, QString> names{{QStringLiteral("TB0T"), QStringLiteral("Battery")},
+                                       {QStringLiteral("TC0D"), QStringLiteral("CPU die")},
+                                       {QStringLiteral("TG0D"), QStringLiteral("GPU die")}};
+    using Names = QMap<QString, QString>;
+    EXPECT_EQ(qdbus_cast<Names>(property(QStringLiteral("SensorNames"))), names);
+    EXPECT_EQ(property(QStringLiteral("ControlSensor")).toString(), QStringLiteral("cpu"));
+    EXPECT_EQ(property(QStringLiteral("FollowedSensor")).toString(), QStringLiteral("TC0D"));
+    // Moving at every pass, the temperatures are not announced; the names are.
+    ASSERT_FALSE(changes.messages.isEmpty());
+    bool namesAnnounced = false;
+    for (const QDBusMessage& change : changes.messages) {
+        const auto announced = qdbus_cast<QVariantMap>(change.arguments().value(1));
+        EXPECT_FALSE(announced.contains(QStringLiteral("Temperatures")));
+        namesAnnounced = namesAnnounced || announced.contains(QStringLiteral("SensorNames"));
+    }
+    EXPECT_TRUE(namesAnnounced);
+
+    // An object made after the passes that read every sensor has them too.
+    object.reset();
+    object = std::make_unique<DBusInterface>(app->busSubsystems());
+    ASSERT_TRUE(object->exportOn(QDBusConnection::sessionBus()));
+    EXPECT_EQ(temperatures().keys(), fresh.keys());
+    EXPECT_EQ(property(QStringLiteral("FollowedSensor")).toString(), QStringLiteral("TC0D"));
+}
+
+TEST_F(AppDBusSensors, TheSensorFollowedIsCheckedLikeTheSettingAndFollowedAtTheNextPass)
+{
+    startExported();
+    app->monitor()->readFanData();
+    const struct
+    {
+        const char* sensor;
+        const char* error; // nullptr: taken
+        const char* says;
+        const char* followed;
+    } cases[] = {
+        {"hottest", nullptr, "", "TG0D"},
+        {"TB0T", nullptr, "", "TB0T"},
+        {"gpu", "org.freedesktop.DBus.Error.InvalidArgs",
+         "\"gpu\" is not \"cpu\", \"hottest\" or a sensor's four-character key", "TB0T"},
+        {"TX9Z", "org.freedesktop.DBus.Error.InvalidArgs",
+         "TX9Z is not a temperature sensor of this machine", "TB0T"},
+        // A key of the machine that never read a temperature.
+        {"TS0D", "org.freedesktop.DBus.Error.InvalidArgs",
+         "TS0D is not a temperature sensor of this machine", "TB0T"},
+        {"cpu", nullptr, "", "TC0D"},
+    };
+    QString stored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        const QDBusMessage reply =
+            call(QStringLiteral("SetControlSensor"), {QString::fromLatin1(c.sensor)});
+        if (c.error) {
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), QLatin1String(c.error));
+            EXPECT_TRUE(reply.errorMessage().contains(QString::fromUtf8(c.says)))
+                << reply.errorMessage().toStdString();
+        } else {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            stored = QString::fromLatin1(c.sensor);
+        }
+        EXPECT_EQ(settings().stringForKey(QStringLiteral("ControlSensor")), stored);
+        app->monitor()->readFanData();
+        EXPECT_EQ(properties().value(QStringLiteral("ControlSensor")).toString(), stored);
+        EXPECT_EQ(app->automaticControl()->followedSensor(), c.followed);
+        EXPECT_EQ(properties().value(QStringLiteral("FollowedSensor")).toString(),
+                  QLatin1String(c.followed));
+    }
+    EXPECT_TRUE(runner.runs.isEmpty()) << "a choice, not a write";
+}
+
 TEST_F(AppDBus, SecondStartFindsTheBusNameAndAsksForTheWindow)
 {
     startExported();
@@ -405,6 +544,22 @@ TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
     run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("9000")});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("9000 rpm is outside"))) << run.err.toStdString();
+}
+
+TEST_F(AppDBusSensors, CommandLinePrintsEverySensorAndMarksTheFollowedOne)
+{
+    // A client's option: the program starts no window for it.
+    EXPECT_TRUE(
+        CommandLine::isClientInvocation({QStringLiteral("ventaro"), QStringLiteral("--sensors")}));
+    startExported({{QStringLiteral("ControlSensor"), QStringLiteral("hottest")}});
+    smc->keys["TB0T"] = temperature(0x80, 0); // no longer a temperature
+    app->monitor()->readFanData();
+    const CliRun run = runCommandLine({QStringLiteral("--sensors")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("TB0T  Battery    unknown\n"
+                                      "TC0D  CPU die    40.0 \u00B0C\n"
+                                      "TG0D  GPU die    70.5 \u00B0C  (followed by automatic "
+                                      "control)\n"));
 }
 
 TEST_F(AppDBus, CommandLineWithoutARunningInstanceSaysSo)

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The headless program as a process, against a real smc-emulator: automatic
-// control writes the minimum speed and SIGTERM restores it, another controller
-// on the bus keeps it from starting, its log lines carry the journal's
-// priorities, and it loads no Qt Gui.
+// control writes the minimum speed and SIGTERM restores it, it follows the
+// sensor "ControlSensor" names and takes no step from a reading that is no
+// temperature, its bus object tells every sensor, another controller on the
+// bus keeps it from starting, its log lines carry the journal's priorities,
+// and it loads no Qt Gui.
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,10 +71,32 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_socket =
             QStringLiteral("ventaro-headless-test-%1").arg(QCoreApplication::applicationPid());
+        startEmulator(QString::fromLatin1(kModel));
+    }
+
+    void TearDown() override
+    {
+        stopHeadless();
+        m_emulator.terminate();
+        m_emulator.waitForFinished(5000);
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.terminate();
+            m_bus.waitForFinished(5000);
+        }
+    }
+
+    // The emulator of `model` on the test's socket, in place of the one before.
+    void startEmulator(const QString& model, const QStringList& options = {})
+    {
+        if (m_emulator.state() != QProcess::NotRunning) {
+            m_emulator.terminate();
+            ASSERT_TRUE(m_emulator.waitForFinished(5000));
+        }
         m_emulator.setReadChannel(QProcess::StandardError);
-        m_emulator.start(QStringLiteral(VENTARO_TEST_SMC_EMULATOR),
-                         {QStringLiteral("--model"), QString::fromLatin1(kModel),
-                          QStringLiteral("--socket"), m_socket});
+        m_emulator.start(
+            QStringLiteral(VENTARO_TEST_SMC_EMULATOR),
+            QStringList{QStringLiteral("--model"), model, QStringLiteral("--socket"), m_socket} +
+                options);
         ASSERT_TRUE(m_emulator.waitForStarted());
         QByteArray started;
         while (!started.contains("serving") && m_emulator.waitForReadyRead(10000))
@@ -77,14 +104,41 @@ protected:
         ASSERT_TRUE(started.contains("serving")) << started.toStdString();
     }
 
-    void TearDown() override
+    // A control command to the emulator ("pin=TG0D:90"); its answer.
+    QString control(const QString& command) const
+    {
+        QProcess ctl;
+        ctl.start(QStringLiteral(VENTARO_TEST_SMC_EMULATOR),
+                  {QStringLiteral("--socket"), m_socket, QStringLiteral("--ctl"), command});
+        EXPECT_TRUE(ctl.waitForFinished(10000));
+        EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+        return QString::fromUtf8(ctl.readAllStandardOutput()).trimmed();
+    }
+
+    void stopHeadless()
     {
         if (m_headless.state() != QProcess::NotRunning) {
             m_headless.kill();
             m_headless.waitForFinished(5000);
         }
-        m_emulator.terminate();
-        m_emulator.waitForFinished(5000);
+    }
+
+    // A bus of the test's own, as neither the machine's system bus nor its
+    // session bus may be used; its address, empty when there is none.
+    QString startBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return {};
+        m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--address=unix:tmpdir=") + m_dir.path(),
+                             QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted())
+            return {};
+        QByteArray address;
+        while (!address.contains('\n') && m_bus.waitForReadyRead(10000))
+            address += m_bus.readAllStandardOutput();
+        return QString::fromUtf8(address.trimmed());
     }
 
     // The settings file the program is given.
@@ -100,11 +154,13 @@ protected:
 
     // Starts the program on the emulator with `settings`, its standard error
     // in log(). Neither bus is the machine's own: `busAddress` is both, or
-    // none when empty.
+    // none when empty. `logging` are QT_LOGGING_RULES.
     void startHeadless(const QString& settings, const QString& busAddress = {},
-                       bool journalStream = false)
+                       bool journalStream = false, const QString& logging = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!logging.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), logging);
         environment.insert(QStringLiteral("VENTARO_SMC"), QStringLiteral("emulator:") + m_socket);
         const QString bus =
             busAddress.isEmpty() ? QStringLiteral("unix:path=/nonexistent") : busAddress;
@@ -134,13 +190,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // F0Mn as the emulator holds it, in rpm; -1 when unreadable.
-    int minimumSpeed() const
+    // F0Mn (or another speed) as the emulator holds it, in rpm; -1 when unreadable.
+    int minimumSpeed(const QByteArray& key = QByteArrayLiteral("F0Mn")) const
     {
         smc::selectService(("emulator:" + m_socket).toStdString());
         SmcConnection connection;
         smc::selectService({});
-        const std::optional<SMCVal> value = connection.read(QByteArrayLiteral("F0Mn"));
+        const std::optional<SMCVal> value = connection.read(key);
         if (!value || SMCValSize(*value) < 2)
             return -1;
         return static_cast<int>(_strtof(reinterpret_cast<const char*>(value->bytes),
@@ -159,19 +215,28 @@ protected:
         return condition();
     }
 
-    static int profileMinimum()
+    static MachineProfile profile(const QString& model = QString::fromLatin1(kModel))
     {
         return MachineProfile::find(
-                   QStringLiteral(VENTARO_TEST_BUNDLE_DIR "/Resources/Machines.plist"),
-                   QString::fromLatin1(kModel))
-            .value_or(MachineProfile{})
-            .minimumSpeed();
+                   QStringLiteral(VENTARO_TEST_BUNDLE_DIR "/Resources/Machines.plist"), model)
+            .value_or(MachineProfile{});
+    }
+    static int profileMinimum() { return profile().minimumSpeed(); }
+
+    // The log's lines up to the one the start ends with: what the start did,
+    // its first control step included.
+    QString startLog() const
+    {
+        const QString text = log();
+        const qsizetype end = text.indexOf(QStringLiteral("controlling the fans of"));
+        return end < 0 ? QString() : text.left(end);
     }
 
     QTemporaryDir m_dir;
     QString m_socket;
     QProcess m_emulator;
     QProcess m_headless;
+    QProcess m_bus;
 };
 
 // Writes run without a password only as root (the emulator takes them from
@@ -202,26 +267,14 @@ TEST_F(AppHeadless, AutomaticControlWritesAndSigtermRestoresTheMinimum)
 // writing, and says so in a line the journal files as an error.
 TEST_F(AppHeadless, LeavesTheFansToTheControllerOnTheBus)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    QProcess bus;
-    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--address=unix:tmpdir=") + m_dir.path(),
-                       QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    QByteArray address;
-    while (!address.contains('\n') && bus.waitForReadyRead(10000))
-        address += bus.readAllStandardOutput();
-    address = address.trimmed();
-    ASSERT_FALSE(address.isEmpty());
+    const QString address = startBus();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
     {
-        QDBusConnection other =
-            QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("other"));
+        QDBusConnection other = QDBusConnection::connectToBus(address, QStringLiteral("other"));
         ASSERT_TRUE(other.registerService(QString::fromLatin1(DBusInterface::kService)));
 
-        startHeadless(writeSettings({{QStringLiteral("AutoStartA"), 1}}),
-                      QString::fromUtf8(address), true);
+        startHeadless(writeSettings({{QStringLiteral("AutoStartA"), 1}}), address, true);
         ASSERT_TRUE(m_headless.waitForFinished(10000));
         EXPECT_EQ(m_headless.exitCode(), 1);
         const QStringList lines = log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -235,8 +288,124 @@ TEST_F(AppHeadless, LeavesTheFansToTheControllerOnTheBus)
         EXPECT_EQ(minimumSpeed(), profileMinimum());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
-    bus.terminate();
-    bus.waitForFinished(5000);
+}
+
+// The MacBookPro10,1 at light load with its GPU held at 90 °C: following the
+// hottest of CPU and GPU, the first step at start aims at the maximum, while
+// the CPU alone (below the band) would leave the fans at their minimum. The
+// object on the bus tells that sensor's temperature, names it as the one
+// followed, and leaves out the keys that never read a temperature (the SMC's
+// -127 of "no sensor").
+TEST_F(AppHeadless, TheHottestSensorIsFollowedAndTheBusTellsEverySensor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the writes run without a password only as root";
+    const QString model = QStringLiteral("MacBookPro10,1");
+    startEmulator(model);
+    EXPECT_EQ(control(QStringLiteral("pin=TG0D:90")), QStringLiteral("pin.TG0D=90.00"));
+    const QString address = startBus();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    const MachineProfile machine = profile(model);
+    ASSERT_EQ(minimumSpeed(), machine.minimumSpeed());
+    // The light load's CPU (some 50 °C) is below the band, which starts at 65 °C.
+    startHeadless(writeSettings({{QStringLiteral("AutoStartA"), 1},
+                                 {QStringLiteral("ControlSensor"), QStringLiteral("hottest")},
+                                 {QStringLiteral("idletempature"), 80},
+                                 {QStringLiteral("maxtemperature"), 88}}),
+                  address, false, QStringLiteral("ventaro.smc.debug=true"));
+    ASSERT_TRUE(waitUntil(10, [this] { return !startLog().isEmpty(); })) << log().toStdString();
+    // A sixth of the way from the minimum to the maximum, at once.
+    const int sixth = (machine.maxspeed - machine.minimumSpeed()) / 6;
+    EXPECT_TRUE(startLog().contains(QStringLiteral("to F0Mn"))) << log().toStdString();
+    EXPECT_TRUE(
+        waitUntil(10, [&] { return minimumSpeed() >= machine.minimumSpeed() + sixth - 100; }))
+        << "F0Mn " << minimumSpeed() << "\n"
+        << log().toStdString();
+
+    qDBusRegisterMetaType<QMap<QString, double>>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("reader"));
+    const auto property = [&bus](const char* name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QString::fromLatin1(DBusInterface::kInterface) << QString::fromLatin1(name);
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 10000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    };
+    const auto temperatures =
+        qdbus_cast<QMap<QString, double>>(property("Temperatures").value<QDBusArgument>());
+    EXPECT_NEAR(temperatures.value(QStringLiteral("TG0D")), 90.0, 0.5);
+    EXPECT_GT(temperatures.size(), 30) << "every sensor of the machine";
+    for (auto it = temperatures.cbegin(); it != temperatures.cend(); ++it)
+        EXPECT_TRUE(std::isnan(it.value()) || it.value() > -127) << it.key().toStdString();
+    for (const char* none : {"TS0D", "TS0P", "TS1D", "TS1P"})
+        EXPECT_FALSE(temperatures.contains(QLatin1String(none))) << none;
+    const auto names =
+        qdbus_cast<QMap<QString, QString>>(property("SensorNames").value<QDBusArgument>());
+    EXPECT_EQ(names.keys(), temperatures.keys());
+    EXPECT_EQ(property("FollowedSensor").toString(), QStringLiteral("TG0D"));
+    EXPECT_EQ(property("ControlSensor").toString(), QStringLiteral("hottest"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+
+    // The command line, on the same bus.
+    QProcess ventaro;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    ventaro.setProcessEnvironment(environment);
+    ventaro.start(QStringLiteral(VENTARO_TEST_BUNDLE_DIR "/bin/ventaro"),
+                  {QStringLiteral("--sensors")});
+    ASSERT_TRUE(ventaro.waitForFinished(20000));
+    EXPECT_EQ(ventaro.exitCode(), 0) << ventaro.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(ventaro.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), temperatures.size());
+    const QStringList gpu = lines.filter(QRegularExpression(QStringLiteral("^TG0D ")));
+    ASSERT_EQ(gpu.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gpu.constFirst().endsWith(QStringLiteral("90.0 \u00B0C  (followed by automatic "
+                                                         "control)")))
+        << gpu.constFirst().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("followed")).size(), 1);
+}
+
+// The CPU's key reads the SMC's "no sensor" from the start: following the CPU,
+// the step at start writes nothing, though the fans run above the speed a
+// step from -128 °C would aim at. The MacBookPro10,1 takes its CPU temperature
+// from TCXC, the MacBookPro8,1 from TC0D.
+TEST_F(AppHeadless, NoStepFromACpuThatReadsNoTemperature)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the writes run without a password only as root";
+    const struct
+    {
+        const char* model;
+        const char* cpuKey;
+    } cases[] = {{"MacBookPro10,1", "TCXC"}, {"MacBookPro8,1", "TC0D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const QString model = QString::fromLatin1(c.model);
+        ASSERT_EQ(profile(model).temperatureKey, QLatin1String(c.cpuKey));
+        // 4000 rpm (fpe2): the fans turn well above the machine's minimum.
+        startEmulator(model, {QStringLiteral("--set"), QStringLiteral("F0Mn=3e80")});
+        ASSERT_TRUE(waitUntil(10, [this] { return minimumSpeed("F0Ac") > 3800; }));
+        EXPECT_EQ(control(QStringLiteral("pin=%1:-128").arg(QLatin1String(c.cpuKey))),
+                  QStringLiteral("pin.%1=-128.00").arg(QLatin1String(c.cpuKey)));
+        startHeadless(writeSettings({{QStringLiteral("AutoStartA"), 1},
+                                     {QStringLiteral("ControlSensor"), QStringLiteral("cpu")}}),
+                      {}, false, QStringLiteral("ventaro.smc.debug=true"));
+        ASSERT_TRUE(waitUntil(10, [this] { return !startLog().isEmpty(); })) << log().toStdString();
+        EXPECT_TRUE(
+            startLog().contains(QStringLiteral("automatic control's sensor %1 reads no temperature")
+                                    .arg(QLatin1String(c.cpuKey))))
+            << log().toStdString();
+        EXPECT_FALSE(startLog().contains(QStringLiteral("writing"))) << log().toStdString();
+        EXPECT_EQ(minimumSpeed(), 4000);
+        stopHeadless();
+    }
 }
 
 // No display library is loaded, directly or through another library.

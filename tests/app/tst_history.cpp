@@ -94,6 +94,45 @@ TEST_F(AppHistory, HistoryMenuEntryOpensTheGraphWithItsGuides)
     EXPECT_TRUE(view->showsWholeHour());
 }
 
+TEST_F(AppHistory, TheBandShadedIsTheOneInUseOnBatteryToo)
+{
+    start(QStringLiteral("MacBookPro10,1"), {{QStringLiteral("idletempature"), 40},
+                                             {QStringLiteral("maxtemperature"), 55},
+                                             {QStringLiteral("batteryIdleTemperature"), 50},
+                                             {QStringLiteral("batteryMaxTemperature"), 80}});
+    HistoryWindow* window = app->historyWindow();
+    ASSERT_TRUE(window);
+    app->selectAuto();
+    window->show();
+    app->monitor()->readFanData();
+    const auto band = [window] { return window->view()->automaticBand(); };
+    EXPECT_EQ(band(), std::make_pair(25.0, 55.0));
+
+    // Unplugged: the shade moves at once, without waiting for a pass.
+    powerSources.change(
+        {{{QStringLiteral("Power Source State"), QStringLiteral("Battery Power")}}});
+    EXPECT_EQ(band(), std::make_pair(35.0, 80.0));
+    app->monitor()->readFanData();
+    EXPECT_EQ(band(), std::make_pair(35.0, 80.0));
+    powerSources.change({{{QStringLiteral("Power Source State"), QStringLiteral("AC Power")}}});
+    EXPECT_EQ(band(), std::make_pair(25.0, 55.0));
+}
+
+TEST_F(AppHistory, TheFollowedSensorIsDrawnUnderItsName)
+{
+    smc->keys["TG0D"] = temperature(70, 0);
+    smc->keys["#KEY"] = {"ui32", {0, 0, 0, static_cast<std::uint8_t>(smc->keys.size() + 1)}};
+    start(QStringLiteral("MacBookPro10,1"),
+          {{QStringLiteral("ControlSensor"), QStringLiteral("TG0D")}});
+    app->monitor()->readFanData();
+    const HistorySample& latest = history().latest();
+    ASSERT_TRUE(latest.followsAnotherSensor());
+    EXPECT_EQ(latest.followedCelsius, 70.0f);
+    EXPECT_TRUE(app->historyWindow()->view()->describe(latest).contains(
+        QStringLiteral("GPU die: 70.0 \u00B0C")))
+        << app->historyWindow()->view()->describe(latest).toStdString();
+}
+
 TEST(AppSingleInstance, PrivateFolderIsCheckedForOwnerModeAndLinks)
 {
     QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -87,8 +88,10 @@ protected:
         ASSERT_EQ(bus.call(call).type(), QDBusMessage::ReplyMessage);
     }
 
-    // `ventaro OPTIONS` as a user other than root, while this process serves.
-    static CliRun asAnotherUser(const QStringList& options)
+    // `ventaro OPTIONS` (or another program's) as a user other than root,
+    // while this process serves.
+    static CliRun asAnotherUser(const QStringList& options,
+                                const QString& program = QStringLiteral(VENTARO_TEST_EXECUTABLE))
     {
         QProcess ventaro;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -100,11 +103,10 @@ protected:
             ventaro.start(QStringLiteral("setpriv"),
                           QStringList{QStringLiteral("--reuid=65534"),
                                       QStringLiteral("--regid=65534"),
-                                      QStringLiteral("--clear-groups"),
-                                      QStringLiteral(VENTARO_TEST_EXECUTABLE)} +
+                                      QStringLiteral("--clear-groups"), program} +
                               options);
         else
-            ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), options);
+            ventaro.start(program, options);
         QSignalSpy finished(&ventaro, &QProcess::finished);
         EXPECT_TRUE(finished.wait(30000));
         return {ventaro.exitCode(), QString::fromLocal8Bit(ventaro.readAllStandardOutput()),
@@ -161,6 +163,56 @@ TEST_F(AppSystemBus, PolkitDecidesForOtherUsersAndTheReadingsAreOpenToAll)
     EXPECT_EQ(status.status, 0) << status.err.toStdString();
     EXPECT_EQ(status.out, QStringLiteral("Mode: manual\nCPU temperature: 40.0 \u00B0C\n"
                                          "Fan 1: 2000 rpm\nFan 2: 3000 rpm\n"));
+}
+
+TEST_F(AppSystemBus, TheSensorFollowedIsPolkitsToChangeAndTheSensorsAreOpenToAll)
+{
+    const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    if (dbusSend.isEmpty())
+        GTEST_SKIP() << "dbus-send is not installed";
+    const auto setControlSensor = [&dbusSend](const char* sensor) {
+        return asAnotherUser(
+            {QStringLiteral("--system"), QStringLiteral("--print-reply"),
+             QStringLiteral("--dest=") + QString::fromLatin1(DBusInterface::kService),
+             QString::fromLatin1(DBusInterface::kPath),
+             QString::fromLatin1(DBusInterface::kInterface) + QStringLiteral(".SetControlSensor"),
+             QStringLiteral("string:") + QString::fromLatin1(sensor)},
+            dbusSend);
+    };
+    const struct
+    {
+        const char* sensor;
+        bool allowed;
+        const char* says; // nullptr: taken
+        const char* stored;
+    } cases[] = {
+        {"hottest", false,
+         "org.ventaro.Ventaro.Error.NotAuthorized: polkit did not authorize "
+         "org.ventaro.Ventaro.control",
+         ""},
+        // A bad value is refused before polkit is asked.
+        {"gpu", true, "org.freedesktop.DBus.Error.InvalidArgs: \"gpu\" is not", ""},
+        {"hottest", true, nullptr, "hottest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sensor) + (c.allowed ? " allowed" : " refused"));
+        polkitAllows(c.allowed);
+        const CliRun run = setControlSensor(c.sensor);
+        EXPECT_EQ(run.status, c.says ? 1 : 0) << run.err.toStdString();
+        if (c.says) {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        }
+        EXPECT_EQ(settings().stringForKey(key::ControlSensor), QLatin1String(c.stored));
+    }
+
+    polkitAllows(false);
+    app->monitor()->readFanData();
+    const CliRun sensors = asAnotherUser({QStringLiteral("--sensors")});
+    EXPECT_EQ(sensors.status, 0) << sensors.err.toStdString();
+    EXPECT_EQ(sensors.out,
+              QStringLiteral("TC0D  CPU die    40.0 \u00B0C  (followed by automatic control)\n"))
+        << sensors.err.toStdString();
+    EXPECT_EQ(writes(), QStringList());
 }
 
 TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)

@@ -253,6 +253,45 @@ TEST_F(HistoryViewTest, HoverPicksTheNearestSampleAndSaysWhatIsUnknown)
     EXPECT_FALSE(view.hoveredIndex().has_value());
 }
 
+TEST_F(HistoryViewTest, TheFollowedSensorIsASecondLineWhileItIsNotTheCpu)
+{
+    // The CPU at 50 throughout; automatic control follows the GPU at 80 for
+    // the first half, the CPU for the rest, and the GPU reads nothing at pass 20.
+    for (int n = 0; n <= 120; ++n) {
+        HistorySample sample = sampleAt(n, 50.0f, 2000);
+        if (n <= 60) {
+            sample.followedKey = {'T', 'G', '0', 'D'};
+            if (n != 20)
+                sample.followedCelsius = 80.0f;
+        }
+        history.append(sample);
+    }
+    view.setSensorNamer([](const QByteArray& key) {
+        return key == "TG0D" ? QStringLiteral("GPU diode") : QString::fromLatin1(key);
+    });
+    const QImage image = render();
+    const HistoryView::Scale s = view.scale();
+    EXPECT_GT(s.temperatureHigh, 80);
+    auto columns = [&](int from, int to) {
+        return [&s, from, to](int x) {
+            return x > s.xForTime(kStart + from * kPass) + 3 &&
+                   x < s.xForTime(kStart + to * kPass) - 3;
+        };
+    };
+    const Ink followed = inkOf(image, s.temperaturePlot, view.followedColor(), columns(25, 55));
+    EXPECT_GT(followed.count, 0);
+    EXPECT_NEAR(followed.top, s.yForTemperature(80), 2.5);
+    EXPECT_NEAR(followed.bottom, s.yForTemperature(80), 2.5);
+    EXPECT_EQ(inkOf(image, s.temperaturePlot, view.followedColor(), columns(65, 120)).count, 0)
+        << "following the CPU, its line alone";
+    EXPECT_EQ(inkOf(image, s.temperaturePlot, view.followedColor(), columns(19, 21)).count, 0)
+        << "an unknown reading leaves a gap";
+
+    EXPECT_TRUE(view.describe(history.at(30)).contains(QStringLiteral("GPU diode: 80.0 °C")));
+    EXPECT_TRUE(view.describe(history.at(20)).contains(QStringLiteral("GPU diode: unknown")));
+    EXPECT_FALSE(view.describe(history.at(90)).contains(QStringLiteral("GPU")));
+}
+
 namespace {
 
 class CountingView : public HistoryView
