@@ -114,33 +114,58 @@ void SystemService::stopAutomaticControl(Done done)
     call(QStringLiteral("StopAutomaticControl"), {}, std::move(done));
 }
 
-void SystemService::toggleAutomaticControl(Done done)
+void SystemService::readProperty(
+    const QString& name, std::function<void(const QVariant& value, const QString& error)> answered)
 {
     QDBusMessage get =
         methodCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QString::fromLatin1(DBusInterface::kInterface)
-        << QStringLiteral("AutomaticControlRunning");
+    get << QString::fromLatin1(DBusInterface::kInterface) << name;
     whenAnswered(m_bus.asyncCall(get, kReadTimeoutMs), this,
-                 [this, done = std::move(done)](const QDBusMessage& reply) mutable {
+                 [name, answered = std::move(answered)](const QDBusMessage& reply) {
                      if (reply.type() == QDBusMessage::ErrorMessage) {
                          const QString error = explain(reply);
-                         qCWarning(lcSmc).noquote() << "the system service's state:" << error;
-                         if (done)
-                             done(error);
+                         qCWarning(lcSmc).noquote()
+                             << "the system service's" << name << "could not be read:" << error;
+                         answered({}, error);
                          return;
                      }
-                     const bool running =
-                         qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
-                     if (running)
-                         stopAutomaticControl(std::move(done));
-                     else
-                         startAutomaticControl(std::move(done));
+                     answered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant(), {});
                  });
+}
+
+void SystemService::toggleAutomaticControl(Done done)
+{
+    readProperty(
+        QStringLiteral("AutomaticControlRunning"),
+        [this, done = std::move(done)](const QVariant& running, const QString& error) mutable {
+            if (!error.isEmpty()) {
+                if (done)
+                    done(error);
+                return;
+            }
+            if (running.toBool())
+                stopAutomaticControl(std::move(done));
+            else
+                startAutomaticControl(std::move(done));
+        });
 }
 
 void SystemService::setSpeed(int rpm, Done done)
 {
     call(QStringLiteral("SetSpeed"), {rpm}, std::move(done));
+}
+
+void SystemService::setControlSensor(const QString& sensor, Done done)
+{
+    call(QStringLiteral("SetControlSensor"), {sensor}, std::move(done));
+}
+
+void SystemService::readControlSensor(std::function<void(const QString& sensor)> answered)
+{
+    readProperty(QStringLiteral("ControlSensor"),
+                 [answered = std::move(answered)](const QVariant& sensor, const QString&) {
+                     answered(sensor.toString());
+                 });
 }
 
 } // namespace ventaro

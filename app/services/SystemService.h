@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Ventaro system service as a desktop instance sees it: whether it runs
 // (whether org.ventaro.Ventaro has an owner on the system bus), and the calls
-// that ask it to change the mode or the fans.
+// that ask it to change the mode, the fans or the sensor automatic control
+// follows.
 //
 // The first answer comes from an asynchronous NameHasOwner, so that start-up
 // never waits for the bus; later ones from the bus's owner changes. The calls
@@ -45,6 +46,10 @@ public:
     // it when it runs (the Start/Stop button).
     void toggleAutomaticControl(Done done = {});
     void setSpeed(int rpm, Done done = {});
+    // `sensor` is "cpu", "hottest" or a sensor's key, as in "ControlSensor".
+    void setControlSensor(const QString& sensor, Done done = {});
+    // The service's "ControlSensor"; empty when it could not be read.
+    void readControlSensor(std::function<void(const QString& sensor)> answered);
 
     // The text a failed reply of the service becomes.
     static QString explain(const QDBusMessage& reply);
@@ -56,6 +61,9 @@ signals:
 private:
     void setRunning(bool running);
     void call(const QString& method, const QVariantList& arguments, Done done);
+    // Reads the service's property `name`: its value, or the error the user is told.
+    void readProperty(const QString& name,
+                      std::function<void(const QVariant& value, const QString& error)> answered);
 
     QDBusConnection m_bus;
     std::optional<bool> m_running;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <utility>
+
 #include "AutomaticControl.h"
 #include "InfoBar.h"
 #include "ManualControl.h"
@@ -34,9 +36,19 @@ ServiceDeference::ServiceDeference(SystemService* service, Controls controls,
         Qt::QueuedConnection);
     if (!m_service)
         return;
+    connect(&m_controls.settings, &Settings::valueChanged, this, [this](const QString& changed) {
+        if (changed == key::ControlSensor)
+            controlSensorChanged();
+    });
     connect(m_service, &SystemService::runningChanged, this, &ServiceDeference::serviceRunning);
     if (m_service->isRunning().value_or(false))
         serviceRunning(true);
+}
+
+ServiceDeference::~ServiceDeference()
+{
+    // The setting outlives this instance: it keeps this instance's own choice.
+    restoreOwnControlSensor();
 }
 
 QString ServiceDeference::controlledByService()
@@ -64,6 +76,7 @@ void ServiceDeference::serviceRunning(bool running)
         m_controls.writer.refuseWrites({});
         m_controls.statusItems.setControlNotice({});
         delete m_notice;
+        restoreOwnControlSensor();
         if (m_startAsked)
             m_applyStartSettings();
         return;
@@ -80,6 +93,48 @@ void ServiceDeference::serviceRunning(bool running)
         m_notice->setWordWrap(true);
         showInfoBar(m_controls.mainWindow, m_notice);
     }
+    if (!m_ownControlSensor)
+        m_ownControlSensor = m_controls.settings.hasStoredValue(key::ControlSensor)
+                                 ? m_controls.settings.object(key::ControlSensor)
+                                 : QVariant();
+    showServiceControlSensor();
+}
+
+void ServiceDeference::controlSensorChanged()
+{
+    if (!defers() || m_showingService)
+        return;
+    // Accepted or refused, the boxes show what the service follows then.
+    m_service->setControlSensor(m_controls.settings.stringForKey(key::ControlSensor),
+                                [self = QPointer(this)](const QString& error) {
+                                    if (!self)
+                                        return;
+                                    self->answered(error);
+                                    self->showServiceControlSensor();
+                                });
+}
+
+void ServiceDeference::showServiceControlSensor()
+{
+    m_service->readControlSensor([self = QPointer(this)](const QString& sensor) {
+        if (self && self->defers() && !sensor.isEmpty())
+            self->putControlSensor(sensor);
+    });
+}
+
+void ServiceDeference::putControlSensor(const QVariant& sensor)
+{
+    m_showingService = true;
+    m_controls.settings.setObject(key::ControlSensor, sensor);
+    m_showingService = false;
+}
+
+void ServiceDeference::restoreOwnControlSensor()
+{
+    if (!m_ownControlSensor)
+        return;
+    const QVariant own = *std::exchange(m_ownControlSensor, std::nullopt);
+    putControlSensor(own);
 }
 
 void ServiceDeference::answered(const QString& error)

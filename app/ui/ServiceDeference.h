@@ -4,8 +4,14 @@
 // readings (reading the SMC changes nothing), but its own automatic controller
 // does not run and its writer refuses every write; the window's foot and the
 // tray's tool tip say that the service controls the fans; and the user's
-// commands (Start/Stop, the mode, Apply, the status menu's speeds) become
-// calls of the service, which asks polkit as it does for every caller.
+// commands (Start/Stop, the mode, Apply, the status menu's speeds, the sensor
+// automatic control follows) become calls of the service, which asks polkit as
+// it does for every caller.
+//
+// The choice of the followed sensor ("ControlSensor") shows the service's: its
+// value stands in this instance's setting while the service runs, a choice
+// made here is sent to the service, and this instance's own choice comes back
+// when the service ends (or this instance quits).
 //
 // When the service appears while this instance's controller runs, the
 // controller stops without writing: the service owns the fans from then on.
@@ -17,8 +23,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <optional>
 
 #include "ControlMode.h"
 
@@ -55,6 +63,8 @@ public:
     // of the start.
     ServiceDeference(SystemService* service, Controls controls,
                      std::function<void()> applyStartSettings, QObject* parent = nullptr);
+    // Gives this instance's followed sensor back to the settings.
+    ~ServiceDeference() override;
 
     // Whether the service controls the fans now.
     bool defers() const;
@@ -82,12 +92,24 @@ private:
     void modeSelected(ventaro::Mode mode);
     // A call of the service ended: its error, if any, shows under the notice.
     void answered(const QString& error);
+    // "ControlSensor" changed: a choice made here goes to the service.
+    void controlSensorChanged();
+    // Reads the service's followed sensor into the setting, for the choice boxes.
+    void showServiceControlSensor();
+    // Sets "ControlSensor" without sending it to the service.
+    void putControlSensor(const QVariant& sensor);
+    void restoreOwnControlSensor();
 
     SystemService* m_service;
     Controls m_controls;
     std::function<void()> m_applyStartSettings;
     bool m_startAsked = false;
     QPointer<QLabel> m_notice;
+    // While the service runs: this instance's stored "ControlSensor" (invalid
+    // when none was stored), which the service's value stands in for.
+    std::optional<QVariant> m_ownControlSensor;
+    // The setting changes to show the service's value, not by a choice.
+    bool m_showingService = false;
 };
 
 } // namespace ventaro

@@ -4,6 +4,7 @@
 // polkit for every caller but root, and the properties are open to all. Other
 // users are the `ventaro` command line run as nobody (when the test is root).
 // A desktop instance beside a stand-in of the service leaves the fans to it.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -243,12 +244,15 @@ class StandInService : public QObject, protected QDBusContext
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.ventaro.Ventaro")
     Q_PROPERTY(bool AutomaticControlRunning READ AutomaticControlRunning)
+    Q_PROPERTY(QString ControlSensor MEMBER controlSensor)
 
 public:
     bool AutomaticControlRunning() const { return false; }
     QStringList calls;
-    // Not empty: SetSpeed is refused as polkit refuses it, with this reason.
+    // Not empty: SetSpeed and SetControlSensor are refused as polkit refuses
+    // them, with this reason.
     QString refusal;
+    QString controlSensor = QStringLiteral("cpu");
 
 public slots:
     void SelectMode(const QString& mode) { calls << QStringLiteral("SelectMode ") + mode; }
@@ -259,6 +263,14 @@ public slots:
         calls << QStringLiteral("SetSpeed %1").arg(rpm);
         if (!refusal.isEmpty())
             sendErrorReply(QString::fromLatin1(DBusInterface::kNotAuthorizedError), refusal);
+    }
+    void SetControlSensor(const QString& sensor)
+    {
+        calls << QStringLiteral("SetControlSensor ") + sensor;
+        if (!refusal.isEmpty())
+            sendErrorReply(QString::fromLatin1(DBusInterface::kNotAuthorizedError), refusal);
+        else
+            controlSensor = sensor;
     }
 };
 
@@ -366,6 +378,53 @@ TEST_F(DesktopBesideTheService, StartedBesideItWritesNothingAndHandsTheControlsT
     app->manualControl()->applyAtValue(3000);
     app->terminate();
     EXPECT_EQ(writes(), QStringList());
+}
+
+TEST_F(DesktopBesideTheService, TheSensorChosenHereIsTheServicesAndOursComesBackAfterIt)
+{
+    standIn.controlSensor = QStringLiteral("TC0D");
+    serviceRuns(true);
+    launch();
+    ASSERT_TRUE(defers());
+    app->openPrefWindow();
+    QComboBox* box = app->ui().prefControlSensor;
+    ASSERT_TRUE(box);
+    const auto shows = [box](const char* sensor) {
+        return busUntil(
+            [&] { return box->currentData() == QVariant(QString::fromLatin1(sensor)); });
+    };
+    const auto choose = [box](const char* sensor) {
+        const int index = box->findData(QString::fromLatin1(sensor));
+        ASSERT_GE(index, 0) << sensor;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    EXPECT_TRUE(shows("TC0D"));
+
+    choose("hottest");
+    EXPECT_TRUE(busUntil([this] { return !standIn.calls.isEmpty(); }));
+    EXPECT_EQ(standIn.calls.join(QStringLiteral(", ")).toStdString(), "SetControlSensor hottest");
+    EXPECT_EQ(standIn.controlSensor, QStringLiteral("hottest"));
+    EXPECT_TRUE(shows("hottest"));
+
+    // Refused: said under the notice, and the box shows the service's sensor again.
+    standIn.refusal = QStringLiteral("polkit did not authorize org.ventaro.Ventaro.control");
+    choose("cpu");
+    EXPECT_TRUE(
+        busUntil([this] { return notice()->text() != ServiceDeference::controlledByService(); }));
+    EXPECT_EQ(notice()->text(), ServiceDeference::controlledByService() +
+                                    QStringLiteral("\nThe system service did not authorize the "
+                                                   "change: polkit did not authorize "
+                                                   "org.ventaro.Ventaro.control."));
+    EXPECT_TRUE(shows("hottest"));
+    EXPECT_EQ(standIn.calls.join(QStringLiteral(", ")).toStdString(),
+              "SetControlSensor hottest, SetControlSensor cpu");
+
+    // Without the service, this instance's own choice (none stored: the CPU) is back.
+    serviceRuns(false);
+    ASSERT_TRUE(busUntil([this] { return !defers(); }));
+    EXPECT_FALSE(settings().hasStoredValue(key::ControlSensor));
+    EXPECT_TRUE(shows("cpu"));
 }
 
 TEST_F(DesktopBesideTheService, TheFansComeBackWhenTheServiceEnds)
