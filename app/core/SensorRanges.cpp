@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "SensorKey.h"
+
 namespace ventaro {
 
 void SensorRanges::record(const QMap<QByteArray, std::optional<double>>& sensors)
@@ -11,9 +13,10 @@ void SensorRanges::record(const QMap<QByteArray, std::optional<double>>& sensors
         if (!it.value())
             continue;
         const double celsius = *it.value();
-        const auto known = m_ranges.find(it.key());
+        const std::uint32_t key = packedSensorKey(it.key());
+        const auto known = m_ranges.find(key);
         if (known == m_ranges.end()) {
-            m_ranges.insert(it.key(), {celsius, celsius});
+            m_ranges.insert(key, {celsius, celsius});
             continue;
         }
         known->lowest = std::min(known->lowest, celsius);
@@ -23,7 +26,7 @@ void SensorRanges::record(const QMap<QByteArray, std::optional<double>>& sensors
 
 std::optional<SensorRanges::Range> SensorRanges::range(const QByteArray& key) const
 {
-    const auto known = m_ranges.constFind(key);
+    const auto known = m_ranges.constFind(packedSensorKey(key));
     if (known == m_ranges.cend())
         return std::nullopt;
     return *known;

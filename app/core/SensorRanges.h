@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMap>
 
+#include <cstdint>
 #include <optional>
 
 namespace ventaro {
@@ -30,7 +31,7 @@ public:
     std::optional<Range> range(const QByteArray& key) const;
 
 private:
-    QHash<QByteArray, Range> m_ranges;
+    QHash<std::uint32_t, Range> m_ranges; // by packedSensorKey()
 };
 
 } // namespace ventaro
