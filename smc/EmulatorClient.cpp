@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,14 +217,16 @@ kern_return_t EmulatorClient::answer(const SMCKeyData& request, const Reply& rep
         reply.length != sizeof(proto::CallReply)) {
         return kIOReturnIPCError;
     }
-    proto::CallReply answer{};
-    std::memcpy(&answer, receiveBuffer_.data() + reply.offset, sizeof(answer));
-    block = answer.block;
+    // Straight from the buffer into the caller's block: no copy in between.
+    const char* payload = receiveBuffer_.data() + reply.offset;
+    kern_return_t result = kIOReturnSuccess;
+    std::memcpy(&result, payload + offsetof(proto::CallReply, result), sizeof(result));
+    std::memcpy(&block, payload + offsetof(proto::CallReply, block), sizeof(block));
     if (request.command == SMC_CMD_READ_KEYINFO &&
-        (answer.result == kIOReturnSuccess || answer.result == kIOReturnNotFound)) {
-        keyInfo_[request.key] = {answer.result, block};
+        (result == kIOReturnSuccess || result == kIOReturnNotFound)) {
+        keyInfo_[request.key] = {result, block};
     }
-    return answer.result;
+    return result;
 }
 
 kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
