@@ -107,6 +107,12 @@ emulator_protocol::CallReply Emulator::call(const emulator_protocol::CallRequest
                                             const Peer& peer)
 {
     advance();
+    return callAdvanced(request, peer);
+}
+
+emulator_protocol::CallReply Emulator::callAdvanced(const emulator_protocol::CallRequest& request,
+                                                    const Peer& peer)
+{
     const bool write =
         request.selector == KERNEL_INDEX_SMC && request.block.command == SMC_CMD_WRITE_BYTES;
     const bool allowed = mayWrite(peer);

@@ -58,12 +58,17 @@ public:
 
     emulator_protocol::CallReply call(const emulator_protocol::CallRequest& request,
                                       const Peer& peer);
+    // The call answered at the present the last advance() reached: for
+    // requests that came together, which are answered as of one instant.
+    emulator_protocol::CallReply callAdvanced(const emulator_protocol::CallRequest& request,
+                                              const Peer& peer);
     std::string info() const;
     ControlReply control(std::string_view command, const Peer& peer);
 
     // Brings the dynamics up to the clock's present in whole fixed steps; the
     // part of a step not yet due waits for the next call. Every call and
-    // control command does this first: nothing needs to run in between.
+    // control command does this first (a batch of calls once, see
+    // callAdvanced()): nothing needs to run in between.
     void advance();
 
     void setLog(Log log) { log_ = std::move(log); }

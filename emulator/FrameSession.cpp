@@ -13,6 +13,9 @@ bool FrameSession::receive(std::span<const std::uint8_t> bytes)
     if (broken_)
         return false;
     in_.insert(in_.end(), bytes.begin(), bytes.end());
+    // The calls that came together are answered as of one instant: a pass of
+    // every sensor reads the clock once, not once per key.
+    bool advanced = false;
     std::size_t offset = 0;
     while (in_.size() - offset >= sizeof(proto::FrameHeader)) {
         proto::FrameHeader header;
@@ -24,6 +27,10 @@ bool FrameSession::receive(std::span<const std::uint8_t> bytes)
         if (in_.size() - offset - sizeof header < header.length)
             break;
         const auto* payload = in_.data() + offset + sizeof header;
+        if (header.op == static_cast<std::uint32_t>(proto::Op::Call) && !advanced) {
+            emulator_.advance();
+            advanced = true;
+        }
         handle(header.op, {payload, header.length});
         ++frames_;
         offset += sizeof header + header.length;
@@ -66,7 +73,7 @@ void FrameSession::handle(std::uint32_t op, std::span<const std::uint8_t> payloa
         }
         proto::CallRequest request;
         std::memcpy(&request, payload.data(), sizeof request);
-        const auto answer = emulator_.call(request, peer_);
+        const auto answer = emulator_.callAdvanced(request, peer_);
         reply(op, &answer, sizeof answer);
         return;
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,12 +108,14 @@ bool EmulatorClient::connectionCurrent() const
     return ::poll(&pending, 1, 0) == 0;
 }
 
-std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKeyData& request)
+const EmulatorClient::KeyInfo* EmulatorClient::cachedKeyInfo(const SMCKeyData& request)
 {
-    std::lock_guard lock(mutex_);
+    if (request.command != SMC_CMD_READ_KEYINFO) {
+        return nullptr;
+    }
     const auto found = keyInfo_.find(request.key);
-    if (request.command != SMC_CMD_READ_KEYINFO || found == keyInfo_.end()) {
-        return std::nullopt;
+    if (found == keyInfo_.end()) {
+        return nullptr;
     }
     // A key found is read next, and that call finds a departed emulator; a
     // "no such key" is followed by no call at all, so it is given only while
@@ -120,9 +123,9 @@ std::optional<EmulatorClient::KeyInfo> EmulatorClient::cachedKeyInfo(const SMCKe
     // polled: a pass over keys that exist costs no extra system call.
     if (found->second.result != kIOReturnSuccess && !connectionCurrent()) {
         disconnect();
-        return std::nullopt;
+        return nullptr;
     }
-    return found->second;
+    return &found->second;
 }
 
 void EmulatorClient::appendFrame(std::string& frames, std::uint32_t op, const void* payload,
@@ -133,15 +136,14 @@ void EmulatorClient::appendFrame(std::string& frames, std::uint32_t op, const vo
     frames.append(static_cast<const char*>(payload), length);
 }
 
-kern_return_t EmulatorClient::exchange(const std::string& frames, std::vector<Reply>& replies)
+kern_return_t EmulatorClient::exchangeLocked(const std::string& frames, std::size_t count)
 {
-    std::lock_guard lock(mutex_);
     // An emulator restarted since the last call, or one that did not answer
     // it, is reached on a new connection.
     if (const kern_return_t connected = connectLocked(); connected != kIOReturnSuccess) {
         return connected;
     }
-    if (!sendAll(fd_, frames.data(), frames.size()) || !receiveReplies(replies)) {
+    if (!sendAll(fd_, frames.data(), frames.size()) || !receiveReplies(count)) {
         // Gone, stalled or out of step: whatever comes later on this stream
         // belongs to these requests, never to the next ones.
         disconnect();
@@ -150,24 +152,7 @@ kern_return_t EmulatorClient::exchange(const std::string& frames, std::vector<Re
     return kIOReturnSuccess;
 }
 
-kern_return_t EmulatorClient::exchange(std::uint32_t op, const void* payload, std::uint32_t length,
-                                       std::uint32_t& replyOp, std::string& replyPayload)
-{
-    if (length > proto::kMaxPayload) {
-        return kIOReturnBadArgument;
-    }
-    std::string frame;
-    appendFrame(frame, op, payload, length);
-    std::vector<Reply> replies(1);
-    const kern_return_t result = exchange(frame, replies);
-    if (result == kIOReturnSuccess) {
-        replyOp = replies[0].op;
-        replyPayload = std::move(replies[0].payload);
-    }
-    return result;
-}
-
-bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
+bool EmulatorClient::receiveReplies(std::size_t count)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
@@ -175,15 +160,16 @@ bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
     // buffer is kept: filling a fresh one with zeros for every exchange cost
     // a pass of many keys more than the exchange itself.
     std::vector<char>& buffer = receiveBuffer_;
-    const std::size_t room = replies.size() * (sizeof(proto::FrameHeader) + proto::kMaxPayload);
+    const std::size_t room = count * (sizeof(proto::FrameHeader) + proto::kMaxPayload);
     if (buffer.size() < room) {
         buffer.resize(room);
     }
+    replies_.resize(count);
     std::size_t got = 0;
     std::size_t parsed = 0; // bytes of the replies taken so far
     std::size_t taken = 0;
     bool first = true;
-    while (taken < replies.size()) {
+    while (taken < count) {
         if (!std::exchange(first, false)) {
             // Seldom: replies split across reads, or a signal. The socket's own
             // timeout would start afresh, so wait for what is left of ours.
@@ -208,7 +194,7 @@ bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
         }
         got += static_cast<std::size_t>(received);
         proto::FrameHeader header{};
-        while (taken < replies.size() && got - parsed >= sizeof(header)) {
+        while (taken < count && got - parsed >= sizeof(header)) {
             std::memcpy(&header, buffer.data() + parsed, sizeof(header));
             if (header.length > proto::kMaxPayload) {
                 return false;
@@ -216,8 +202,7 @@ bool EmulatorClient::receiveReplies(std::vector<Reply>& replies)
             if (got - parsed - sizeof(header) < header.length) {
                 break;
             }
-            replies[taken].op = header.op;
-            replies[taken].payload.assign(buffer.data() + parsed + sizeof(header), header.length);
+            replies_[taken] = {header.op, parsed + sizeof(header), header.length};
             ++taken;
             parsed += sizeof(header) + header.length;
         }
@@ -229,18 +214,19 @@ kern_return_t EmulatorClient::answer(const SMCKeyData& request, const Reply& rep
                                      SMCKeyData& block)
 {
     if (reply.op != static_cast<std::uint32_t>(proto::Op::Call) ||
-        reply.payload.size() != sizeof(proto::CallReply)) {
+        reply.length != sizeof(proto::CallReply)) {
         return kIOReturnIPCError;
     }
-    proto::CallReply answer{};
-    std::memcpy(&answer, reply.payload.data(), sizeof(answer));
-    block = answer.block;
+    // Straight from the buffer into the caller's block: no copy in between.
+    const char* payload = receiveBuffer_.data() + reply.offset;
+    kern_return_t result = kIOReturnSuccess;
+    std::memcpy(&result, payload + offsetof(proto::CallReply, result), sizeof(result));
+    std::memcpy(&block, payload + offsetof(proto::CallReply, block), sizeof(block));
     if (request.command == SMC_CMD_READ_KEYINFO &&
-        (answer.result == kIOReturnSuccess || answer.result == kIOReturnNotFound)) {
-        std::lock_guard lock(mutex_);
-        keyInfo_[request.key] = {answer.result, block};
+        (result == kIOReturnSuccess || result == kIOReturnNotFound)) {
+        keyInfo_[request.key] = {result, block};
     }
-    return answer.result;
+    return result;
 }
 
 kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
@@ -253,13 +239,13 @@ kern_return_t EmulatorClient::call(const SMCKeyData& request, SMCKeyData& reply)
 void EmulatorClient::callEach(const SMCKeyData* requests, SMCKeyData* replies,
                               kern_return_t* results, std::size_t count)
 {
-    std::string frames;
-    std::vector<std::size_t> asked; // which request each frame carries
-    if (count > 1) {
-        frames.reserve(count * (sizeof(proto::FrameHeader) + sizeof(proto::CallRequest)));
-    }
+    // One lock for the whole batch, and the buffers of the last one: a pass
+    // of every sensor costs little more than a pass of three keys.
+    std::lock_guard lock(mutex_);
+    frames_.clear();
+    asked_.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        if (const auto known = cachedKeyInfo(requests[i])) {
+        if (const KeyInfo* known = cachedKeyInfo(requests[i])) {
             replies[i] = known->reply;
             results[i] = known->result;
             continue;
@@ -267,28 +253,31 @@ void EmulatorClient::callEach(const SMCKeyData* requests, SMCKeyData* replies,
         proto::CallRequest frame{};
         frame.selector = KERNEL_INDEX_SMC;
         frame.block = requests[i];
-        appendFrame(frames, static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame));
-        asked.push_back(i);
+        appendFrame(frames_, static_cast<std::uint32_t>(proto::Op::Call), &frame, sizeof(frame));
+        asked_.push_back(i);
     }
-    if (asked.empty()) {
+    if (asked_.empty()) {
         return;
     }
-    std::vector<Reply> answers(asked.size());
-    const kern_return_t sent = exchange(frames, answers);
-    for (std::size_t n = 0; n < asked.size(); ++n) {
-        const std::size_t i = asked[n];
-        results[i] = sent == kIOReturnSuccess ? answer(requests[i], answers[n], replies[i]) : sent;
+    const kern_return_t sent = exchangeLocked(frames_, asked_.size());
+    for (std::size_t n = 0; n < asked_.size(); ++n) {
+        const std::size_t i = asked_[n];
+        results[i] = sent == kIOReturnSuccess ? answer(requests[i], replies_[n], replies[i]) : sent;
     }
 }
 
 std::string EmulatorClient::model()
 {
-    std::uint32_t replyOp = 0;
     std::string payload;
-    if (exchange(static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0, replyOp, payload) !=
-            kIOReturnSuccess ||
-        replyOp != static_cast<std::uint32_t>(proto::Op::Info)) {
-        return {};
+    {
+        std::lock_guard lock(mutex_);
+        std::string frame;
+        appendFrame(frame, static_cast<std::uint32_t>(proto::Op::Info), nullptr, 0);
+        if (exchangeLocked(frame, 1) != kIOReturnSuccess ||
+            replies_[0].op != static_cast<std::uint32_t>(proto::Op::Info)) {
+            return {};
+        }
+        payload.assign(receiveBuffer_.data() + replies_[0].offset, replies_[0].length);
     }
     std::size_t start = 0;
     while (start < payload.size()) {

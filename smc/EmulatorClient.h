@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
@@ -52,20 +51,21 @@ public:
 
 private:
     kern_return_t connectLocked();
+    // One reply: its frame type and where its payload lies in receiveBuffer_
+    // (valid until the next exchange).
     struct Reply
     {
         std::uint32_t op = 0;
-        std::string payload;
+        std::size_t offset = 0;
+        std::uint32_t length = 0;
     };
     static void appendFrame(std::string& frames, std::uint32_t op, const void* payload,
                             std::uint32_t length);
-    // Sends `frames` in one write and reads one reply for each into `replies`
-    // (sized by the caller).
-    kern_return_t exchange(const std::string& frames, std::vector<Reply>& replies);
-    kern_return_t exchange(std::uint32_t op, const void* payload, std::uint32_t length,
-                           std::uint32_t& replyOp, std::string& replyPayload);
-    bool receiveReplies(std::vector<Reply>& replies);
-    // The result of a call from its reply; keeps a key's information.
+    // Sends `frames` in one write and reads `count` replies into replies_.
+    // Under mutex_.
+    kern_return_t exchangeLocked(const std::string& frames, std::size_t count);
+    bool receiveReplies(std::size_t count);
+    // The result of a call from its reply; keeps a key's information. Under mutex_.
     kern_return_t answer(const SMCKeyData& request, const Reply& reply, SMCKeyData& block);
     void disconnect();
     // Whether the open connection still reaches the emulator it was opened to.
@@ -75,14 +75,20 @@ private:
         kern_return_t result;
         SMCKeyData reply;
     };
-    std::optional<KeyInfo> cachedKeyInfo(const SMCKeyData& request);
+    // The key's kept information, for a request that asks for it. Under mutex_.
+    const KeyInfo* cachedKeyInfo(const SMCKeyData& request);
 
     std::string socketName_;
     std::mutex mutex_; // one exchange at a time on the stream
     int fd_ = -1;
     int timeoutMs_ = kDefaultTimeoutMs;
     std::unordered_map<std::uint32_t, KeyInfo> keyInfo_; // of this connection
-    std::vector<char> receiveBuffer_;                    // receiveReplies', under mutex_
+    // Kept from one exchange to the next, under mutex_: a monitor pass of
+    // every sensor would otherwise allocate a few of them per key.
+    std::vector<char> receiveBuffer_;
+    std::vector<Reply> replies_;
+    std::string frames_;
+    std::vector<std::size_t> asked_; // which request each frame of frames_ carries
 };
 
 } // namespace ventaro::smc

@@ -135,14 +135,17 @@ void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results,
     if (count == 0) {
         return;
     }
-    std::vector<SMCKeyData> requests(count);
-    std::vector<SMCKeyData> infos(count);
+    // One buffer for the requests and their replies (the keys' information,
+    // then their values): a pass of every sensor makes few allocations.
+    std::vector<SMCKeyData> blocks(2 * count);
+    SMCKeyData* const requests = blocks.data();
+    SMCKeyData* const replies = blocks.data() + count;
     for (std::size_t i = 0; i < count; ++i) {
         askKeyInfo(keys[i], &vals[i], &requests[i]);
     }
     std::fill(results, results + count, kIOReturnNotOpen);
     if (const kern_return_t called =
-            SMCServiceCallEach(connection, requests.data(), infos.data(), results, count);
+            SMCServiceCallEach(connection, requests, replies, results, count);
         called != kIOReturnSuccess) {
         std::fill(results, results + count, called);
         return;
@@ -153,9 +156,10 @@ void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results,
         return;
     }
     std::vector<std::size_t> asked; // which key each value request reads
+    asked.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (results[i] == kIOReturnSuccess) {
-            takeKeyInfo(infos[i], &vals[i], &requests[i]);
+            takeKeyInfo(replies[i], &vals[i], &requests[i]);
             requests[asked.size()] = requests[i];
             asked.push_back(i);
         }
@@ -163,9 +167,8 @@ void SMCReadKeys2(const char* const* keys, SMCVal* vals, kern_return_t* results,
     if (asked.empty()) {
         return;
     }
-    std::vector<SMCKeyData> replies(asked.size());
     std::vector<kern_return_t> answered(asked.size(), kIOReturnNotOpen);
-    SMCServiceCallEach(connection, requests.data(), replies.data(), answered.data(), asked.size());
+    SMCServiceCallEach(connection, requests, replies, answered.data(), asked.size());
     for (std::size_t n = 0; n < asked.size(); ++n) {
         results[asked[n]] = answered[n];
         if (answered[n] == kIOReturnSuccess) {

@@ -144,6 +144,7 @@ ControlSensor FanMonitor::chosenSensor()
 void FanMonitor::discover()
 {
     m_temperatureKeys = SensorDiscovery::find(m_smc);
+    m_allSensorPassKeys.clear();
     const QByteArray cpuKey = m_profile.temperatureKey.toLatin1();
     if (!cpuKey.isEmpty() && !m_temperatureKeys.contains(cpuKey)) {
         m_temperatureKeys.append(cpuKey);
@@ -161,6 +162,19 @@ bool FanMonitor::wantsAllSensors() const
     return m_allSensorsWanted || !m_allSensorsRequested.hasExpired() || m_presentCount == 0;
 }
 
+QList<QByteArray> FanMonitor::passKeys(const QByteArray& cpuKey,
+                                       const QList<QByteArray>& temperatures)
+{
+    QList<QByteArray> keys;
+    keys.reserve(3 + temperatures.size());
+    keys << QByteArrayLiteral("F0Ac") << QByteArrayLiteral("F1Ac") << cpuKey;
+    for (const QByteArray& key : temperatures) {
+        if (key != cpuKey)
+            keys.append(key);
+    }
+    return keys;
+}
+
 void FanMonitor::pass()
 {
     m_smc.beginPass();
@@ -173,15 +187,11 @@ void FanMonitor::pass()
     // Many later models have no "TC0D"; their profile names the key that carries
     // the CPU temperature instead.
     const QByteArray cpuKey = m_profile.temperatureKey.toLatin1();
-    const QList<QByteArray> temperatures =
-        all ? m_temperatureKeys : followed.keysToRead(m_temperatureKeys);
-    QList<QByteArray> keys;
-    keys.reserve(3 + temperatures.size());
-    keys << QByteArrayLiteral("F0Ac") << QByteArrayLiteral("F1Ac") << cpuKey;
-    for (const QByteArray& key : temperatures) {
-        if (key != cpuKey)
-            keys.append(key);
-    }
+    // A pass of every sensor reads the same keys until the next discovery.
+    if (all && m_allSensorPassKeys.isEmpty())
+        m_allSensorPassKeys = passKeys(cpuKey, m_temperatureKeys);
+    const QList<QByteArray> keys =
+        all ? m_allSensorPassKeys : passKeys(cpuKey, followed.keysToRead(m_temperatureKeys));
     const QList<std::optional<SMCVal>> vals = m_smc.read(keys);
 
     FanReadings readings;

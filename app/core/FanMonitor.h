@@ -115,6 +115,9 @@ private:
     void discover();
     ControlSensor chosenSensor();
     bool wantsAllSensors() const;
+    // The keys a pass reads: both fans, the CPU, then `temperatures`.
+    static QList<QByteArray> passKeys(const QByteArray& cpuKey,
+                                      const QList<QByteArray>& temperatures);
     void readSensors(const QList<QByteArray>& keys, const QList<std::optional<SMCVal>>& vals,
                      FanReadings& readings);
 
@@ -125,6 +128,7 @@ private:
     QTimer* m_readTimer = nullptr;
     SensorSanity m_sanity;
     QList<QByteArray> m_temperatureKeys;
+    QList<QByteArray> m_allSensorPassKeys; // passKeys() of every sensor, once needed
     bool m_discovered = false;
     qsizetype m_presentCount = 0;
     bool m_allSensorsWanted = false;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QMap>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ventaro {
 
@@ -30,7 +31,14 @@ public:
     std::optional<Range> range(const QByteArray& key) const;
 
 private:
-    QHash<QByteArray, Range> m_ranges;
+    struct Entry
+    {
+        std::uint32_t key; // packedSensorKey()
+        Range range;
+    };
+    // Sorted by key: a pass's sensors come in key order, so recording them is
+    // one walk along it, no lookup per sensor.
+    std::vector<Entry> m_ranges;
 };
 
 } // namespace ventaro

@@ -16,14 +16,6 @@ bool isNoSensor(double celsius)
 
 } // namespace
 
-std::uint32_t SensorSanity::code(const QByteArray& key)
-{
-    std::uint32_t packed = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        packed = (packed << 8) | static_cast<std::uint8_t>(i < key.size() ? key[i] : 0);
-    return packed;
-}
-
 void SensorSanity::beginPass()
 {
     ++m_pass;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "SensorKey.h"
+
 namespace ventaro {
 
 class SensorSanity
@@ -43,9 +45,7 @@ public:
     qsizetype saneKeyCount() const { return m_keys.size(); }
 
 private:
-    // The key as the SMC packs it: a pass judges every sensor, and hashing a
-    // number costs a fraction of hashing text.
-    static std::uint32_t code(const QByteArray& key);
+    static std::uint32_t code(const QByteArray& key) { return packedSensorKey(key); }
 
     struct History
     {

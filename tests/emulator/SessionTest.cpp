@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Emulator.h"
@@ -253,6 +255,46 @@ TEST_F(EmulatorSession, APinnedSensorReadsItsValueWithoutNoiseUntilUnpinned)
                 0.01);
     const auto unpinned = emulator_.control("state", Peer{1000, 1}).text;
     EXPECT_EQ(unpinned.find("pin."), std::string::npos) << unpinned;
+}
+
+// A monitor pass sends all its calls in one write: they are answered as of
+// one instant, the clock read once, with what each call alone would read at
+// that instant. Here every reading of the clock moves it on by a step, so
+// calls answered one instant apart would read a machine steps apart.
+TEST(EmulatorBatch, CallsThatComeTogetherAreAnsweredAsOfOneInstant)
+{
+    const auto machine = test::embeddedMachine("MacBookPro8,1");
+    EmulatorSettings settings;
+    settings.seed = 7;
+    settings.load = 0.8;
+    double now = 0;
+    int reads = 0;
+    Emulator batched(machine, KeyStore(machine.keys), settings, [&] {
+        ++reads;
+        return std::exchange(now, now + 0.05);
+    });
+    double fixedNow = 0;
+    Emulator single(machine, KeyStore(machine.keys), settings, [&] { return fixedNow; });
+
+    const char* keys[] = {"TC0D", "TC0P", "TC1C", "F0Ac", "TC0D"};
+    Bytes batch;
+    for (const char* key : keys) {
+        const auto frame = callFrame(test::request(SMC_CMD_READ_BYTES, key, 2));
+        batch.insert(batch.end(), frame.begin(), frame.end());
+    }
+    now = fixedNow = 30;
+    reads = 0;
+    FrameSession session(batched, Peer{1000, 1});
+    ASSERT_TRUE(session.receive(batch));
+    EXPECT_EQ(reads, 1);
+    const auto out = replies(session);
+    ASSERT_EQ(out.size(), std::size(keys));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        ASSERT_EQ(out[i].payload.size(), sizeof(proto::CallReply));
+        proto::CallReply reply;
+        std::memcpy(&reply, out[i].payload.data(), sizeof reply);
+        EXPECT_EQ(valueOf(reply), valueOf(readOver(single, keys[i]))) << keys[i];
+    }
 }
 
 // iMac13,2 has temperature keys in other encodings than sp78, which the model
