@@ -408,9 +408,6 @@ void Ventaro::createSubsystems()
     m_historyWindow = std::make_unique<HistoryWindow>(
         *m_core->historyRecorder(), m_settings, *m_core->automaticControl(),
         *m_core->temperatureBands(), m_core->temperatureController(), m_ui.mainwindow);
-    m_sensorsWindow =
-        std::make_unique<SensorsWindow>(*m_core->monitor(), *m_core->sensorRanges(), m_settings,
-                                        *m_core->temperatureController(), m_ui.mainwindow);
 }
 
 // The commands' enabling, the toolbar, and the status items as the settings
@@ -528,8 +525,14 @@ void Ventaro::openHistory()
 
 void Ventaro::openSensors()
 {
-    if (!m_sensorsWindow)
+    if (!m_core->monitor())
         return;
+    // Made when first asked for: a window most users never open costs the
+    // others nothing.
+    if (!m_sensorsWindow)
+        m_sensorsWindow =
+            std::make_unique<SensorsWindow>(*m_core->monitor(), *m_core->sensorRanges(), m_settings,
+                                            *m_core->temperatureController(), m_ui.mainwindow);
     m_sensorsWindow->show();
     m_sensorsWindow->raise();
     m_sensorsWindow->activateWindow();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EmulatorClient.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -158,11 +159,18 @@ bool EmulatorClient::receiveReplies(std::size_t count)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     // The emulator answers requests that came together in one write. The
     // buffer is kept: filling a fresh one with zeros for every exchange cost
-    // a pass of many keys more than the exchange itself.
+    // a pass of many keys more than the exchange itself. It is sized for the
+    // replies calls get, with room for one reply of the longest kind more,
+    // and grows only when longer replies come: sized for the longest of
+    // all, one walk of the key index would hold a megabyte and a half for
+    // the life of the process.
     std::vector<char>& buffer = receiveBuffer_;
-    const std::size_t room = count * (sizeof(proto::FrameHeader) + proto::kMaxPayload);
-    if (buffer.size() < room) {
-        buffer.resize(room);
+    const std::size_t frame = sizeof(proto::FrameHeader);
+    const std::size_t longest = count * (frame + proto::kMaxPayload);
+    const std::size_t usual =
+        std::min(longest, count * (frame + sizeof(proto::CallReply)) + frame + proto::kMaxPayload);
+    if (buffer.size() < usual) {
+        buffer.resize(usual);
     }
     replies_.resize(count);
     std::size_t got = 0;
@@ -184,8 +192,14 @@ bool EmulatorClient::receiveReplies(std::size_t count)
                 return false;
             }
         }
+        if (got == buffer.size()) {
+            if (got >= longest) {
+                return false; // more than the replies asked for: out of step
+            }
+            buffer.resize(std::min(longest, 2 * got));
+        }
         // The first wait is the socket's receive timeout: no poll before it.
-        const ssize_t received = ::recv(fd_, buffer.data() + got, room - got, 0);
+        const ssize_t received = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
         if (received < 0 && errno == EINTR) {
             continue;
         }
