@@ -130,13 +130,7 @@ void AppFixture::authorize()
 
 QStringList AppFixture::writes() const
 {
-    QStringList written;
-    for (const auto& run : runner.runs) {
-        const QStringList& a = run.arguments;
-        written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
-                       a.value(a.indexOf(QStringLiteral("-w")) + 1);
-    }
-    return written;
+    return runner.writes();
 }
 
 void AppFixture::stop()

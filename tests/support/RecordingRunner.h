@@ -69,6 +69,18 @@ public:
     QList<Validate> validations;
     QList<Run> runs;
 
+    // The SMC writes asked for, as "KEY=VALUE" (the smc tool's -k and -w).
+    QStringList writes() const
+    {
+        QStringList written;
+        for (const auto& run : runs) {
+            const QStringList& a = run.arguments;
+            written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
+                           a.value(a.indexOf(QStringLiteral("-w")) + 1);
+        }
+        return written;
+    }
+
 private:
     void answer(std::function<void()> call)
     {

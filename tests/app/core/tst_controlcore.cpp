@@ -21,18 +21,6 @@
 namespace ventaro::test {
 namespace {
 
-// The runs' writes as "KEY=VALUE".
-QStringList writesOf(const RecordingRunner& runner)
-{
-    QStringList written;
-    for (const auto& run : runner.runs) {
-        const QStringList& a = run.arguments;
-        written << a.value(a.indexOf(QStringLiteral("-k")) + 1) + QLatin1Char('=') +
-                       a.value(a.indexOf(QStringLiteral("-w")) + 1);
-    }
-    return written;
-}
-
 TEST(CoreControlCore, StartsAutomaticControlAndRestoresAtQuitWithoutWindows)
 {
     smc::testing::ScopedFakeSmc smc;
@@ -75,7 +63,7 @@ TEST(CoreControlCore, StartsAutomaticControlAndRestoresAtQuitWithoutWindows)
     core.monitor()->readFanData();
     core.applyStartSettings();
     EXPECT_TRUE(core.automaticControl()->isRunning());
-    const QStringList started = writesOf(runner);
+    const QStringList started = runner.writes();
     ASSERT_FALSE(started.isEmpty());
     EXPECT_TRUE(started.first().startsWith(QLatin1String("F0Mn=")))
         << started.first().toStdString();
@@ -84,7 +72,7 @@ TEST(CoreControlCore, StartsAutomaticControlAndRestoresAtQuitWithoutWindows)
 
     runner.runs.clear();
     core.finishForQuit();
-    EXPECT_EQ(writesOf(runner),
+    EXPECT_EQ(runner.writes(),
               (QStringList{QStringLiteral("F0Mn=1f40"), QStringLiteral("F1Mn=1f40")}));
     // The band is kept on disk with the rest.
     EXPECT_TRUE(Settings(path).object(key::idletempature).isValid());
