@@ -20,7 +20,7 @@ VENTARO_TEST_PACKAGES=(
     python3-dbusmock python3-gi dbus libglib2.0-bin gnome-keyring libsecret-tools desktop-file-utils
     appstream groff-base git
     xvfb xauth x11-utils xdotool imagemagick trayer fonts-dejavu-core
-    sudo
+    sudo systemd
 )
 VENTARO_DEMO_PACKAGES=(xvfb xauth x11-utils imagemagick trayer fonts-dejavu-core)
 # scripts/package: the Debian tools that build the package and check it.
