@@ -90,6 +90,13 @@ bool accountRefused(const QByteArray& err)
            err.contains("is not in the sudoers file");
 }
 
+// What sudo said, but not its warning about the host's own name, which it
+// prints before the reason whenever /etc/hosts lacks that name.
+bool isSudoReason(const QByteArray& line)
+{
+    return !line.isEmpty() && !line.startsWith("sudo: unable to resolve host");
+}
+
 QString firstLine(const QByteArray& text, const std::function<bool(const QByteArray&)>& wanted)
 {
     for (const QByteArray& line : text.split('\n')) {
@@ -188,7 +195,7 @@ void SudoRunner::validate(const QString& account, const QByteArray& password,
     const QStringList arguments{QStringLiteral("-S"), QStringLiteral("-k"), QStringLiteral("-v"),
                                 QStringLiteral("-p"), QString()};
     start(m_sudoPath, arguments, std::move(*line), [answer, sudo = m_sudoPath](const Finished& f) {
-        const QString message = firstLine(f.err, [](const QByteArray& l) { return !l.isEmpty(); });
+        const QString message = firstLine(f.err, isSudoReason);
         if (!f.started) {
             answer(Validation::NoSudo, QStringLiteral("%1: %2").arg(sudo, f.startError));
         } else if (f.timedOut || f.crashed) {
@@ -263,9 +270,7 @@ void SudoRunner::run(const QString& program, const QStringList& arguments,
               result.started = !result.authorizationRefused && !notFound && !f.timedOut;
               result.exitStatus = result.started && !f.crashed ? f.exitCode : -1;
               result.errorLine =
-                  result.started
-                      ? programErrorLine(f.out, f.err)
-                      : firstLine(f.err, [](const QByteArray& l) { return !l.isEmpty(); });
+                  result.started ? programErrorLine(f.out, f.err) : firstLine(f.err, isSudoReason);
               if (f.timedOut) {
                   result.errorLine = QStringLiteral("timed out");
               }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -112,6 +113,31 @@ private slots:
         const auto result = run(runner, QStringLiteral("/bin/true"), {}, password());
         QVERIFY(!result.started);
         QVERIFY2(result.errorLine.contains(QLatin1String("/nonexistent/sudo")),
+                 qPrintable(result.errorLine));
+    }
+
+    void any_aWarningAboutTheHostIsNotTheReason()
+    {
+        if (role() == QLatin1String("root")) {
+            QSKIP("root needs no sudo");
+        }
+        // sudo on a machine whose /etc/hosts lacks its name warns before it refuses.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sudo = dir.filePath(QStringLiteral("sudo"));
+        QFile script(sudo);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\ncat >/dev/null\n"
+            "echo 'sudo: unable to resolve host vm: Name or service not known' >&2\n"
+            "echo \"Sorry, user me is not allowed to execute '/bin/true' as root on vm.\" >&2\n"
+            "exit 1\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        SudoRunner runner(sudo);
+        const auto result = run(runner, QStringLiteral("/bin/true"), {}, password());
+        QVERIFY(result.authorizationRefused);
+        QVERIFY2(result.errorLine.contains(QLatin1String("not allowed")),
                  qPrintable(result.errorLine));
     }
 
