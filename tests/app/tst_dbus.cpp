@@ -399,14 +399,22 @@ TEST_F(AppDBusSensors, TheSensorFollowedIsCheckedLikeTheSettingAndFollowedAtTheN
 TEST_F(AppDBus, SecondStartFindsTheBusNameAndAsksForTheWindow)
 {
     startExported();
+    const auto secondStart = [](const QString& name) {
+        return whileServing([name] {
+            QDBusConnection other =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            SingleInstance second(other);
+            return second.notifyRunningInstance(3000) && !second.listen();
+        });
+    };
     app->ui().mainwindow->close();
-    const bool found = whileServing([] {
-        QDBusConnection other =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-        SingleInstance second(other);
-        return second.notifyRunningInstance(3000) && !second.listen();
-    });
-    EXPECT_TRUE(found);
+    // It reopens Ventaro: while another of its windows is on screen, nothing changes.
+    app->openPrefWindow();
+    EXPECT_TRUE(secondStart(QStringLiteral("second")));
+    EXPECT_FALSE(app->ui().mainwindow->isVisible());
+
+    app->closePrefWindow();
+    EXPECT_TRUE(secondStart(QStringLiteral("third")));
     EXPECT_TRUE(app->ui().mainwindow->isVisible());
     EXPECT_TRUE(guard->socketPath().isEmpty()); // no socket on a bus
 }
