@@ -183,8 +183,8 @@ void Authorization::storedPasswordRefused(const QString& account, const QByteArr
     qCWarning(lcAuth).noquote()
         << QStringLiteral("the administrator password kept in the keyring for \"%1\" was "
                           "refused (%2): it is not tried again until the keyring holds "
-                          "another one. Give the right password in the authorization panel, "
-                          "which keeps it there.")
+                          "another one (the desktop application keeps there the password "
+                          "typed in its authorization panel)")
                .arg(account, QLatin1String(why));
 }
 
