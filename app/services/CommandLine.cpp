@@ -61,16 +61,12 @@ const QStringList kQtOptions{QStringLiteral("style"),
                              QStringLiteral("session"),
                              QStringLiteral("display"),
                              QStringLiteral("geometry"),
-                             QStringLiteral("title"),
-                             QStringLiteral("icon"),
                              QStringLiteral("name"),
                              QStringLiteral("visual"),
-                             QStringLiteral("sync"),
                              QStringLiteral("nograb"),
                              QStringLiteral("dograb"),
                              QStringLiteral("dialogs"),
-                             QStringLiteral("fontengine"),
-                             QStringLiteral("testability")};
+                             QStringLiteral("fontengine")};
 
 // An option's name without its dashes and its "=value"; empty for a word
 // that is no option ("-" and "--" included).
