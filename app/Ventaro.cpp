@@ -499,12 +499,15 @@ QVariantMap Ventaro::registrationDictionaryForGrowl()
 
 DBusInterface::Subsystems Ventaro::busSubsystems()
 {
+    // A second start asks for the main window: as a reopen, it changes nothing
+    // while a window is on screen.
+    auto reopen = [this] { applicationShouldHandleReopen(WindowActions::hasVisibleWindows()); };
     return {m_core->supported() ? &*m_core->machine() : nullptr,
             m_core->monitor(),
             m_core->authorization(),
             m_core->automaticControl(),
             m_core->manualControl(),
-            [this] { openMonitor(); },
+            std::move(reopen),
             nullptr,
             &m_settings};
 }

@@ -43,7 +43,8 @@ int main(int argc, char* argv[])
     if (turnsSharedMemoryOff)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("ventaro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ventaro"));
+    // No display name: Qt would add it to every window's title ("Ventaro -
+    // Manual Mode — Ventaro"), which are complete as they are.
     QApplication::setDesktopFileName(QStringLiteral("org.ventaro.Ventaro"));
     ventaro::initWidgetResources();
     QApplication::setStyle(new ventaro::ApplicationStyle(QApplication::style()->name()));

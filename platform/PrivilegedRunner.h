@@ -52,7 +52,10 @@ public:
         int exitStatus = -1;               // its exit status; -1 when it did not run or was killed
         bool authorizationRefused = false; // the password or the account was refused: the
                                            // caller should drop its authorization
-        QString errorLine;                 // the program's first error line, or why it did not run
+        // The program's first error line (a line on its standard error that sudo
+        // did not write, else an "Error: " line on its standard output), empty
+        // when it wrote none; or why it did not run.
+        QString errorLine;
     };
 
     using ValidationCallback = std::function<void(const ValidationResult&)>;

@@ -136,23 +136,56 @@ void Authorization::preauth()
         return;
     }
     m_preauthRunning = true;
-    m_keychain.load(account, [this, account,
-                              cancelsBefore](const std::optional<QByteArray>& password) {
-        if (!password) {
-            qCInfo(lcAuth) << "no stored password for" << account;
-            finishPreauth(false, cancelsBefore);
-            return;
-        }
-        keepPassword(*password);
-        m_runner.validate(
-            account, m_authpw, [this, cancelsBefore](const PrivilegedRunner::ValidationResult& r) {
-                const bool ok = r.validation == PrivilegedRunner::Validation::Ok;
-                if (!ok)
-                    qCInfo(lcAuth).noquote()
-                        << "the stored password did not authorize:" << validationName(r.validation);
-                finishPreauth(ok, cancelsBefore);
-            });
-    });
+    m_keychain.load(
+        account, [this, account, cancelsBefore](const std::optional<QByteArray>& password) {
+            if (!password) {
+                qCInfo(lcAuth) << "no stored password for" << account;
+                finishPreauth(false, cancelsBefore);
+                return;
+            }
+            if (m_refusedStored.isRefused(account, *password)) {
+                qCDebug(lcAuth) << "the stored password of" << account
+                                << "was refused and has not changed: not tried again";
+                finishPreauth(false, cancelsBefore);
+                return;
+            }
+            keepPassword(*password);
+            m_runner.validate(
+                account, m_authpw,
+                [this, account, cancelsBefore](const PrivilegedRunner::ValidationResult& r) {
+                    const bool ok = r.validation == PrivilegedRunner::Validation::Ok;
+                    if (!ok)
+                        storedPasswordFailed(account, r);
+                    finishPreauth(ok, cancelsBefore);
+                });
+        });
+}
+
+void Authorization::storedPasswordFailed(const QString& account,
+                                         const PrivilegedRunner::ValidationResult& result)
+{
+    // A check that could not be made (sudo missing, timed out) says nothing of
+    // the password: it is tried again.
+    if (result.validation == PrivilegedRunner::Validation::Failed ||
+        result.validation == PrivilegedRunner::Validation::NoSudo) {
+        qCInfo(lcAuth).noquote() << "the stored password could not be checked:"
+                                 << validationName(result.validation) << result.detail;
+        return;
+    }
+    storedPasswordRefused(account, m_authpw, validationName(result.validation));
+}
+
+void Authorization::storedPasswordRefused(const QString& account, const QByteArray& password,
+                                          const char* why)
+{
+    if (!m_refusedStored.remember(account, password))
+        return;
+    qCWarning(lcAuth).noquote()
+        << QStringLiteral("the administrator password kept in the keyring for \"%1\" was "
+                          "refused (%2): it is not tried again until the keyring holds "
+                          "another one (the desktop application keeps there the password "
+                          "typed in its authorization panel)")
+               .arg(account, QLatin1String(why));
 }
 
 void Authorization::finishPreauth(bool authorized, int cancelsBefore)
@@ -190,7 +223,7 @@ void Authorization::dropWaiting()
 
 void Authorization::answer(const QString& account, QByteArray password)
 {
-    if (m_checking) {
+    if (m_checking != 0) {
         wipe(password);
         return;
     }
@@ -199,23 +232,25 @@ void Authorization::answer(const QString& account, QByteArray password)
         emit passwordNeeded(account, Refusal::NoAccount);
         return;
     }
-    m_checking = true;
-    m_runner.validate(
-        account, password,
-        [this, account, password](const PrivilegedRunner::ValidationResult& result) mutable {
-            finishCheck(account, std::exchange(password, {}), result);
-        });
+    // Each check answers its own request: one that a cancel overtook may end
+    // while the next request's answer is checked, and must not be taken for it.
+    m_checking = ++m_checks;
+    m_runner.validate(account, password,
+                      [this, account, password, check = m_checking](
+                          const PrivilegedRunner::ValidationResult& result) mutable {
+                          finishCheck(check, account, std::exchange(password, {}), result);
+                      });
 }
 
-void Authorization::finishCheck(const QString& account, QByteArray password,
+void Authorization::finishCheck(quint64 check, const QString& account, QByteArray password,
                                 const PrivilegedRunner::ValidationResult& result)
 {
-    if (!m_checking) {
-        // The request was cancelled meanwhile: nothing is authorized.
+    if (check != m_checking) {
+        // Its request was cancelled meanwhile: it authorizes nothing.
         wipe(password);
         return;
     }
-    m_checking = false;
+    m_checking = 0;
     if (result.validation != PrivilegedRunner::Validation::Ok) {
         m_status = statusOf(result.validation);
         qCInfo(lcAuth).noquote() << "authorization refused:" << validationName(result.validation)
@@ -239,7 +274,7 @@ void Authorization::finishCheck(const QString& account, QByteArray password,
 void Authorization::cancel(Canceller canceller)
 {
     // A check still running is answered by this cancel: it authorizes nothing.
-    m_checking = false;
+    m_checking = 0;
     m_asking = false;
     ++m_cancels;
     if (canceller == Canceller::Application) {
@@ -286,6 +321,10 @@ void Authorization::release()
 
 void Authorization::refused()
 {
+    // Taken from the keyring, it would be tried again at the next write.
+    if (!m_runsAsRoot && m_settings.boolForKey(key::keychain) && !m_authpw.isEmpty())
+        storedPasswordRefused(m_settings.stringForKey(key::AuthUser), m_authpw,
+                              "a write was refused");
     release();
 }
 

@@ -17,6 +17,10 @@
 // A cancel is final for the writes it answers, including those that its own
 // toggling of automatic control asks for: they are dropped without asking
 // again.
+//
+// A password from the keyring that sudo refuses is not tried again while the
+// keyring holds it (each try is a failed login); the request for a password
+// comes instead, and the log says so once.
 #pragma once
 
 #include <QByteArray>
@@ -25,6 +29,7 @@
 #include <QString>
 
 #include "PrivilegedRunner.h"
+#include "RefusedPassword.h"
 
 #include <functional>
 #include <optional>
@@ -122,8 +127,11 @@ private:
     };
 
     void finishPreauth(bool authorized, int cancelsBefore);
+    void storedPasswordFailed(const QString& account,
+                              const PrivilegedRunner::ValidationResult& result);
+    void storedPasswordRefused(const QString& account, const QByteArray& password, const char* why);
     void askForWaitingWrites();
-    void finishCheck(const QString& account, QByteArray password,
+    void finishCheck(quint64 check, const QString& account, QByteArray password,
                      const PrivilegedRunner::ValidationResult& result);
     void runWaiting();
     void dropWaiting();
@@ -140,14 +148,18 @@ private:
     bool m_preauthRunning = false;
     // A request is out and not answered yet.
     bool m_asking = false;
-    // An answered password is being checked.
-    bool m_checking = false;
+    // The check of an answered password under way (0: none), numbered from
+    // m_checks.
+    quint64 m_checking = 0;
+    quint64 m_checks = 0;
     // While a user's cancel is handled.
     bool m_cancelling = false;
     // Counts the cancels, so that a keyring look-up that ends after one does
     // not ask again for writes the cancel answered.
     int m_cancels = 0;
     std::vector<Waiting> m_waiting;
+    // The keyring's password last refused: not tried again until it changes.
+    RefusedPassword m_refusedStored;
 };
 
 } // namespace ventaro

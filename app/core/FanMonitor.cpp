@@ -96,7 +96,7 @@ bool FanMonitor::requestAllSensors(bool passAnyway)
     if (!isRunning())
         return false;
     if (!m_lastPassReadAll || passAnyway)
-        pass();
+        pass(true);
     return true;
 }
 
@@ -175,7 +175,7 @@ QList<QByteArray> FanMonitor::passKeys(const QByteArray& cpuKey,
     return keys;
 }
 
-void FanMonitor::pass()
+void FanMonitor::pass(bool extra)
 {
     m_smc.beginPass();
     if (!m_discovered)
@@ -204,6 +204,7 @@ void FanMonitor::pass()
     std::tie(readings.celsius, readings.temperatureRead) = cpuTemperature(vals[2]);
     readSensors(keys, vals, readings);
     readings.allSensors = all;
+    readings.extraPass = extra;
     m_lastPassReadAll = all;
 
     // The CPU as automatic control has always taken it, in whole degrees, when sane.

@@ -48,6 +48,10 @@ struct FanReadings
     // otherwise the CPU's and those automatic control follows.
     QMap<QByteArray, std::optional<double>> sensors;
     bool allSensors = false;
+    // A pass run for a reader (a bus client) between the monitor's own: the
+    // readings are as fresh, but the pass is not one of the 5-second rhythm
+    // that the warning counts.
+    bool extraPass = false;
     // The sensor automatic control follows (with "hottest", the hottest this
     // pass) and its temperature, nothing (unknown) when its reading failed or
     // was not sane: automatic control takes no step from it then. Following the
@@ -90,9 +94,10 @@ public:
     // A reader outside the windows (a bus client) wants every sensor: the
     // passes of the next kAllSensorsRequestMs read them all. When the last pass
     // did not, one runs now, so that readingsChanged() has brought every sensor
-    // by the time this returns. False while the monitor is stopped (the machine
-    // sleeps): nothing fresh can be had. With `passAnyway` the pass runs even
-    // when the last one read them all, for a reader that came after it.
+    // by the time this returns; its readings are marked as an extra pass.
+    // False while the monitor is stopped (the machine sleeps): nothing fresh
+    // can be had. With `passAnyway` the pass runs even when the last one read
+    // them all, for a reader that came after it.
     bool requestAllSensors(bool passAnyway = false);
     static constexpr int kAllSensorsRequestMs = 60000;
 
@@ -111,7 +116,7 @@ signals:
     void presentSensorsChanged();
 
 private:
-    void pass();
+    void pass(bool extra = false);
     void discover();
     ControlSensor chosenSensor();
     bool wantsAllSensors() const;

@@ -24,10 +24,10 @@ void tell(std::vector<PrivilegedWriter::Done>& everyone, PrivilegedWriter::Outco
 
 bool PrivilegedWriter::succeeded(const PrivilegedRunner::RunResult& result)
 {
-    // The smc tool exits 0 also when the SMC refuses a write: it says so in an
-    // "Error: " line.
-    return result.started && result.exitStatus == 0 &&
-           !result.errorLine.startsWith(QLatin1String("Error: "));
+    // The smc tool exits 0 also when the write failed: when the SMC refused it,
+    // and when no SMC was reached (an emulator gone, a device missing). It then
+    // says why, on either stream, and any such line means nothing was written.
+    return result.started && result.exitStatus == 0 && result.errorLine.isEmpty();
 }
 
 PrivilegedWriter::PrivilegedWriter(PrivilegedRunner& runner, Authorization& authorization,

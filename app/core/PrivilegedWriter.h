@@ -64,7 +64,8 @@ public:
     void refuseWrites(const QString& reason);
     bool refusesWrites() const { return !m_refusal.isEmpty(); }
 
-    // Whether a run of the tool wrote its value.
+    // Whether a run of the tool wrote its value: it ran, exited 0 and wrote
+    // no error line on either stream.
     static bool succeeded(const PrivilegedRunner::RunResult& result);
 
     // The tool's arguments for one write.

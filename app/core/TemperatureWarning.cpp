@@ -15,6 +15,9 @@ TemperatureWarning::TemperatureWarning(Settings& settings, Notifier* notifier, Q
 
 void TemperatureWarning::passRead(const FanReadings& readings)
 {
+    // A pass for a bus client would bring the notice early.
+    if (readings.extraPass)
+        return;
     const int threshold = m_settings.integerForKey(key::notifictemp);
     const auto temperature = static_cast<float>(readings.celsius);
     if (!m_settings.boolForKey(key::notific) || temperature < static_cast<float>(threshold))

@@ -18,8 +18,9 @@ class TemperatureWarning : public QObject
 public:
     TemperatureWarning(Settings& settings, Notifier* notifier, QObject* parent = nullptr);
 
-    // Counts a pass that found the CPU at or above the threshold, and posts the
-    // warning in its rhythm.
+    // Counts a pass of the monitor's rhythm that found the CPU at or above the
+    // threshold, and posts the warning in its rhythm. An extra pass, run for a
+    // bus client, is not counted.
     void passRead(const FanReadings& readings);
 
     // Qualifying passes since the last notice (the counter is never reset

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
 #include <QVariantMap>
 
@@ -33,11 +34,66 @@ constexpr int kCallTimeoutMs = 5000;
 // A speed may wait for the user to type the administrator password.
 constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 
-const QStringList kClientOptions{QStringLiteral("status"), QStringLiteral("sensors"),
-                                 QStringLiteral("mode"),   QStringLiteral("start"),
-                                 QStringLiteral("stop"),   QStringLiteral("set-speed"),
-                                 QStringLiteral("help"),   QStringLiteral("h"),
-                                 QStringLiteral("?"),      QStringLiteral("version")};
+// Ventaro's options ("headless" here only when it does not come first, which
+// the command line refuses).
+const QStringList kClientOptions{
+    QStringLiteral("status"),  QStringLiteral("sensors"), QStringLiteral("mode"),
+    QStringLiteral("start"),   QStringLiteral("stop"),    QStringLiteral("set-speed"),
+    QStringLiteral("help"),    QStringLiteral("h"),       QStringLiteral("?"),
+    QStringLiteral("version"), QStringLiteral("headless")};
+// Those of them that take a value, which may be the next word.
+const QStringList kOptionsWithValue{QStringLiteral("mode"), QStringLiteral("set-speed")};
+
+// The options Qt takes at the start of a window (qt6options(7)), with those of
+// its X11 platform: the only options a start of the application accepts.
+const QStringList kQtOptions{QStringLiteral("style"),
+                             QStringLiteral("stylesheet"),
+                             QStringLiteral("widgetcount"),
+                             QStringLiteral("reverse"),
+                             QStringLiteral("qmljsdebugger"),
+                             QStringLiteral("platform"),
+                             QStringLiteral("platformpluginpath"),
+                             QStringLiteral("platformtheme"),
+                             QStringLiteral("plugin"),
+                             QStringLiteral("qwindowgeometry"),
+                             QStringLiteral("qwindowicon"),
+                             QStringLiteral("qwindowtitle"),
+                             QStringLiteral("session"),
+                             QStringLiteral("display"),
+                             QStringLiteral("geometry"),
+                             QStringLiteral("name"),
+                             QStringLiteral("visual"),
+                             QStringLiteral("nograb"),
+                             QStringLiteral("dograb"),
+                             QStringLiteral("dialogs"),
+                             QStringLiteral("fontengine")};
+
+// An option's name without its dashes and its "=value"; empty for a word
+// that is no option ("-" and "--" included).
+QString optionName(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return {};
+    QString name = argument;
+    while (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    return name.section(QLatin1Char('='), 0, 0);
+}
+
+// The first option that neither Ventaro nor Qt knows; empty when there is none.
+QString unknownOption(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString name = optionName(arguments.at(i));
+        if (name.isEmpty())
+            continue;
+        if (kOptionsWithValue.contains(name) && !arguments.at(i).contains(QLatin1Char('=')))
+            ++i; // its value, whatever it looks like
+        else if (!kClientOptions.contains(name) && !kQtOptions.contains(name))
+            return name;
+    }
+    return {};
+}
 
 void describe(QCommandLineParser& parser)
 {
@@ -109,6 +165,14 @@ QString modeText(const QString& mode)
     return mode;
 }
 
+// A temperature written as the user's locale writes numbers, as the window does.
+QString celsiusText(double celsius)
+{
+    return std::isnan(celsius)
+               ? CommandLine::tr("unknown")
+               : QStringLiteral("%1 \u00B0C").arg(QLocale().toString(celsius, 'f', 1));
+}
+
 void printStatus(const QVariantMap& values, QTextStream& out)
 {
     const bool running = values.value(QStringLiteral("AutomaticControlRunning")).toBool();
@@ -116,10 +180,7 @@ void printStatus(const QVariantMap& values, QTextStream& out)
                .arg(modeText(values.value(QStringLiteral("Mode")).toString()))
         << (running ? CommandLine::tr(" (automatic control running)") : QString()) << '\n';
     const double celsius = values.value(QStringLiteral("CpuTemperature")).toDouble();
-    out << CommandLine::tr("CPU temperature: %1")
-               .arg(std::isnan(celsius) ? CommandLine::tr("unknown")
-                                        : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1))
-        << '\n';
+    out << CommandLine::tr("CPU temperature: %1").arg(celsiusText(celsius)) << '\n';
     const QVariant fanSpeeds = values.value(QStringLiteral("FanSpeeds"));
     const auto speeds = fanSpeeds.canConvert<QDBusArgument>()
                             ? qdbus_cast<QList<int>>(fanSpeeds.value<QDBusArgument>())
@@ -130,12 +191,6 @@ void printStatus(const QVariantMap& values, QTextStream& out)
         out << CommandLine::tr("Target: %1")
                    .arg(rpmText(values.value(QStringLiteral("LastTarget")).toInt()))
             << '\n';
-}
-
-QString celsiusText(double celsius)
-{
-    return std::isnan(celsius) ? CommandLine::tr("unknown")
-                               : QStringLiteral("%1 \u00B0C").arg(celsius, 0, 'f', 1);
 }
 
 // A map property of GetAll's answer, as it comes over the bus or, from this
@@ -247,17 +302,13 @@ int setSpeed(QDBusConnection& bus, int rpm, CommandLine::Instance instance, QTex
 
 bool CommandLine::isClientInvocation(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString name = arguments.at(i);
-        if (!name.startsWith(QLatin1Char('-')))
-            continue;
-        while (name.startsWith(QLatin1Char('-')))
-            name.remove(0, 1);
-        name = name.section(QLatin1Char('='), 0, 0);
-        if (kClientOptions.contains(name))
-            return true;
-    }
-    return false;
+    // An option neither Ventaro nor Qt knows is refused by the command line,
+    // before a window (or a display) is asked for.
+    if (!unknownOption(arguments).isEmpty())
+        return true;
+    return std::any_of(
+        arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
+        [](const QString& argument) { return kClientOptions.contains(optionName(argument)); });
 }
 
 bool CommandLine::parse(const QStringList& arguments)
@@ -265,8 +316,20 @@ bool CommandLine::parse(const QStringList& arguments)
     QCommandLineParser parser;
     describe(parser);
     m_helpText = parser.helpText();
+    // Named before a Qt option that came with it, which the parser would name
+    // first although Qt knows it.
+    if (const QString unknown = unknownOption(arguments); !unknown.isEmpty()) {
+        m_error =
+            QCoreApplication::translate("QCommandLineParser", "Unknown option '%1'.").arg(unknown);
+        return false;
+    }
     if (!parser.parse(arguments)) {
         m_error = parser.errorText();
+        return false;
+    }
+    // Taken only first, before any application object (execHeadlessIfAsked).
+    if (parser.isSet(QStringLiteral("headless"))) {
+        m_error = tr("--headless must come first, before its own options.");
         return false;
     }
     m_help = parser.isSet(QStringLiteral("help"));
@@ -346,12 +409,24 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
         }
     }
     if (m_speed) {
-        if (const int status = setSpeed(bus, *m_speed, instance, out, err); status != 0)
+        if (const int status = setSpeedUnlessAutomatic(bus, instance, out, err); status != 0)
             return status;
     }
     if (!m_status && !m_sensors)
         return 0;
 
+    const std::optional<QVariantMap> values = properties(bus, err);
+    if (!values)
+        return 1;
+    if (m_status)
+        printStatus(*values, out);
+    if (m_sensors && !printSensors(*values, out, err))
+        return 1;
+    return 0;
+}
+
+std::optional<QVariantMap> CommandLine::properties(QDBusConnection& bus, QTextStream& err)
+{
     QDBusMessage request = QDBusMessage::createMethodCall(
         QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
@@ -359,14 +434,28 @@ int CommandLine::run(QDBusConnection bus, QTextStream& out, QTextStream& err,
     const QDBusMessage reply = bus.call(request, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
         err << tr("Ventaro did not tell its status: %1").arg(reply.errorMessage()) << '\n';
+        return std::nullopt;
+    }
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+}
+
+int CommandLine::setSpeedUnlessAutomatic(QDBusConnection& bus, Instance instance, QTextStream& out,
+                                         QTextStream& err) const
+{
+    // Automatic control would move the speed at its next step, within 20
+    // seconds: set, it would not hold. The window's Apply is reached only with
+    // automatic control stopped.
+    const std::optional<QVariantMap> values = properties(bus, err);
+    if (!values)
+        return 1;
+    if (values->value(QStringLiteral("AutomaticControlRunning")).toBool()) {
+        err << tr("Automatic control is running: it would move this speed at its next step, so "
+                  "the speed was not set. Stop it with --stop (ventaro --stop --set-speed %1).")
+                   .arg(*m_speed)
+            << '\n';
         return 1;
     }
-    const auto values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-    if (m_status)
-        printStatus(values, out);
-    if (m_sensors && !printSensors(values, out, err))
-        return 1;
-    return 0;
+    return setSpeed(bus, *m_speed, instance, out, err);
 }
 
 std::optional<int> CommandLine::runIfClient(int& argc, char** argv)

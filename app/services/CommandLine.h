@@ -10,7 +10,8 @@
 //   --start, --stop    starts or stops automatic control
 //   --set-speed RPM    makes RPM both fans' minimum speed, as Apply does; it
 //                      ends once the speed is written, which may wait for the
-//                      administrator password asked for in the window
+//                      administrator password asked for in the window. Refused
+//                      while automatic control runs, which would move it.
 //   --version          prints the version; needs no running instance
 //   --headless [...]   hands over to the control core without a window
 //                      (ventaro-headless), with the arguments after it
@@ -24,6 +25,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -43,7 +45,9 @@ public:
     enum class Instance { Session, SystemService };
 
     // True when `arguments` (the program's first) hold one of the client's
-    // options or help: the application then starts no window.
+    // options or help, or an option neither Ventaro nor Qt knows (which parse()
+    // refuses): the application then starts no window. Words that are no
+    // option, and Qt's own options (-platform, -style, ...), start the window.
     static bool isClientInvocation(const QStringList& arguments);
 
     // Parses `arguments`; false with errorText() on a mistake.
@@ -70,6 +74,12 @@ public:
     static std::optional<int> execHeadlessIfAsked(int argc, char** argv);
 
 private:
+    // The running instance's properties; nothing (said on `err`) when it did
+    // not tell them.
+    static std::optional<QVariantMap> properties(QDBusConnection& bus, QTextStream& err);
+    int setSpeedUnlessAutomatic(QDBusConnection& bus, Instance instance, QTextStream& out,
+                                QTextStream& err) const;
+
     bool m_status = false;
     bool m_sensors = false;
     bool m_start = false;

@@ -86,7 +86,8 @@ public:
         Authorization* authorization = nullptr;
         AutomaticControl* automatic = nullptr;
         ManualControl* manual = nullptr;
-        // Brings the main window forward.
+        // What a second start asks for: the main window, unless a window of
+        // the application is on screen.
         std::function<void()> showMainWindow;
         // Who may change the fans, on the system bus; null on the session bus,
         // where every caller is the user.

@@ -16,6 +16,8 @@ int MessageBoxDialogs::runAlert(QWidget* parent, const QString& message,
     if (m_interrupted)
         return kInterrupted;
     QMessageBox box(parent);
+    // An alert's text says it all; its window is named after the application.
+    box.setWindowTitle(QStringLiteral("Ventaro"));
     box.setIcon(QMessageBox::Warning);
     box.setText(message);
     box.setInformativeText(informativeText);

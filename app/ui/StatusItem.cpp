@@ -65,8 +65,7 @@ void StatusItem::showIn(TrayHosts::Protocol protocol)
 void StatusItem::showInXEmbedTray()
 {
     // Qt's XEmbed window: the tray lists it by its window title, which is the
-    // application's name unless it is given one (Qt adds the application's
-    // name to a title that does not end with it).
+    // application's name unless it is given one.
     const QWidgetList before = QApplication::topLevelWidgets();
     m_xembed = new QSystemTrayIcon(m_icon, this);
     m_xembed->setToolTip(m_toolTip);

@@ -775,6 +775,16 @@ Esegui il comando con sudo, o come un utente autorizzato da polkit.</translation
         <translation>--start e --stop non possono essere usati insieme.</translation>
     </message>
     <message>
+        <location filename="../../app/services/CommandLine.cpp" line="332" />
+        <source>--headless must come first, before its own options.</source>
+        <translation>--headless deve venire per primo, prima delle sue opzioni.</translation>
+    </message>
+    <message>
+        <location filename="../../app/services/CommandLine.cpp" line="452" />
+        <source>Automatic control is running: it would move this speed at its next step, so the speed was not set. Stop it with --stop (ventaro --stop --set-speed %1).</source>
+        <translation>Il controllo automatico è attivo: al passo successivo cambierebbe questa velocità, perciò la velocità non è stata impostata. Fermalo con --stop (ventaro --stop --set-speed %1).</translation>
+    </message>
+    <message>
         <location filename="../../app/services/CommandLine.cpp" line="285" />
         <source>Unknown mode &quot;%1&quot;: use auto or manual.</source>
         <translation>Modalità &quot;%1&quot; sconosciuta: usa auto o manual.</translation>

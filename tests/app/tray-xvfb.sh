@@ -63,6 +63,15 @@ PLIST
 VENTARO_SMC="emulator:$socket" "$app" >"$log" 2>&1 &
 pids+=($!)
 wait_for "ventaro.tray: no system tray" 10 || fail "no word of the missing tray"
+# The main window's title as the window manager reads it: the text Ventaro sets,
+# nothing added to it.
+titled=
+for _ in $(seq 100); do
+    titles=$(xwininfo -root -tree | sed -n 's/^ *0x[0-9a-f]* "\(.*\)": ("ventaro" "ventaro").*/\1/p')
+    grep -qx "Ventaro - Manual Mode" <<<"$titles" && titled=yes && break
+    sleep 0.1
+done
+[[ -n $titled ]] || fail "no window titled \"Ventaro - Manual Mode\" among: $titles"
 
 trayer --edge top --align right --widthtype request --height 28 --transparent false &
 pids+=($!)

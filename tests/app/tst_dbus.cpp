@@ -399,14 +399,22 @@ TEST_F(AppDBusSensors, TheSensorFollowedIsCheckedLikeTheSettingAndFollowedAtTheN
 TEST_F(AppDBus, SecondStartFindsTheBusNameAndAsksForTheWindow)
 {
     startExported();
+    const auto secondStart = [](const QString& name) {
+        return whileServing([name] {
+            QDBusConnection other =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            SingleInstance second(other);
+            return second.notifyRunningInstance(3000) && !second.listen();
+        });
+    };
     app->ui().mainwindow->close();
-    const bool found = whileServing([] {
-        QDBusConnection other =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
-        SingleInstance second(other);
-        return second.notifyRunningInstance(3000) && !second.listen();
-    });
-    EXPECT_TRUE(found);
+    // It reopens Ventaro: while another of its windows is on screen, nothing changes.
+    app->openPrefWindow();
+    EXPECT_TRUE(secondStart(QStringLiteral("second")));
+    EXPECT_FALSE(app->ui().mainwindow->isVisible());
+
+    app->closePrefWindow();
+    EXPECT_TRUE(secondStart(QStringLiteral("third")));
     EXPECT_TRUE(app->ui().mainwindow->isVisible());
     EXPECT_TRUE(guard->socketPath().isEmpty()); // no socket on a bus
 }
@@ -530,6 +538,17 @@ TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)
         << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("Target: 2333 rpm\n"))) << run.out.toStdString();
 
+    // A speed that automatic control would move at its next step is not set.
+    runner.runs.clear();
+    run = runCommandLine({QStringLiteral("--set-speed"), QStringLiteral("3000")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Automatic control is running")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ventaro --stop --set-speed 3000")))
+        << run.err.toStdString();
+    EXPECT_TRUE(runner.runs.isEmpty());
+    EXPECT_TRUE(app->automaticControl()->automatorTimer());
+
     run = runCommandLine(
         {QStringLiteral("--stop"), QStringLiteral("--mode"), QStringLiteral("manual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
@@ -583,6 +602,8 @@ TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
         {{QStringLiteral("--start"), QStringLiteral("--stop")}, "cannot be given together"},
         {{QStringLiteral("--status"), QStringLiteral("extra")}, "Unexpected argument"},
         {{QStringLiteral("--mode")}, "Missing value"},
+        {{QStringLiteral("--bogus")}, "Unknown option 'bogus'"},
+        {{QStringLiteral("--status"), QStringLiteral("--headless")}, "--headless must come first"},
     };
     for (const auto& c : cases) {
         CommandLine commandLine;
@@ -591,8 +612,9 @@ TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
         EXPECT_TRUE(commandLine.errorText().contains(QLatin1String(c.says)))
             << commandLine.errorText().toStdString();
     }
-    for (const char* option :
-         {"--status", "--mode=auto", "--set-speed", "-h", "--help", "--version"})
+    // Ventaro's options, and those nobody knows: the command line refuses these.
+    for (const char* option : {"--status", "--mode=auto", "--set-speed", "-h", "--help",
+                               "--version", "--bogus", "-x", "--check-settings=x"})
         EXPECT_TRUE(CommandLine::isClientInvocation(
             {QStringLiteral("ventaro"), QString::fromLatin1(option)}))
             << option;
@@ -600,6 +622,37 @@ TEST(AppCommandLine, MistakesAreReportedBeforeAnythingIsCalled)
         EXPECT_FALSE(CommandLine::isClientInvocation(
             {QStringLiteral("ventaro"), QString::fromLatin1(option)}))
             << option;
+}
+
+TEST(AppCommandLine, AnUnknownOptionIsRefusedWithoutAWindowOrADisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const struct
+    {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, "Unknown option 'bogus'."},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+          QStringLiteral("--check-settings"), QStringLiteral("x")},
+         "Unknown option 'check-settings'."},
+        {{QStringLiteral("--check-settings"), QStringLiteral("x")},
+         "Unknown option 'check-settings'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess ventaro;
+        ventaro.setProcessEnvironment(environment);
+        ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE), c.arguments);
+        ASSERT_TRUE(ventaro.waitForFinished(10000));
+        EXPECT_EQ(ventaro.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ventaro.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(ventaro.readAllStandardError()),
+                  QString::fromUtf8(c.says) + QStringLiteral("\nTry \"ventaro --help\".\n"));
+    }
 }
 
 TEST_F(AppDBus, TheExecutableIsTheClient)
@@ -636,6 +689,20 @@ TEST_F(AppDBus, TheClientSpeaksTheUsersLanguage)
     EXPECT_EQ(ventaro.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(ventaro.readAllStandardError()),
               QStringLiteral("Ventaro non \u00E8 in esecuzione.\n"));
+
+    // Its numbers are written as the user's locale writes them, as in the window.
+    startExported();
+    app->monitor()->readFanData();
+    ventaro.start(QStringLiteral(VENTARO_TEST_EXECUTABLE),
+                  {QStringLiteral("--status"), QStringLiteral("--sensors")});
+    ASSERT_TRUE(ventaro.waitForStarted(5000));
+    // This process answers the client's calls meanwhile.
+    QSignalSpy finished(&ventaro, &QProcess::finished);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(ventaro.exitCode(), 0) << ventaro.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(ventaro.readAllStandardOutput());
+    EXPECT_EQ(out.count(QStringLiteral("40,0 \u00B0C")), 2) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("40.0"))) << out.toStdString();
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "Authorization.h"
@@ -112,6 +114,20 @@ TEST_F(AppFanControlEndToEnd, PasswordInThePanelWritesTheManualSpeed)
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
     EXPECT_EQ(outcome, PrivilegedWriter::Outcome::Failed);
     EXPECT_EQ(minimumSpeed(), 3000);
+
+    // An SMC that is gone (an emulator stopped): the tool, exiting 0 again, says
+    // why on its standard error and fails the write on its standard output.
+    // Nothing was written, and the write says so.
+    PrivilegedWriter gone(m_runner, *app->authorization(), m_bundle.smcToolPath(),
+                          QStringLiteral("emulator:ventaro-e2e-gone-%1").arg(::getpid()));
+    QSignalSpy written(&gone, &PrivilegedWriter::written);
+    outcome.reset();
+    gone.setKey_external(QStringLiteral("F0Mn"), QStringLiteral("1f40"),
+                         [&outcome](PrivilegedWriter::Outcome o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+    EXPECT_EQ(outcome, PrivilegedWriter::Outcome::Failed);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(written.at(0).at(2).toBool());
 }
 
 } // namespace

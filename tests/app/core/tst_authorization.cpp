@@ -234,6 +234,51 @@ TEST_F(CoreAuthorization, ACancelDropsTheWaitingWritesAndOnlyTheUsersToggles)
     EXPECT_EQ(accepted.size(), 0);
 }
 
+TEST_F(CoreAuthorization, ACheckACancelOvertookIsNotTakenForTheNextAnswer)
+{
+    using V = PrivilegedRunner::Validation;
+    const struct
+    {
+        const char* name;
+        V cancelled; // how the check of the cancelled answer ends
+        V next;      // how the check of the answer after the cancel ends
+    } cases[] = {
+        {"a typo cancelled, then the right password", V::WrongPassword, V::Ok},
+        {"the right password cancelled, then a typo", V::Ok, V::WrongPassword},
+    };
+    runner.immediate = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Authorization auth(settings, runner, keychain, false);
+        QSignalSpy asked(&auth, &Authorization::passwordNeeded);
+        QSignalSpy acceptedHere(&auth, &Authorization::panelAccepted);
+        outcomes.clear();
+        auth.whenAuthorized(write(QStringLiteral("w")), dropped(QStringLiteral("w")));
+        runner.validationResult = {c.cancelled, {}};
+        auth.answer(QStringLiteral("me"), "first");
+        auth.cancel(Canceller::User);
+        auth.whenAuthorized(write(QStringLiteral("x")), dropped(QStringLiteral("x")));
+        runner.validationResult = {c.next, {}};
+        auth.answer(QStringLiteral("me"), "second");
+        const qsizetype askedBefore = asked.size();
+        settle();
+
+        // Only the second check counts.
+        const bool authorized = c.next == V::Ok;
+        EXPECT_EQ(auth.status() == 0, authorized);
+        EXPECT_EQ(acceptedHere.size(), authorized ? 1 : 0);
+        EXPECT_EQ(outcomes, authorized ? (QStringList{QStringLiteral("w dropped"),
+                                                      QStringLiteral("x ran:second")})
+                                       : QStringList{QStringLiteral("w dropped")});
+        // A refusal asks once more, for the second answer.
+        ASSERT_EQ(asked.size(), askedBefore + (authorized ? 0 : 1));
+        if (!authorized) {
+            EXPECT_EQ(asked.last().at(1).value<Refusal>(), Refusal::WrongPassword);
+        }
+        auth.cancel(Canceller::Application);
+    }
+}
+
 TEST_F(CoreAuthorization, AKeyringLookUpEndingAfterACancelAsksNothing)
 {
     settings.setObject(QStringLiteral("keychain"), true);
@@ -244,6 +289,56 @@ TEST_F(CoreAuthorization, AKeyringLookUpEndingAfterACancelAsksNothing)
     settle();
     EXPECT_EQ(outcomes, QStringList{QStringLiteral("w dropped")});
     EXPECT_EQ(requests.size(), 0);
+}
+
+// Who cannot answer a request (the headless program) cancels it: a stored
+// password that sudo refused is not tried again at the next write, only once
+// the keyring holds another.
+TEST_F(CoreAuthorization, ARefusedStoredPasswordIsNotTriedAgainUntilItChanges)
+{
+    using V = PrivilegedRunner::Validation;
+    settings.setObject(QStringLiteral("keychain"), true);
+    settings.setObject(QStringLiteral("AuthUser"), QStringLiteral("me"));
+    keychain.passwords.insert(QStringLiteral("me"), "stale");
+    const auto writeAndCancel = [this](const QString& name) {
+        const qsizetype asked = requests.size();
+        authorization.whenAuthorized(write(name), dropped(name));
+        settle();
+        if (requests.size() > asked)
+            authorization.cancel(Canceller::Application);
+    };
+
+    runner.validationResult = {V::WrongPassword, {}};
+    writeAndCancel(QStringLiteral("a"));
+    writeAndCancel(QStringLiteral("b"));
+    writeAndCancel(QStringLiteral("c"));
+    EXPECT_EQ(runner.validations.size(), 1);
+    EXPECT_EQ(keychain.loads.size(), 3);
+    EXPECT_EQ(requests.size(), 3);
+    EXPECT_EQ(outcomes, (QStringList{QStringLiteral("a dropped"), QStringLiteral("b dropped"),
+                                     QStringLiteral("c dropped")}));
+
+    // A check that could not be made is no refusal: the password is tried again.
+    keychain.passwords.insert(QStringLiteral("me"), "unchecked");
+    runner.validationResult = {V::Failed, {}};
+    writeAndCancel(QStringLiteral("d"));
+    writeAndCancel(QStringLiteral("e"));
+    EXPECT_EQ(runner.validations.size(), 3);
+
+    // Another password in the keyring is tried.
+    keychain.passwords.insert(QStringLiteral("me"), "fresh");
+    runner.validationResult = {V::Ok, {}};
+    outcomes.clear();
+    writeAndCancel(QStringLiteral("f"));
+    ASSERT_EQ(runner.validations.size(), 4);
+    EXPECT_EQ(runner.validations.last().password, QByteArray("fresh"));
+    EXPECT_EQ(outcomes, QStringList{QStringLiteral("f ran:fresh")});
+
+    // sudo refusing a write refuses the password the keyring gave.
+    authorization.refused();
+    writeAndCancel(QStringLiteral("g"));
+    EXPECT_EQ(runner.validations.size(), 4);
+    EXPECT_EQ(outcomes.last(), QStringLiteral("g dropped"));
 }
 
 TEST_F(CoreAuthorization, GivingTheAuthorizationUpWipesThePassword)

@@ -74,6 +74,26 @@ TEST_F(CoreTemperatureWarning, CoolPassesNeitherCountNorResetTheWarning)
     EXPECT_EQ(noticePasses(9), (std::vector<int>{3, 9}));
 }
 
+TEST_F(CoreTemperatureWarning, PassesRunForABusClientLeaveTheRhythmAlone)
+{
+    setHot(60);
+    start({{QStringLiteral("notific"), true}, {QStringLiteral("notifictemp"), 60}});
+    monitor->start(false);
+    std::vector<int> posted;
+    for (int pass = 1; pass <= 19; ++pass) {
+        const auto before = notifier.notices.size();
+        // A client reads every sensor before each pass: a pass of its own runs.
+        ASSERT_TRUE(monitor->requestAllSensors(true));
+        EXPECT_TRUE(last.extraPass);
+        monitor->readFanData();
+        EXPECT_FALSE(last.extraPass);
+        if (notifier.notices.size() > before)
+            posted.push_back(pass);
+    }
+    EXPECT_EQ(posted, (std::vector<int>{6, 12, 18}));
+    EXPECT_EQ(notifier.notices.size(), 3);
+}
+
 TEST_F(CoreTemperatureWarning, WarningThresholdAndSwitch)
 {
     // No threshold stored: it reads 0 and every pass qualifies.
