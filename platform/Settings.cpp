@@ -232,6 +232,14 @@ int Settings::integerForKey(const QString& key) const
         return static_cast<int>(std::clamp(d, double{std::numeric_limits<int>::min()},
                                            double{std::numeric_limits<int>::max()}));
     }
+    // So do integers: 2147483648 is no -2147483648.
+    if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong)
+        return static_cast<int>(
+            std::min(v.toULongLong(), qulonglong{std::numeric_limits<int>::max()}));
+    if (isInteger(v))
+        return static_cast<int>(std::clamp(v.toLongLong(),
+                                           qlonglong{std::numeric_limits<int>::min()},
+                                           qlonglong{std::numeric_limits<int>::max()}));
     return v.toInt();
 }
 

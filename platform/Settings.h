@@ -84,7 +84,7 @@ public:
     // mistyped ones included.
     QVariantMap storedValues() const { return m_stored; }
 
-    int integerForKey(const QString& key) const;    // absent or non-numeric: 0
+    int integerForKey(const QString& key) const;    // absent or non-numeric: 0; saturates
     double doubleForKey(const QString& key) const;  // absent or non-numeric: 0.0
     bool boolForKey(const QString& key) const;      // absent: false; numbers: non-zero
     QString stringForKey(const QString& key) const; // absent: empty; numbers as text

@@ -138,6 +138,12 @@ private slots:
         QTest::addRow("real truncates") << QVariant(2.9) << 2 << true;
         QTest::addRow("huge real saturates") << QVariant(1e300) << INT_MAX << true;
         QTest::addRow("huge negative real saturates") << QVariant(-1e300) << INT_MIN << true;
+        QTest::addRow("integer past int saturates")
+            << QVariant::fromValue<qlonglong>(2147483648LL) << INT_MAX << true;
+        QTest::addRow("integer 2^32 + 40 saturates")
+            << QVariant::fromValue<qlonglong>(4294967336LL) << INT_MAX << true;
+        QTest::addRow("negative integer past int saturates")
+            << QVariant::fromValue<qlonglong>(-(1LL << 40)) << INT_MIN << true;
         QTest::addRow("numeric string") << QVariant(QStringLiteral("40")) << 40 << true;
         QTest::addRow("text") << QVariant(QStringLiteral("abc")) << 0 << false;
         QTest::addRow("date") << QVariant(QDateTime::currentDateTimeUtc()) << 0 << false;
