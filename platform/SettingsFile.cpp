@@ -143,6 +143,18 @@ Descriptor openCarefully(const QString& dir, bool create, QString* why, int* err
     return current;
 }
 
+// Why a file in `dir` may not be opened: the folder's fault or the file's.
+QString whyNotReached(const QString& dir)
+{
+    const QByteArray name = QFile::encodeName(dir);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return QStringLiteral("its folder %1 cannot be reached: %2").arg(dir, errorText(errno));
+    if (::access(name.constData(), R_OK | X_OK) != 0)
+        return QStringLiteral("its folder %1 cannot be read: %2").arg(dir, errorText(errno));
+    return errorText(EACCES);
+}
+
 // Up to the size limit + 1 bytes of `fd`; false with *error set when reading fails.
 bool readBounded(int fd, QByteArray& bytes, int* error)
 {
@@ -218,6 +230,8 @@ SettingsFile::Contents SettingsFile::read() const
         // A file where a folder should be: nothing is there to read.
         if (!file.isOpen() && (errno == ENOENT || errno == ENOTDIR))
             return contents;
+        if (!file.isOpen() && errno == EACCES)
+            return unreadable(whyNotReached(QFileInfo(m_path).absolutePath()));
     }
     if (!file.isOpen())
         return unreadable(errorText(errno));
@@ -246,9 +260,8 @@ bool SettingsFile::write(const QByteArray& bytes, QString* error) const
         struct stat status = {};
         if (::stat(QFile::encodeName(dir).constData(), &status) != 0) {
             if (errno != ENOENT) {
-                *error = QStringLiteral("Cannot write the settings file %1: its folder %2 cannot "
-                                        "be reached (%3)")
-                             .arg(m_path, dir, errorText(errno));
+                *error = QStringLiteral("Cannot write the settings file %1: %2")
+                             .arg(m_path, whyNotReached(dir));
                 return false;
             }
             if (!QDir().mkpath(dir)) {

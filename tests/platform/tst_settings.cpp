@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -710,6 +711,41 @@ private slots:
                  qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readMap(target), QVariantMap({{"Unit", 2}}));
+    }
+
+    // A folder on the way that cannot be read is named as such, not as one
+    // that cannot be created; the file in it is left alone.
+    void aFolderThatCannotBeReadIsNamed()
+    {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the case runs again as nobody.
+            QProcess child;
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("aFolderThatCannotBeReadIsNamed")});
+            if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
+                QSKIP("cannot run the test as nobody");
+            QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+            return;
+        }
+        const QString locked = m_dir.filePath("locked");
+        QVERIFY(QDir().mkpath(locked + "/ventaro"));
+        writeFile(locked + "/ventaro/settings.plist",
+                  ventaro::toPropertyList(QVariantMap{{"Unit", 1}}));
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("cannot be read \\(its folder .*/locked/ventaro "
+                                                "cannot be reached: Permission denied\\)"));
+        {
+            Settings s(locked + "/ventaro/settings.plist");
+            s.setObject("Unit", 2);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+            QVERIFY(!s.synchronize());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0700), 0);
+        QCOMPARE(readMap(locked + "/ventaro/settings.plist"), QVariantMap({{"Unit", 1}}));
     }
 
     void failedWriteKeepsValuesAndReportsIt()
