@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -464,6 +465,47 @@ TEST_F(AppHeadless, AFifoForTheSettingsIsNotWaitedFor)
     struct stat status = {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// Another user links the settings file root is given, in a folder all may
+// write, to a file of root's: root neither reads nor replaces that file, and
+// the log says why.
+TEST_F(AppHeadless, AsRootAnotherUsersLinkForTheSettingsIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the careful rules are root's";
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    const QString victim = m_dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    {
+        QFile file(victim + QStringLiteral("/file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    QProcess attacker;
+    attacker.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), QStringLiteral("ln"), QStringLiteral("-s"),
+                    victim + QStringLiteral("/file"), shared + QStringLiteral("/s.plist")});
+    if (!attacker.waitForFinished(10000) || attacker.exitCode() != 0)
+        GTEST_SKIP() << "cannot act as nobody (setpriv)";
+
+    startHeadless(shared + QStringLiteral("/s.plist"));
+    ASSERT_TRUE(waitUntil(10, [&] {
+        return log().contains(QStringLiteral("controlling the fans of"));
+    })) << log().toStdString();
+    ::kill(static_cast<pid_t>(m_headless.processId()), SIGTERM);
+    ASSERT_TRUE(m_headless.waitForFinished(10000));
+    EXPECT_TRUE(log().contains(QStringLiteral("s.plist is a symbolic link, which root does not "
+                                              "follow")))
+        << log().toStdString();
+    QFile file(victim + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("file")});
 }
 
 // No display library is loaded, directly or through another library.
