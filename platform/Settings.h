@@ -127,7 +127,6 @@ signals:
     // The value that object(key) returns has changed.
     void valueChanged(const QString& key);
 
-
 private:
     void load();
     // The file's values: none on disk is an empty map. Nothing when it cannot
