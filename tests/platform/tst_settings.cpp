@@ -109,6 +109,19 @@ class PlatformSettingsTest : public QObject
 
 private:
     QTemporaryDir m_dir;
+
+    // Runs this test's `function` again as the user nobody; fails with its output when it fails.
+    static void rerunAsNobody(const char* function)
+    {
+        QProcess child;
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QString::fromLatin1(function)});
+        if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
+            QSKIP("cannot run the test as nobody");
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    }
     QString path() const { return m_dir.filePath(QStringLiteral("ventaro/settings.plist")); }
 
 private slots:
@@ -572,6 +585,9 @@ private slots:
     void onlyARegularFileIsReadOrReplaced()
     {
         QFETCH(QString, kind);
+        // A user's own file takes the other way in: that one too.
+        if (::geteuid() == 0 && kind == "FIFO")
+            rerunAsNobody("onlyARegularFileIsReadOrReplaced:FIFO");
         QDir().mkpath(QFileInfo(path()).absolutePath());
         const QByteArray name = QFile::encodeName(path());
         if (kind == "FIFO") {
@@ -719,14 +735,7 @@ private slots:
     {
         if (::geteuid() == 0) {
             // Permissions do not stop root: the case runs again as nobody.
-            QProcess child;
-            child.start(QStringLiteral("setpriv"),
-                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                         QStringLiteral("aFolderThatCannotBeReadIsNamed")});
-            if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
-                QSKIP("cannot run the test as nobody");
-            QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+            rerunAsNobody("aFolderThatCannotBeReadIsNamed");
             return;
         }
         const QString locked = m_dir.filePath("locked");
