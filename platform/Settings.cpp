@@ -96,7 +96,7 @@ QString typeName(int typeId)
 } // namespace
 
 Settings::Settings(const QString& filePath, QObject* parent)
-    : QObject(parent), m_filePath(filePath), m_saveTimer(new QTimer(this))
+    : QObject(parent), m_filePath(filePath), m_file(filePath), m_saveTimer(new QTimer(this))
 {
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(1000);
@@ -106,7 +106,8 @@ Settings::Settings(const QString& filePath, QObject* parent)
 
 Settings::~Settings()
 {
-    synchronize();
+    // Whoever listens may be gone already: the file is written, nothing is told.
+    save(false);
 }
 
 QString Settings::defaultFilePath()
@@ -115,54 +116,119 @@ QString Settings::defaultFilePath()
            QStringLiteral("/ventaro/settings.plist");
 }
 
+std::optional<QVariantMap> Settings::readFile(QString* error, bool* damaged) const
+{
+    *damaged = false;
+    const SettingsFile::Contents contents = m_file.read();
+    switch (contents.status) {
+    case SettingsFile::Status::Absent:
+        return QVariantMap();
+    case SettingsFile::Status::Unreadable:
+        *error = contents.error;
+        return std::nullopt;
+    case SettingsFile::Status::Read:
+        break;
+    }
+    *damaged = true;
+    const QVariant root = parsePropertyList(contents.bytes, error);
+    if (!root.isValid())
+        return std::nullopt;
+    if (root.typeId() != QMetaType::QVariantMap) {
+        *error = QStringLiteral("the top level is not a dictionary");
+        return std::nullopt;
+    }
+    *damaged = false;
+    return root.toMap();
+}
+
 void Settings::load()
 {
-    if (!QFileInfo::exists(m_filePath))
-        return;
     QString error;
-    const std::optional<QByteArray> bytes = readPropertyListBytes(m_filePath, &error);
-    if (!bytes) {
-        // Nothing says the content is bad: keep the file as it is for a later run
-        // that can read it.
-        m_keepFileBecause = QStringLiteral("it could not be read at start-up (%1)").arg(error);
-        qCWarning(lcSettings).noquote()
-            << "The settings file" << m_filePath
-            << "cannot be read (" + error +
-                   "); it is left as it is, the defaults are used and changes will not be "
-                   "saved during this run.";
+    bool damaged = false;
+    const std::optional<QVariantMap> values = readFile(&error, &damaged);
+    if (values) {
+        m_stored = *values;
         return;
     }
-    const QVariant root = parsePropertyList(*bytes, &error);
-    if (!root.isValid()) {
+    if (damaged) {
         setDamagedFileAside(error);
         return;
     }
-    if (root.typeId() != QMetaType::QVariantMap) {
-        setDamagedFileAside(QStringLiteral("the top level is not a dictionary"));
-        return;
-    }
-    m_stored = root.toMap();
+    // Nothing says the content is bad: keep the file as it is for a later run
+    // that can read it.
+    m_keepFileBecause = QStringLiteral("it could not be read at start-up (%1)").arg(error);
+    qCWarning(lcSettings).noquote()
+        << "The settings file" << m_filePath
+        << "cannot be read (" + error +
+               "); it is left as it is, the defaults are used and changes will not be "
+               "saved during this run.";
 }
 
 void Settings::setDamagedFileAside(const QString& reason)
 {
     const QString aside =
-        m_filePath + QStringLiteral(".damaged-") +
+        QFileInfo(m_filePath).fileName() + QStringLiteral(".damaged-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString folder = QFileInfo(m_filePath).absolutePath() + u'/';
     QString target = aside;
-    for (int n = 1; QFileInfo::exists(target); ++n)
+    QString error;
+    for (int n = 1; n < 100; ++n) {
+        if (m_file.rename(target, &error)) {
+            qCWarning(lcSettings).noquote() << "The settings file" << m_filePath
+                                            << "could not be read (" + reason + "); it was kept as"
+                                            << folder + target << "and the defaults are used.";
+            return;
+        }
+        if (!QFileInfo::exists(folder + target))
+            break;
         target = aside + u'-' + QString::number(n);
-    if (QFile::rename(m_filePath, target) || QFile::copy(m_filePath, target)) {
-        qCWarning(lcSettings).noquote() << "The settings file" << m_filePath
-                                        << "could not be read (" + reason + "); it was kept as"
-                                        << target << "and the defaults are used.";
-        return;
     }
     m_keepFileBecause = QStringLiteral("it is damaged and could not be set aside");
     qCWarning(lcSettings).noquote()
         << "The settings file" << m_filePath
-        << "could not be read (" + reason +
-               ") nor be set aside; the defaults are used and changes will not be saved.";
+        << "could not be read (" + reason + ") nor be set aside (" + error +
+               "); the defaults are used and changes will not be saved.";
+}
+
+bool Settings::reload()
+{
+    QString error;
+    bool damaged = false;
+    const std::optional<QVariantMap> values = readFile(&error, &damaged);
+    if (!values) {
+        qCWarning(lcSettings).noquote()
+            << "The settings file" << m_filePath
+            << "cannot be read again (" + error + "); the settings in use stay as they are.";
+        return false;
+    }
+    m_keepFileBecause.clear();
+    adopt(withOwnChanges(*values));
+    return true;
+}
+
+QVariantMap Settings::withOwnChanges(QVariantMap onDisk) const
+{
+    for (const QString& key : m_changedKeys) {
+        const auto it = m_stored.constFind(key);
+        if (it == m_stored.cend())
+            onDisk.remove(key);
+        else
+            onDisk.insert(key, *it);
+    }
+    return onDisk;
+}
+
+void Settings::adopt(const QVariantMap& values)
+{
+    QStringList keys = m_stored.keys() + values.keys();
+    keys.removeDuplicates();
+    QHash<QString, QVariant> before;
+    for (const QString& key : keys)
+        before.insert(key, object(key));
+    m_stored = values;
+    for (const QString& key : keys)
+        if (!sameValue(before.value(key), object(key)))
+            emit valueChanged(key);
 }
 
 void Settings::registerDefaults(const QVariantMap& defaults)
@@ -232,6 +298,14 @@ int Settings::integerForKey(const QString& key) const
         return static_cast<int>(std::clamp(d, double{std::numeric_limits<int>::min()},
                                            double{std::numeric_limits<int>::max()}));
     }
+    // So do integers: 2147483648 is no -2147483648.
+    if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong)
+        return static_cast<int>(
+            std::min(v.toULongLong(), qulonglong{std::numeric_limits<int>::max()}));
+    if (isInteger(v))
+        return static_cast<int>(std::clamp(v.toLongLong(),
+                                           qlonglong{std::numeric_limits<int>::min()},
+                                           qlonglong{std::numeric_limits<int>::max()}));
     return v.toInt();
 }
 
@@ -299,6 +373,7 @@ void Settings::setObject(const QString& key, const QVariant& given)
     if (it != m_stored.cend() && sameValue(*it, value))
         return;
     m_stored.insert(key, value);
+    m_changedKeys.insert(key);
     scheduleSave();
     if (!sameValue(before, value))
         emit valueChanged(key);
@@ -310,6 +385,7 @@ void Settings::removeObject(const QString& key)
         return;
     const QVariant before = object(key);
     m_stored.remove(key);
+    m_changedKeys.insert(key);
     scheduleSave();
     if (!sameValue(before, object(key)))
         emit valueChanged(key);
@@ -328,6 +404,11 @@ void Settings::setSaveDelay(int milliseconds)
 
 bool Settings::synchronize()
 {
+    return save(true);
+}
+
+bool Settings::save(bool adoptDisk)
+{
     m_saveTimer->stop();
     if (!m_dirty)
         return true;
@@ -336,25 +417,34 @@ bool Settings::synchronize()
             << "Not writing the settings file" << m_filePath << "-" << m_keepFileBecause;
         return false;
     }
+    // What is on disk now, edited by hand since it was read perhaps: only the
+    // keys this process changed are written over it.
     QString error;
-    const QByteArray bytes = toPropertyList(m_stored, &error);
+    bool damaged = false;
+    const std::optional<QVariantMap> onDisk = readFile(&error, &damaged);
+    if (!onDisk) {
+        qCWarning(lcSettings).noquote()
+            << "Not writing the settings file" << m_filePath
+            << "- it changed on disk and cannot be read now (" + error +
+                   "); it is left as it is and the changes are kept in memory.";
+        return false;
+    }
+    const QVariantMap merged = withOwnChanges(*onDisk);
+    const QByteArray bytes = toPropertyList(merged, &error);
     if (bytes.isEmpty()) {
         qCWarning(lcSettings).noquote() << "Cannot write the settings:" << error;
         return false;
     }
-    const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcSettings).noquote()
-            << "Cannot create the settings directory" << info.absolutePath();
-        return false;
-    }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcSettings).noquote()
-            << "Cannot write the settings file" << m_filePath << "-" << file.errorString();
+    if (!m_file.write(bytes, &error)) {
+        qCWarning(lcSettings).noquote() << error;
         return false;
     }
     m_dirty = false;
+    m_changedKeys.clear();
+    if (adoptDisk)
+        adopt(merged);
+    else
+        m_stored = merged;
     return true;
 }
 

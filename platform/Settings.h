@@ -10,14 +10,20 @@
 // Persistence: a change is held in memory at once and written to disk by a short
 // single-shot timer (coalescing bursts of writes, e.g. a slider being dragged), by
 // synchronize(), and on destruction. Writes are atomic (a temporary file renamed over the old one).
+// A write never undoes a hand edit: the file is read again, and only the keys this
+// process set or removed since its last write are changed in it; the other values
+// on disk are kept, and become the store's. reload() applies a hand edit at once.
+// The file itself is read and written as SettingsFile.h says: never a FIFO or a
+// device, and as root never through a link or in another user's folder.
 //
 // A settings file that cannot be parsed (malformed, or beyond the limits in
 // PropertyList.h) never stops the application: it is renamed to
 // "<file>.damaged-<UTC timestamp>", a warning goes to the log category
 // "ventaro.settings", and the store starts empty (the registered defaults apply).
-// A file that cannot be read at all (no permission, a directory in its place) may
-// be perfectly sound: it stays where it is, the store starts empty, and nothing is
-// written over it for the rest of the run (the warning says why).
+// A file that cannot be read at all (no permission, a directory, FIFO or device in
+// its place, refused as root: SettingsFile.h) may be perfectly sound: it stays where it is, the
+// store starts empty, and nothing is written over it for the rest of the run (the warning says
+// why).
 //
 // Typed keys: declareKeyTypes() tells the store which type each known key holds.
 // A value of another type (hand-edited, or written by an older version) reads as
@@ -35,13 +41,17 @@
 #pragma once
 
 #include "Logging.h"
+#include "SettingsFile.h"
 #include <QDateTime>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <optional>
 
 class QTimer;
 
@@ -84,7 +94,7 @@ public:
     // mistyped ones included.
     QVariantMap storedValues() const { return m_stored; }
 
-    int integerForKey(const QString& key) const;    // absent or non-numeric: 0
+    int integerForKey(const QString& key) const;    // absent or non-numeric: 0; saturates
     double doubleForKey(const QString& key) const;  // absent or non-numeric: 0.0
     bool boolForKey(const QString& key) const;      // absent: false; numbers: non-zero
     QString stringForKey(const QString& key) const; // absent: empty; numbers as text
@@ -103,6 +113,12 @@ public:
     // and the next change retries) or must not be (see above).
     bool synchronize();
 
+    // Reads the file again, as an administrator edited it: its values replace
+    // those in memory, but for the keys this process changed since it last
+    // wrote (valueChanged() tells each visible change). False, and nothing
+    // changed, when it cannot be read or parsed; the reason is logged.
+    bool reload();
+
     // Delay of the coalescing write timer, in milliseconds (default 1000; 0 writes
     // on the next event-loop pass).
     void setSaveDelay(int milliseconds);
@@ -113,12 +129,23 @@ signals:
 
 private:
     void load();
+    // The file's values: none on disk is an empty map. Nothing when it cannot
+    // be read (*error says why) or parsed (*damaged set too).
+    std::optional<QVariantMap> readFile(QString* error, bool* damaged) const;
     void setDamagedFileAside(const QString& reason);
+    // `onDisk` with this process's own changes since the last write.
+    QVariantMap withOwnChanges(QVariantMap onDisk) const;
+    // Makes `values` the stored ones, telling each visible change.
+    void adopt(const QVariantMap& values);
+    bool save(bool adoptDisk);
     void scheduleSave();
     bool hasDeclaredType(const QString& key, const QVariant& value) const;
 
     QString m_filePath;
+    SettingsFile m_file;
     QVariantMap m_stored;
+    // The keys set or removed since the last write: these win over the file's.
+    QSet<QString> m_changedKeys;
     QVariantMap m_registered;
     QHash<QString, QMetaType::Type> m_types;
     QTimer* m_saveTimer = nullptr;

@@ -244,6 +244,18 @@ std::string DirectorySysfs::location()
     return std::string(target, static_cast<std::size_t>(length));
 }
 
+bool DirectorySysfs::identity(FileIdentity& identity)
+{
+    struct stat info
+    {
+    };
+    if (directoryFd_ < 0 || ::fstat(directoryFd_, &info) != 0) {
+        return false;
+    }
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return true;
+}
+
 bool appleSmcPresent(const std::string& directory)
 {
     struct stat info

@@ -40,6 +40,8 @@ public:
     virtual void unlockIndex() = 0;
     // The canonical path of the directory the files are in; empty when unknown.
     virtual std::string location() { return {}; }
+    // The directory's identity; false when it cannot be told.
+    virtual bool identity(FileIdentity& /*identity*/) { return false; }
 };
 
 // Files of a real directory. The directory is opened once, when the object is
@@ -63,6 +65,7 @@ public:
     void unlockIndex() override;
     // The directory opened, wherever its path now leads.
     std::string location() override;
+    bool identity(FileIdentity& identity) override;
 
 private:
     // A file of the directory: `name` is one path component, never a link.
@@ -90,6 +93,10 @@ public:
 
     kern_return_t call(const SMCKeyData& request, SMCKeyData& reply) override;
     std::string device() override { return files_->location(); }
+    kern_return_t deviceIdentity(FileIdentity& identity) override
+    {
+        return files_->identity(identity) ? kIOReturnSuccess : kIOReturnError;
+    }
     // The keys of the driver's temperature files (tempN_label), readable by every user.
     std::vector<std::string> listedTemperatureKeys() override;
 

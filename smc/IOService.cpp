@@ -366,6 +366,12 @@ kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_
     return kIOReturnSuccess;
 }
 
+kern_return_t SMCServiceDeviceIdentity(io_connect_t connection, FileIdentity& identity)
+{
+    const std::shared_ptr<SmcBackend> backend = backendFor(connection);
+    return backend ? backend->deviceIdentity(identity) : kIOReturnNotOpen;
+}
+
 kern_return_t SMCServiceListedTemperatureKeys(io_connect_t connection,
                                               std::vector<std::string>& keys)
 {

@@ -26,6 +26,16 @@ using io_service_t = io_object_t;
 using io_iterator_t = io_object_t;
 using io_connect_t = io_object_t;
 
+// A file as the file system tells it apart: the same device and inode are the
+// same file, whatever path leads there now.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // Return codes (the values of the platform this layer stands in for).
 inline constexpr kern_return_t kIOReturnSuccess = 0;
 #define VENTARO_IORETURN(code) static_cast<kern_return_t>(0xE0000000u | (code))
@@ -92,6 +102,11 @@ kern_return_t SMCServiceModel(io_connect_t connection, char* buffer, std::size_t
 // string into `buffer`; kIOReturnUnsupported for another backend (an emulator),
 // kIOReturnBadArgument when the path does not fit.
 kern_return_t SMCServiceDevice(io_connect_t connection, char* buffer, std::size_t size);
+
+// The identity of that directory (SmcBackend::deviceIdentity): kIOReturnSuccess,
+// kIOReturnError when it cannot be told, kIOReturnUnsupported for another
+// backend, kIOReturnNotOpen for an unknown connection.
+kern_return_t SMCServiceDeviceIdentity(io_connect_t connection, FileIdentity& identity);
 
 // The temperature keys the backend lists apart from its key index (the
 // applesmc driver's temperature files), into `keys`; kIOReturnUnsupported for

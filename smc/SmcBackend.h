@@ -53,6 +53,14 @@ public:
     // a backend that is not a directory of files.
     virtual std::string device() { return {}; }
 
+    // The identity of the device directory the backend opened: kIOReturnSuccess,
+    // kIOReturnError when it cannot be told, kIOReturnUnsupported for a backend
+    // that is not a directory of files.
+    virtual kern_return_t deviceIdentity(FileIdentity& /*identity*/)
+    {
+        return kIOReturnUnsupported;
+    }
+
     // The longest a call may wait for an answer. Backends that cannot hang
     // (a sysfs file answers or fails at once) ignore it.
     virtual void setTimeout(int /*milliseconds*/) {}

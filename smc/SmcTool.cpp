@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmcTool.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "IOService.h"
@@ -38,6 +42,17 @@ float readFanSpeed(int fan, const char* suffix)
     SMCVal val;
     SMCReadKey(key, &val);
     return _strtof(reinterpret_cast<const char*>(val.bytes), static_cast<int>(SMCValSize(val)), 2);
+}
+
+// Whether every character of `text` is a hexadecimal digit.
+bool isHexText(const char* text)
+{
+    for (; *text != '\0'; ++text) {
+        if (std::isxdigit(static_cast<unsigned char>(*text)) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Checks the -d option's text; prints why it is refused.
@@ -83,22 +98,50 @@ bool deviceSafeForRoot(const std::string& directory)
            directory.find('/', prefix.size()) == std::string::npos;
 }
 
+bool isPlatformDevice(const FileIdentity& directory, const std::string& platform)
+{
+    DIR* folder = ::opendir(platform.c_str());
+    if (folder == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat info
+        {
+        };
+        if (std::strncmp(entry->d_name, "applesmc.", 9) == 0 &&
+            ::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode) &&
+            directory == FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                      static_cast<std::uint64_t>(info.st_ino)}) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
 bool openedServiceSafeForRoot(io_connect_t connection)
 {
     if (::geteuid() != 0) {
         return true;
     }
-    char device[PATH_MAX];
-    const kern_return_t result = SMCServiceDevice(connection, device, sizeof(device));
+    // The directory opened is compared with the platform's devices as files, not
+    // by its path: a path can be too long to be told, and a name proves nothing.
+    FileIdentity opened;
+    const kern_return_t result = SMCServiceDeviceIdentity(connection, opened);
     if (result == kIOReturnUnsupported || result == kIOReturnNotOpen) {
         return true; // an emulator, whose owner the client checks, or no SMC at all
     }
-    if (result == kIOReturnSuccess && deviceSafeForRoot(device)) {
+    if (result == kIOReturnSuccess && isPlatformDevice(opened)) {
         return true;
     }
+    char device[PATH_MAX];
+    const bool named = SMCServiceDevice(connection, device, sizeof(device)) == kIOReturnSuccess;
     std::printf("Error: as root the SMC must be an emulator or an applesmc device under "
                 "/sys/devices/platform, not \"applesmc:%s\"\n",
-                result == kIOReturnSuccess ? device : "?");
+                named ? device : "(a directory whose path cannot be told)");
     return false;
 }
 
@@ -207,8 +250,10 @@ int smcToolMain(int argc, char* argv[])
             return 0;
         case 'w': {
             const std::size_t length = std::strlen(optarg);
-            // More than 32 bytes fit no key, and an odd digit is not a byte.
-            if (SMCParseHex(optarg, val) * 2 != length || length > 2 * sizeof(val.bytes)) {
+            // More than 32 bytes fit no key, an odd digit is not a byte, and text
+            // that is not hexadecimal ("zz", "-1") would be written as some other value.
+            if (SMCParseHex(optarg, val) * 2 != length || length > 2 * sizeof(val.bytes) ||
+                !isHexText(optarg)) {
                 std::printf("Error: value is not valid\n");
                 return 1;
             }

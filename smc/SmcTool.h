@@ -21,9 +21,14 @@ bool serviceChoiceSafeForRoot(const std::string& choice);
 // Whether `directory`, a canonical path, is an applesmc device of the platform bus.
 bool deviceSafeForRoot(const std::string& directory);
 
+// Whether `directory` is one of the applesmc devices in `platform` (the same
+// file, not a name): false when it cannot be established.
+bool isPlatformDevice(const FileIdentity& directory,
+                      const std::string& platform = "/sys/devices/platform");
+
 // Run as root: whether the SMC behind the open `connection` is one root may use,
-// judged by the directory it opened (SMCServiceDevice). Prints why not. Always
-// true for other users, and for an emulator or a connection that is not open.
+// judged by the directory it opened (SMCServiceDeviceIdentity). Prints why not.
+// Always true for other users, and for an emulator or a connection that is not open.
 bool openedServiceSafeForRoot(io_connect_t connection);
 
 // The key list: every key with its value line. Returns 0.

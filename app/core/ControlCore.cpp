@@ -201,6 +201,18 @@ void ControlCore::stopForQuit()
         m_authorization->release();
 }
 
+bool ControlCore::reloadSettings()
+{
+    if (!m_settings.reload())
+        return false;
+    if (Record* band = autoModeRecord()) {
+        band->setValue(QStringLiteral("idletemp"), m_settings.integerForKey(key::idletempature));
+        band->setValue(QStringLiteral("maxtemp"), m_settings.integerForKey(key::maxtemperature));
+        band->setValue(QStringLiteral("noise"), m_settings.boolForKey(key::noiceCtrl));
+    }
+    return true;
+}
+
 void ControlCore::finishForQuit()
 {
     if (m_restore)

@@ -115,6 +115,12 @@ public:
     // runs no event loop, so that it may run when none can.
     void finishForQuit();
 
+    // An administrator's edit of the settings file applied while running (the
+    // system service's reload): the settings are read again and the automatic
+    // mode's band and noise limit follow them; the rest reads the settings as
+    // it goes. False, with nothing changed, when the file cannot be read.
+    bool reloadSettings();
+
     const Settings& settings() const { return m_settings; }
     // The model identifier found, empty when unknown.
     const QString& model() const { return m_model; }

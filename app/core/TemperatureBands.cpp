@@ -34,8 +34,34 @@ TemperatureBand TemperatureBands::current()
         return {m_batteryPair->idle, m_batteryPair->max, true};
     if (!m_acBand)
         return {};
-    return {static_cast<int>(m_acBand->value(QStringLiteral("idletemp")).toDouble()),
-            static_cast<int>(m_acBand->value(QStringLiteral("maxtemp")).toDouble()), false};
+    return acBand();
+}
+
+TemperatureBand TemperatureBands::acBand()
+{
+    const double idle = m_acBand->value(QStringLiteral("idletemp")).toDouble();
+    const double max = m_acBand->value(QStringLiteral("maxtemp")).toDouble();
+    // Checked as reals: a value beyond an integer's range must not reach the step.
+    const auto inRange = [](double celsius) { return celsius >= kLowest && celsius <= kHighest; };
+    if (inRange(idle) && inRange(max) && idle < max) {
+        m_acUnusable.clear();
+        return {static_cast<int>(idle), static_cast<int>(max), false};
+    }
+    const QVariantMap defaults = filledInDefaults();
+    const TemperatureBand fallback{defaults.value(key::idletempature).toInt(),
+                                   defaults.value(key::maxtemperature).toInt(), false};
+    const QString unusable =
+        QStringLiteral("%1 %2 and %3 %4 are no band: the idle temperature must be below the "
+                       "maximum, both within %5..%6 °C")
+            .arg(key::idletempature, QString::number(idle, 'g', 12), key::maxtemperature,
+                 QString::number(max, 'g', 12))
+            .arg(kLowest)
+            .arg(kHighest);
+    if (unusable != m_acUnusable)
+        qCWarning(lcMonitor).noquote().nospace() << unusable << " - automatic control uses "
+                                                 << fallback.idle << ".." << fallback.max << " °C";
+    m_acUnusable = unusable;
+    return fallback;
 }
 
 void TemperatureBands::refresh()

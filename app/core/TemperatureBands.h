@@ -7,7 +7,9 @@
 // The battery band applies only when both settings hold whole degrees with the
 // idle temperature below the maximum, within 1..110 °C. Absent, nothing
 // changes; half set or out of order, the AC band stays and one line says why
-// (once for each such configuration). The machine runs on battery power while
+// (once for each such configuration). The AC band is held to the same checks:
+// a record outside them (a hand-edited "idletempature" of 200) is set aside
+// for the defaults 40..55 °C, with one line saying why. The machine runs on battery power while
 // a power source reports "Battery Power" (UPower's OnBattery, or a UPS's own
 // state). Each switch between the bands is logged once in "ventaro.monitor".
 #pragma once
@@ -66,6 +68,8 @@ private:
 
     void refresh();
     void readBatteryPair();
+    // The record's pair, or the defaults when it makes no band.
+    TemperatureBand acBand();
     bool onBatteryPower() const;
 
     Settings& m_settings;
@@ -74,6 +78,8 @@ private:
     std::optional<Pair> m_batteryPair;
     // Why the battery settings are not used; logged when it first appears.
     QString m_unusable;
+    // Why the record's AC pair is set aside; logged when it first appears.
+    QString m_acUnusable;
     bool m_battery = false;
 };
 

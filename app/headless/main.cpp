@@ -8,7 +8,8 @@
 // It reads the user's settings (or FILE), makes the same monitor passes and
 // applies the same fan settings at start as the desktop application, follows
 // sleep and wake through logind and restores the fans on SIGTERM and SIGINT
-// when "resetD" asks for it. Run as root it writes without a password and is
+// when "resetD" asks for it; SIGHUP reads FILE again and applies it (the
+// service's reload). Run as root it writes without a password and is
 // the system service, on the system bus; run by a user it is that user's
 // instance on the session bus, and a write, which needs the administrator
 // password, is dropped with a line in the log saying so. Either way it owns
@@ -36,6 +37,7 @@
 #include "PolkitAuthority.h"
 #include "PowerEvents.h"
 #include "PowerSources.h"
+#include "ReloadSignal.h"
 #include "SecretServiceKeyChain.h"
 #include "Settings.h"
 #include "SmcConnection.h"
@@ -155,6 +157,8 @@ int run(const QString& settingsPath)
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, qApp,
                      [] { QCoreApplication::exit(0); });
+    // After the termination signals, whose SIGHUP it takes over.
+    ReloadSignal reloadSignal;
 
     // Root needs no password: it is the system service. A user's instance is
     // the session's.
@@ -170,6 +174,10 @@ int run(const QString& settingsPath)
     const Layout layout = layoutOf(QCoreApplication::applicationDirPath());
     ControlCore core({&settings, nullptr, &runner, &keychain, powerEvents.get(), powerSources.get(),
                       layout.machineList, layout.smcTool});
+    QObject::connect(&reloadSignal, &ReloadSignal::reloadRequested, &core, [&core, &settings] {
+        if (core.reloadSettings())
+            qCInfo(lcStartup).noquote() << "settings read again from" << settings.filePath();
+    });
     const QString model = core.model().isEmpty() ? QStringLiteral("unknown") : core.model();
     if (!core.connection().isOpen()) {
         qCCritical(lcStartup).noquote()

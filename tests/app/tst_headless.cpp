@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,6 +27,7 @@
 #include "DBusInterface.h"
 #include "JournalLog.h"
 #include "MachineProfile.h"
+#include "PropertyList.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 
@@ -406,6 +408,104 @@ TEST_F(AppHeadless, NoStepFromACpuThatReadsNoTemperature)
         EXPECT_EQ(minimumSpeed(), 4000);
         stopHeadless();
     }
+}
+
+// An administrator edits the settings file while the program runs: SIGHUP
+// reads it again (the program goes on), and the write at SIGTERM keeps the
+// edit, changing only what the program itself changed.
+TEST_F(AppHeadless, HandEditsSurviveTheStopAndSighupReadsThem)
+{
+    const QString path = writeSettings({{QStringLiteral("AutoStartA"), 1}});
+    startHeadless(path);
+    // Started, and the settings it fills in at start written.
+    ASSERT_TRUE(waitUntil(10, [&] {
+        return log().contains(QStringLiteral("controlling the fans of")) &&
+               readPropertyListFile(path).toMap().contains(QStringLiteral("donate"));
+    })) << log().toStdString();
+
+    QVariantMap edited = readPropertyListFile(path).toMap();
+    edited.insert(QStringLiteral("notific"), true);
+    edited.insert(QStringLiteral("notifictemp"), 77);
+    edited.insert(QStringLiteral("maxtemperature"), 60);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(toPropertyList(edited));
+    }
+    ::kill(static_cast<pid_t>(m_headless.processId()), SIGHUP);
+    EXPECT_TRUE(waitUntil(10, [&] {
+        return log().contains(QStringLiteral("settings read again"));
+    })) << log().toStdString();
+    EXPECT_EQ(m_headless.state(), QProcess::Running) << log().toStdString();
+
+    ::kill(static_cast<pid_t>(m_headless.processId()), SIGTERM);
+    ASSERT_TRUE(m_headless.waitForFinished(10000));
+    const QVariantMap saved = readPropertyListFile(path).toMap();
+    EXPECT_EQ(saved.value(QStringLiteral("notific")), QVariant(true)) << log().toStdString();
+    EXPECT_EQ(saved.value(QStringLiteral("notifictemp")), QVariant(77));
+    EXPECT_EQ(saved.value(QStringLiteral("maxtemperature")), QVariant(60));
+    // Its own change: automatic control stopped at the way out.
+    EXPECT_EQ(saved.value(QStringLiteral("mode")), QVariant(1));
+}
+
+// Given a FIFO for its settings, the program does not wait for a writer: it
+// says why the file is not read, goes on with the defaults and ends on SIGTERM.
+TEST_F(AppHeadless, AFifoForTheSettingsIsNotWaitedFor)
+{
+    const QString path = m_dir.filePath(QStringLiteral("fifo.plist"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    startHeadless(path);
+    EXPECT_TRUE(waitUntil(10, [&] {
+        return log().contains(QStringLiteral("controlling the fans of"));
+    })) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("is a FIFO, not a regular file")))
+        << log().toStdString();
+    ::kill(static_cast<pid_t>(m_headless.processId()), SIGTERM);
+    EXPECT_TRUE(m_headless.waitForFinished(10000));
+    struct stat status = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// Another user links the settings file root is given, in a folder all may
+// write, to a file of root's: root neither reads nor replaces that file, and
+// the log says why.
+TEST_F(AppHeadless, AsRootAnotherUsersLinkForTheSettingsIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the careful rules are root's";
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    const QString victim = m_dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    {
+        QFile file(victim + QStringLiteral("/file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    QProcess attacker;
+    attacker.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), QStringLiteral("ln"), QStringLiteral("-s"),
+                    victim + QStringLiteral("/file"), shared + QStringLiteral("/s.plist")});
+    if (!attacker.waitForFinished(10000) || attacker.exitCode() != 0)
+        GTEST_SKIP() << "cannot act as nobody (setpriv)";
+
+    startHeadless(shared + QStringLiteral("/s.plist"));
+    ASSERT_TRUE(waitUntil(10, [&] {
+        return log().contains(QStringLiteral("controlling the fans of"));
+    })) << log().toStdString();
+    ::kill(static_cast<pid_t>(m_headless.processId()), SIGTERM);
+    ASSERT_TRUE(m_headless.waitForFinished(10000));
+    EXPECT_TRUE(log().contains(QStringLiteral("s.plist is a symbolic link, which root does not "
+                                              "follow")))
+        << log().toStdString();
+    QFile file(victim + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("file")});
 }
 
 // No display library is loaded, directly or through another library.

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PropertyList.h"
 #include "Settings.h"
+#include "SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using ventaro::Settings;
@@ -78,6 +83,24 @@ QByteArray binaryChain(int depth, int fanOut)
 
 constexpr int kMaxDepth = ventaro::kMaxPropertyListDepth;
 
+QVariantMap readMap(const QString& path)
+{
+    return ventaro::readPropertyListFile(path).toMap();
+}
+
+// Runs `command` with /bin/sh as the user nobody, as another user on the
+// machine would; false when it could not be run or failed.
+bool asNobody(const QString& command)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                 command});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}
+
 } // namespace
 
 class PlatformSettingsTest : public QObject
@@ -86,6 +109,19 @@ class PlatformSettingsTest : public QObject
 
 private:
     QTemporaryDir m_dir;
+
+    // Runs this test's `function` again as the user nobody; fails with its output when it fails.
+    static void rerunAsNobody(const char* function)
+    {
+        QProcess child;
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QString::fromLatin1(function)});
+        if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
+            QSKIP("cannot run the test as nobody");
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    }
     QString path() const { return m_dir.filePath(QStringLiteral("ventaro/settings.plist")); }
 
 private slots:
@@ -138,6 +174,12 @@ private slots:
         QTest::addRow("real truncates") << QVariant(2.9) << 2 << true;
         QTest::addRow("huge real saturates") << QVariant(1e300) << INT_MAX << true;
         QTest::addRow("huge negative real saturates") << QVariant(-1e300) << INT_MIN << true;
+        QTest::addRow("integer past int saturates")
+            << QVariant::fromValue<qlonglong>(2147483648LL) << INT_MAX << true;
+        QTest::addRow("integer 2^32 + 40 saturates")
+            << QVariant::fromValue<qlonglong>(4294967336LL) << INT_MAX << true;
+        QTest::addRow("negative integer past int saturates")
+            << QVariant::fromValue<qlonglong>(-(1LL << 40)) << INT_MIN << true;
         QTest::addRow("numeric string") << QVariant(QStringLiteral("40")) << 40 << true;
         QTest::addRow("text") << QVariant(QStringLiteral("abc")) << 0 << false;
         QTest::addRow("date") << QVariant(QDateTime::currentDateTimeUtc()) << 0 << false;
@@ -452,6 +494,267 @@ private slots:
         s.setObject("idletempature", 45);
         QVERIFY(s.synchronize());
         QCOMPARE(Settings(path()).object("idletempature"), QVariant(45));
+    }
+
+    // An administrator's edit made while the program runs is not undone by its
+    // next write: only the keys the program changed are written over the file.
+    void aWriteKeepsTheFilesHandEdits()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        writeFile(path(),
+                  ventaro::toPropertyList(QVariantMap{{"mode", 1}, {"Unit", 0}, {"old", 1}}));
+        Settings s(path());
+        s.setObject("mode", 0);
+        s.removeObject("old");
+        QSignalSpy changed(&s, &Settings::valueChanged);
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{
+                              {"mode", 1}, {"Unit", 1}, {"old", 1}, {"notific", true}}));
+
+        QVERIFY(s.synchronize());
+        const QVariantMap expected{{"mode", 0}, {"Unit", 1}, {"notific", true}};
+        QCOMPARE(readMap(path()), expected);
+        QCOMPARE(s.storedValues(), expected);
+        QCOMPARE(changed.count(), 2); // "Unit" and "notific" as the file has them now
+
+        // An edit after that write is kept by the next one, and by the last.
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{{"mode", 0}, {"Unit", 2}}));
+        s.setObject("NSTA", 1);
+        QVERIFY(s.synchronize());
+        QCOMPARE(readMap(path()), (QVariantMap{{"mode", 0}, {"Unit", 2}, {"NSTA", 1}}));
+        {
+            Settings last(path());
+            last.setObject("CheckMode", 1);
+            writeFile(path(), ventaro::toPropertyList(QVariantMap{{"Unit", 3}}));
+        }
+        QCOMPARE(readMap(path()), (QVariantMap{{"Unit", 3}, {"CheckMode", 1}}));
+    }
+
+    // A file half edited (not a property list yet) is neither overwritten nor
+    // set aside by a write, which waits for a sound one.
+    void aWriteLeavesADamagedHandEditAlone()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        Settings s(path());
+        s.setObject("mode", 0);
+        writeFile(path(), "<plist><dict><key>Unit</key>");
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("Not writing .* changed on disk and cannot be read"));
+        QVERIFY(!s.synchronize());
+        QCOMPARE(readAll(path()), QByteArray("<plist><dict><key>Unit</key>"));
+        QCOMPARE(s.integerForKey("mode"), 0);
+
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{{"Unit", 1}}));
+        s.setObject("NSTA", 1);
+        QVERIFY(s.synchronize());
+        QCOMPARE(readMap(path()), (QVariantMap{{"Unit", 1}, {"mode", 0}, {"NSTA", 1}}));
+    }
+
+    // reload() applies the file as it is now, but for what this process
+    // changed and has not written yet; a file it cannot read changes nothing.
+    void reloadAppliesTheFileButKeepsPendingChanges()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{{"mode", 1}, {"Unit", 0}}));
+        Settings s(path());
+        s.setSaveDelay(60000);
+        s.setObject("mode", 0);
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{{"mode", 1}, {"notifictemp", 80}}));
+        QSignalSpy changed(&s, &Settings::valueChanged);
+
+        QVERIFY(s.reload());
+        QCOMPARE(s.storedValues(), (QVariantMap{{"mode", 0}, {"notifictemp", 80}}));
+        QCOMPARE(changed.count(), 2); // "Unit" gone, "notifictemp" new
+
+        writeFile(path(), "damaged");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read again"));
+        QVERIFY(!s.reload());
+        QCOMPARE(s.storedValues(), (QVariantMap{{"mode", 0}, {"notifictemp", 80}}));
+        QCOMPARE(readAll(path()), QByteArray("damaged"));
+        writeFile(path(), ventaro::toPropertyList(QVariantMap{}));
+    }
+
+    // A FIFO, a device or a folder where the file should be is never waited
+    // for, read, set aside or replaced.
+    void onlyARegularFileIsReadOrReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("FIFO") << "FIFO";
+        QTest::addRow("device") << "device";
+        QTest::addRow("folder") << "folder";
+    }
+    void onlyARegularFileIsReadOrReplaced()
+    {
+        QFETCH(QString, kind);
+        // A user's own file takes the other way in: that one too.
+        if (::geteuid() == 0 && kind == "FIFO")
+            rerunAsNobody("onlyARegularFileIsReadOrReplaced:FIFO");
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        const QByteArray name = QFile::encodeName(path());
+        if (kind == "FIFO") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == "device") {
+            // The zero device: endless, it would read as a file too large.
+            if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("cannot make a device node here");
+        } else {
+            QVERIFY(QDir().mkpath(path()));
+        }
+        struct stat before = {};
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("cannot be read .*, not a regular file.* left as it is"));
+        {
+            Settings s(path());
+            s.setObject("mode", 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+            QVERIFY(!s.synchronize());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+        struct stat after = {};
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{"settings.plist"});
+    }
+
+    // As root, what another user prepared is refused with the reason: a link
+    // in the file's place or the folder's, their file, their folder, or a
+    // folder all may write. Nothing is read from it or written through it.
+    void asRootAnotherUsersLinkFileOrFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("attack");   // run as nobody in the shared folder
+        QTest::addColumn<QString>("settings"); // the file root is given, in the shared folder
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("a link to a file of root's") << "ln -s \"$VICTIM/file\" s.plist"
+                                                    << "s.plist"
+                                                    << "s.plist is a symbolic link";
+        QTest::addRow("a link to where root would create a file") << "ln -s \"$VICTIM/new\" s.plist"
+                                                                  << "s.plist"
+                                                                  << "s.plist is a symbolic link";
+        QTest::addRow("their own file")
+            << "printf '<plist><dict><key>Unit</key><integer>1</integer></dict></plist>' > s.plist"
+            << "s.plist"
+            << "s.plist belongs to user 65534";
+        QTest::addRow("a folder of theirs") << "mkdir theirs"
+                                            << "theirs/s.plist"
+                                            << "theirs belongs to user 65534";
+        QTest::addRow("a link to root's folder") << "ln -s \"$VICTIM\" folder"
+                                                 << "folder/file"
+                                                 << "the link .*folder belongs to user 65534";
+    }
+    void asRootAnotherUsersLinkFileOrFolderIsRefused()
+    {
+        QFETCH(QString, attack);
+        QFETCH(QString, settings);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("the careful rules are root's");
+        // A folder that all may write, with the sticky bit, as /tmp; root's
+        // own folder beside it, that a link may aim at.
+        const QString shared = m_dir.filePath("shared");
+        const QString victim = m_dir.filePath("victim");
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(victim));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        writeFile(victim + "/file", "precious");
+        if (!asNobody(QStringLiteral("cd '%1' && VICTIM='%2' && %3").arg(shared, victim, attack)))
+            QSKIP("cannot act as nobody (setpriv)");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read .*" + reason));
+        {
+            Settings s(shared + "/" + settings);
+            QVERIFY(!s.object("Unit").isValid());
+            s.setObject("mode", 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+            QVERIFY(!s.synchronize());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+        QCOMPARE(readAll(victim + "/file"), QByteArray("precious"));
+        QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"file"});
+    }
+
+    // Root's own settings in a folder of its own write as ever; a folder or
+    // file that others may write is refused for writing too.
+    void asRootAFolderOthersMayWriteIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the careful rules are root's");
+        const QString open = m_dir.filePath("open");
+        QVERIFY(QDir().mkpath(open));
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+        {
+            Settings s(open + "/s.plist");
+            s.setObject("mode", 0);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Not writing .*open can be written by other "
+                                                    "users \\(mode 0777\\)"));
+            QVERIFY(!s.synchronize());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+        QVERIFY(!QFileInfo::exists(open + "/s.plist"));
+
+        const QString own = m_dir.filePath("own/deeper/s.plist");
+        {
+            Settings s(own);
+            s.setObject("mode", 0);
+            QVERIFY(s.synchronize());
+        }
+        QCOMPARE(readMap(own), (QVariantMap{{"mode", 0}}));
+    }
+
+    // A user's own settings may be a link (to a folder of dotfiles): it is
+    // followed, and a write replaces the file it leads to, not the link.
+    void aUsersLinkIsFollowed()
+    {
+        const QString target = m_dir.filePath("dotfiles/settings.plist");
+        QDir().mkpath(m_dir.filePath("dotfiles"));
+        QDir().mkpath(m_dir.filePath("config"));
+        writeFile(target, ventaro::toPropertyList(QVariantMap{{"Unit", 1}}));
+        const QString link = m_dir.filePath("config/settings.plist");
+        QVERIFY(QFile::link(target, link));
+
+        const ventaro::SettingsFile file(link, false);
+        const ventaro::SettingsFile::Contents contents = file.read();
+        QCOMPARE(contents.status, ventaro::SettingsFile::Status::Read);
+        QCOMPARE(ventaro::parsePropertyList(contents.bytes).toMap(), QVariantMap({{"Unit", 1}}));
+        QString error;
+        QVERIFY2(file.write(ventaro::toPropertyList(QVariantMap{{"Unit", 2}}), &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readMap(target), QVariantMap({{"Unit", 2}}));
+    }
+
+    // A folder on the way that cannot be read is named as such, not as one
+    // that cannot be created; the file in it is left alone.
+    void aFolderThatCannotBeReadIsNamed()
+    {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the case runs again as nobody.
+            rerunAsNobody("aFolderThatCannotBeReadIsNamed");
+            return;
+        }
+        const QString locked = m_dir.filePath("locked");
+        QVERIFY(QDir().mkpath(locked + "/ventaro"));
+        writeFile(locked + "/ventaro/settings.plist",
+                  ventaro::toPropertyList(QVariantMap{{"Unit", 1}}));
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("cannot be read \\(its folder .*/locked/ventaro "
+                                                "cannot be reached: Permission denied\\)"));
+        {
+            Settings s(locked + "/ventaro/settings.plist");
+            s.setObject("Unit", 2);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+            QVERIFY(!s.synchronize());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not writing"));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0700), 0);
+        QCOMPARE(readMap(locked + "/ventaro/settings.plist"), QVariantMap({{"Unit", 1}}));
     }
 
     void failedWriteKeepsValuesAndReportsIt()

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppleSmcBackend.h"
 #include "FakeSmc.h"
 #include "IOService.h"
 #include "SmcTool.h"
@@ -141,6 +142,100 @@ TEST(SmcToolDeviceOption, RootRefusesAnOpenedDirectoryOutsideThePlatformDevices)
     std::ifstream in(dir / "device" / "fan1_min");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1800\n");
     std::filesystem::remove_all(dir);
+}
+
+// The platform's device is recognised as a file: the directory opened is the
+// device only when it is the same directory, whatever path led there; a name
+// alike, or a link among the platform's devices, is not.
+TEST(SmcToolDeviceOption, ThePlatformDeviceIsTheSameDirectoryNotTheSameName)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = ::testing::TempDir() + "smc-platform-identity";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "platform" / "applesmc.768");
+    fs::create_directories(dir / "elsewhere" / "applesmc.768");
+    fs::create_directory_symlink(dir / "elsewhere" / "applesmc.768",
+                                 dir / "platform" / "applesmc.769");
+    fs::create_directory_symlink(dir / "platform" / "applesmc.768", dir / "link");
+    const std::string platform = (dir / "platform").string();
+    const auto identity = [](const fs::path& path) {
+        ventaro::smc::DirectorySysfs files(path.string());
+        FileIdentity id;
+        EXPECT_TRUE(files.identity(id)) << path;
+        return id;
+    };
+
+    EXPECT_TRUE(ventaro::smc::isPlatformDevice(identity(dir / "link"), platform));
+    EXPECT_FALSE(
+        ventaro::smc::isPlatformDevice(identity(dir / "elsewhere" / "applesmc.768"), platform));
+    EXPECT_FALSE(ventaro::smc::isPlatformDevice(identity(dir / "platform"), platform));
+    EXPECT_FALSE(ventaro::smc::isPlatformDevice(identity(dir / "link"), (dir / "none").string()));
+    fs::remove_all(dir);
+}
+
+// Another user prepares a device directory deeper than a path can be told
+// (4,096 characters) and a link to it; root, given that link, refuses it and
+// writes nothing there.
+TEST(SmcToolDeviceOption, RootRefusesADeviceWhosePathCannotBeTold)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the check applies to root only";
+    }
+    if (std::system("command -v setpriv >/dev/null") != 0) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/smc-deep-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::permissions(dir, fs::perms::all);
+    // Two links of some 2,400 characters each: together past what a path holds.
+    const std::string attacker = R"(
+import os, sys
+os.chdir(sys.argv[1])
+base = os.open(".", os.O_RDONLY)
+def deep(letter):
+    names = [letter * 200] * 12
+    for name in names:
+        os.mkdir(name)
+        os.chdir(name)
+    return "/".join(names)
+a = deep("a")
+hop = os.open(".", os.O_RDONLY)
+b = deep("b")
+os.mkdir("device")
+for name, value in (("fan1_input", "2000\n"), ("fan1_min", "1800\n")):
+    with open("device/" + name, "w") as f:
+        f.write(value)
+os.symlink(b + "/device", "hop", dir_fd=hop)
+os.symlink(a + "/hop", "applesmc.768", dir_fd=base)
+)";
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '" + attacker +
+        "' " + dir.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fs::path device = dir / "applesmc.768";
+    ASSERT_TRUE(fs::exists(device / "fan1_min"));
+
+    ::setenv("VENTARO_SMC", ("applesmc:" + device.string()).c_str(), 1);
+    std::vector<std::string> words = {"smc", "-k", "F0Mn", "-w", "1f40"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    testing::internal::CaptureStdout();
+    const int status = ventaro::smc::smcToolMain(static_cast<int>(argv.size()), argv.data());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ::unsetenv("VENTARO_SMC");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "Error: as root the SMC must be an emulator or an applesmc device under "
+                       "/sys/devices/platform, not \"applesmc:(a directory whose path cannot be "
+                       "told)\"\n");
+    std::ifstream in(device / "fan1_min");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1800\n");
+    // Too deep for a removal by paths.
+    std::system(
+        ("python3 -c 'import shutil, sys; shutil.rmtree(sys.argv[1])' " + dir.string()).c_str());
 }
 
 TEST(SmcServiceChoice, ProcessChoiceOverridesTheEnvironment)

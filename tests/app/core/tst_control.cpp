@@ -278,6 +278,26 @@ TEST_F(CoreAutomaticControl, OnBatteryTheStepTakesTheBatteryBand)
     EXPECT_EQ(automatic->lastWritten(), std::optional<int>(2333));
 }
 
+// The AC band of a hand-edited 200..250 °C would hold the fans at their
+// minimum with the CPU at 95 °C: the defaults' band applies instead, and the
+// step aims at the maximum.
+TEST_F(CoreAutomaticControl, AnACBandOutOfRangeDoesNotHoldTheFansAtTheMinimum)
+{
+    fansRecord.setValue(QStringLiteral("idletemp"), 200);
+    fansRecord.setValue(QStringLiteral("maxtemp"), 250);
+    FanReadings hot;
+    hot.rpm = {2000, 2000};
+    hot.rpmRead = {true, true};
+    hot.celsius = 95;
+    hot.temperatureRead = true;
+    hot.followedKey = "TC0D";
+    hot.followedCelsius = 95;
+    automatic->readingsChanged(hot);
+    automatic->automator();
+    // 2000 + (6000 - 2000) / 6.
+    EXPECT_EQ(automatic->lastWritten(), std::optional<int>(2666));
+}
+
 TEST_F(CoreAutomaticControl, ASelectionIsRecordedBeforeItIsAnnounced)
 {
     settings->setObject(key::dockCheckMode, 1);

@@ -201,6 +201,54 @@ TEST_F(CoreTemperatureBands, NoBandFromSettingsThatMakeNone)
     }
 }
 
+// A hand-edited AC band outside the battery band's checks is set aside for the
+// defaults, with one line for each such configuration however many steps ask.
+TEST_F(CoreTemperatureBands, AnACBandThatMakesNoBandIsSetAsideForTheDefaults)
+{
+    const struct
+    {
+        const char* what;
+        QVariant idle, max;
+        TemperatureBand expected;
+    } cases[] = {
+        {"sound", 30, 70, {30, 70, false}},
+        {"at the edges", 1, 110, {1, 110, false}},
+        {"too hot", 200, 250, kAc},
+        {"past an integer", 40, 2147483647.0 + 1, kAc},
+        {"negative", -2147483647 - 1, 55, kAc},
+        {"zero", 0, 55, kAc},
+        {"reversed", 60, 50, kAc},
+        {"equal", 50, 50, kAc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshSettings();
+        acBand.setValue(QStringLiteral("idletemp"), c.idle);
+        acBand.setValue(QStringLiteral("maxtemp"), c.max);
+        MonitorLog log;
+        TemperatureBands& b = make();
+        EXPECT_EQ(b.current(), c.expected);
+        EXPECT_EQ(b.current(), c.expected);
+        if (c.expected == kAc) {
+            ASSERT_EQ(log.lines.size(), 1);
+            EXPECT_TRUE(log.lines.first().contains(QStringLiteral("are no band")))
+                << log.lines.first().toStdString();
+            EXPECT_TRUE(log.lines.first().contains(QStringLiteral("uses 40..55")))
+                << log.lines.first().toStdString();
+        } else {
+            EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    // Mended, the record's band applies again; broken anew, it is told again.
+    acBand.setValue(QStringLiteral("idletemp"), 45);
+    acBand.setValue(QStringLiteral("maxtemp"), 60);
+    EXPECT_EQ(bands->current(), (TemperatureBand{45, 60, false}));
+    MonitorLog log;
+    acBand.setValue(QStringLiteral("maxtemp"), 250);
+    EXPECT_EQ(bands->current(), kAc);
+    EXPECT_EQ(log.lines.size(), 1);
+}
+
 TEST_F(CoreTemperatureBands, WithoutPowerSourcesTheACBandApplies)
 {
     setBatteryBand(50, 80);
