@@ -15,7 +15,9 @@
 // the bus name of Ventaro, so that two controllers never set the fans at once.
 //
 // Exit status: 0 ended on a signal, 1 it cannot run here (no SMC, a machine
-// not in the list, another controller), 2 bad usage.
+// not in the list, another controller), 2 bad usage, 3 it lost the bus name it
+// owned (the bus ended or dropped its connection): the fans are restored as on
+// a signal, and a service manager may start it again.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,10 +26,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <memory>
+
 #include <unistd.h>
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "BusNameKeeper.h"
 #include "ControlCore.h"
 #include "DBusInterface.h"
 #include "FanMonitor.h"
@@ -44,6 +49,8 @@
 
 namespace ventaro {
 namespace {
+
+constexpr int kLostTheBus = 3;
 
 // Where the smc tool and the machine list are, seen from this program's folder:
 // the bundle's Resources holds all three; installed, the program is in the
@@ -208,8 +215,16 @@ int run(const QString& settingsPath)
                           {},
                           callers.get(),
                           &settings});
-    if (ownsName)
-        object.exportOn(bus);
+    std::unique_ptr<BusNameKeeper> keeper;
+    if (ownsName && object.exportOn(bus)) {
+        // Without its name nobody can reach it, and a desktop instance takes the fans.
+        keeper = std::make_unique<BusNameKeeper>(bus, QString::fromLatin1(DBusInterface::kService));
+        QObject::connect(keeper.get(), &BusNameKeeper::lost, qApp, [busKind](const QString& why) {
+            qCCritical(lcStartup).noquote()
+                << why << "on the" << busKind << "bus: quitting, to be started again";
+            QCoreApplication::exit(kLostTheBus);
+        });
+    }
     qCInfo(lcStartup).noquote() << "controlling the fans of" << model << "without a window, as"
                                 << (asRoot ? "root" : "a user") << "on the" << busKind
                                 << "bus; settings in" << settings.filePath();

@@ -190,6 +190,20 @@ bool DBusInterface::running()
     return false;
 }
 
+bool DBusInterface::shortEnough(const QString& argument, const char* what)
+{
+    if (argument.size() <= kLongestArgument)
+        return true;
+    // Never repeated in the answer: an answer longer than the bus carries
+    // would cost this service its connection.
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("the %1 given is %2 characters long; "
+                                                           "no %1 is longer than %3")
+                                                .arg(QLatin1String(what))
+                                                .arg(argument.size())
+                                                .arg(kLongestArgument));
+    return false;
+}
+
 void DBusInterface::Answer::done() const
 {
     bus.send(call.createReply());
@@ -212,6 +226,10 @@ void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
     m_core.callers->checkAuthorization(
         answer.call.service(),
         [self, answer, change = std::move(change)](const PolkitAuthority::Answer& decision) {
+            if (decision.decision == PolkitAuthority::Decision::Busy) {
+                answer.error(QDBusError::errorString(QDBusError::LimitsExceeded), decision.reason);
+                return;
+            }
             if (decision.decision != PolkitAuthority::Decision::Authorized) {
                 answer.error(QString::fromLatin1(kNotAuthorizedError), decision.reason);
                 return;
@@ -227,7 +245,7 @@ void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
 
 void DBusInterface::SelectMode(const QString& mode)
 {
-    if (!running())
+    if (!running() || !shortEnough(mode, "mode"))
         return;
     const bool automatic = mode == QLatin1String("auto") || mode == QLatin1String("automatic");
     if (!automatic && mode != QLatin1String("manual")) {
@@ -288,12 +306,18 @@ void DBusInterface::applySpeed(int rpm, const Answer& answer)
 {
     ++m_unanswered;
     const QPointer<DBusInterface> self(this);
-    m_core.manual->applySpeed(rpm, [self, answer](PrivilegedWriter::Outcome outcome) {
+    m_core.manual->applySpeed(rpm, [self, answer, rpm](PrivilegedWriter::Outcome outcome) {
         if (self)
             --self->m_unanswered;
         switch (outcome) {
         case PrivilegedWriter::Outcome::Written:
             answer.done();
+            return;
+        case PrivilegedWriter::Outcome::Superseded:
+            answer.error(QString::fromLatin1(kSupersededError),
+                         QStringLiteral("%1 rpm was not written: a speed asked for after it "
+                                        "replaced it first")
+                             .arg(rpm));
             return;
         case PrivilegedWriter::Outcome::Failed:
             answer.error(QDBusError::errorString(QDBusError::Failed),
@@ -326,7 +350,7 @@ QString DBusInterface::controlSensorRefusal(const QString& sensor) const
 
 void DBusInterface::SetControlSensor(const QString& sensor)
 {
-    if (!running())
+    if (!running() || !shortEnough(sensor, "sensor"))
         return;
     if (!m_core.settings) {
         sendErrorReply(QDBusError::Failed,

@@ -114,9 +114,73 @@ protected:
                 QString::fromLocal8Bit(ventaro.readAllStandardError())};
     }
 
+    // Calls the polkit mock's `method` with `arguments`; its reply.
+    QDBusMessage polkitMock(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(SystemBusPolkitAuthority::kService),
+                                           QString::fromLatin1(SystemBusPolkitAuthority::kPath),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
+    }
+
+    // tests/support/bus-caller.py with `options`, run by the user `uid`
+    // (root's own run when the test is not root), while this process serves.
+    static std::unique_ptr<QProcess> callerAs(uint uid, const QStringList& options)
+    {
+        auto caller = std::make_unique<QProcess>();
+        const QString script = QStringLiteral(VENTARO_TEST_BUS_CALLER);
+        if (::getuid() == 0)
+            caller->start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=%1").arg(uid),
+                                      QStringLiteral("--regid=%1").arg(uid),
+                                      QStringLiteral("--clear-groups"), script} +
+                              options);
+        else
+            caller->start(script, options);
+        EXPECT_TRUE(caller->waitForStarted());
+        return caller;
+    }
+
+    // The lines `caller` has printed, once it has printed `count` (or after 30 s).
+    static QStringList linesOf(QProcess& caller, qsizetype count, QStringList& lines)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (lines.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            while (caller.canReadLine())
+                lines << QString::fromUtf8(caller.readLine()).trimmed();
+        }
+        return lines;
+    }
+
     QDBusConnection bus = QDBusConnection::systemBus();
     std::unique_ptr<SystemBusPolkitAuthority> authority;
     std::unique_ptr<DBusInterface> object;
+};
+
+// Every line logged in "ventaro.auth" while it lives.
+class AuthLog
+{
+public:
+    AuthLog()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (context.category && QLatin1String(context.category) == "ventaro.auth")
+                    s_lines << message;
+            });
+    }
+    ~AuthLog() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
 };
 
 TEST_F(AppSystemBus, PolkitDecidesForOtherUsersAndTheReadingsAreOpenToAll)
@@ -235,6 +299,94 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(3000),
                                      QStringLiteral("F1Mn=") + tohex(3000)}));
     QDBusConnection::disconnectFromBus(QStringLiteral("root"));
+}
+
+// Another user sends a text as long as the bus carries: the answer does not
+// repeat it (one that did would be longer than the bus carries, and the bus
+// would drop this service's connection and its name with it).
+TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
+{
+    polkitAllows(true);
+    for (const char* method : {"SetControlSensor", "SelectMode"}) {
+        SCOPED_TRACE(method);
+        const auto caller =
+            callerAs(65534, {QString::fromLatin1(method), QStringLiteral("string-to-limit")});
+        QStringList lines;
+        linesOf(*caller, 2, lines);
+        ASSERT_EQ(lines.size(), 2) << caller->readAllStandardError().toStdString();
+        EXPECT_TRUE(lines.constFirst().startsWith(
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs: the ")))
+            << lines.constFirst().left(300).toStdString();
+        EXPECT_LT(lines.constFirst().size(), 300);
+        EXPECT_TRUE(bus.isConnected());
+        EXPECT_TRUE(
+            bus.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService)));
+        EXPECT_TRUE(caller->waitForFinished(10000));
+    }
+    EXPECT_EQ(settings().stringForKey(key::ControlSensor), QString());
+    EXPECT_EQ(writes(), QStringList());
+}
+
+// One user's calls wait for polkit (their authentication dialogue stays open):
+// beyond a few, they are answered at once, said once in the log, and another
+// user whom polkit authorizes still gets through.
+TEST_F(AppSystemBus, OneUsersStalledAuthorizationsLeaveRoomForAnother)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "the callers must be two users other than root";
+    const AuthLog log;
+    polkitAllows(false);
+    polkitMock(QStringLiteral("ClearCalls"));
+    polkitMock(QStringLiteral("SimulateHang"), {true});
+    constexpr int kFlood = 150;
+    constexpr int kWaiting = SystemBusPolkitAuthority::kWaitingPerUser;
+    const auto flood = callerAs(65534, {QStringLiteral("--count"), QString::number(kFlood),
+                                        QStringLiteral("SetSpeed"), QStringLiteral("int:3000")});
+    QStringList refused;
+    linesOf(*flood, kFlood - kWaiting, refused);
+    ASSERT_EQ(refused.size(), kFlood - kWaiting);
+    EXPECT_EQ(refused.filter(QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded: ")).size(),
+              refused.size())
+        << refused.constFirst().toStdString();
+
+    // The administrator's call reaches polkit, and polkit's consent goes through.
+    polkitAllows(true);
+    const auto administrator =
+        callerAs(1, {QStringLiteral("SetSpeed"), QStringLiteral("int:4000")});
+    const auto polkitAsked = [this] {
+        return polkitMock(QStringLiteral("GetMethodCalls"), {QStringLiteral("CheckAuthorization")})
+            .arguments()
+            .value(0)
+            .value<QDBusArgument>();
+    };
+    QStringList answered;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !administrator->canReadLine()) {
+        const QDBusArgument calls = polkitAsked();
+        int count = 0;
+        calls.beginArray();
+        for (; !calls.atEnd(); ++count)
+            calls.asVariant();
+        calls.endArray();
+        if (count == kWaiting + 1)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_FALSE(administrator->canReadLine())
+        << "answered before polkit was asked: " << administrator->readLine().toStdString();
+    polkitMock(QStringLiteral("ReleaseHangingCalls"));
+    linesOf(*administrator, 2, answered);
+    EXPECT_EQ(answered, (QStringList{QStringLiteral("ok"), QStringLiteral("done")}));
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(4000),
+                                     QStringLiteral("F1Mn=") + tohex(4000)}));
+    linesOf(*flood, kFlood + 1, refused);
+    EXPECT_EQ(refused.filter(QString::fromLatin1(DBusInterface::kNotAuthorizedError)).size(),
+              kWaiting);
+
+    // One line for the refusals at once and polkit's alike.
+    EXPECT_EQ(log.lines().filter(QStringLiteral("user 65534")).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    polkitMock(QStringLiteral("SimulateHang"), {false});
 }
 
 // The system service as a desktop instance meets it: the name, its object and

@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Calls a method of Ventaro's object on the system bus, as any user can.
+
+  bus-caller.py [--count N] [--wait SECONDS] METHOD [ARGUMENT]
+
+ARGUMENT is int:N, string:TEXT or string-to-limit (a text that makes the call
+as long as the bus carries, 32 MiB). The N calls go
+out together on one connection, which stays open until every call is answered
+or SECONDS have passed. Each answer is one line as it comes: "ok", or the
+error's name, a colon and its message (cut at 200 characters, with the full
+length after it). Then "done".
+"""
+
+import argparse
+import sys
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+
+BUS = "org.ventaro.Ventaro"
+PATH = "/org/ventaro/Ventaro"
+# The bus's longest message (dbus-daemon's max_message_size).
+LONGEST = 32 * 1024 * 1024
+
+
+def longest_text(method):
+    """The text that makes a call of `method` exactly as long as the bus carries."""
+    from gi.repository import Gio
+
+    call = Gio.DBusMessage.new_method_call(BUS, PATH, BUS, method)
+    call.set_body(GLib.Variant("(s)", ("",)))
+    return "x" * (LONGEST - len(call.to_blob(Gio.DBusCapabilityFlags.NONE)))
+
+
+def argument(text, method):
+    kind, _, value = text.partition(":")
+    if kind == "int":
+        return [dbus.Int32(int(value))]
+    if kind == "string":
+        return [dbus.String(value)]
+    if kind == "string-to-limit":
+        return [dbus.String(longest_text(method))]
+    raise SystemExit(f"unknown argument {text}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--count", type=int, default=1)
+    parser.add_argument("--wait", type=float, default=60)
+    parser.add_argument("method")
+    parser.add_argument("argument", nargs="?")
+    args = parser.parse_args()
+
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SystemBus()
+    loop = GLib.MainLoop()
+    left = [args.count]
+
+    def answered(line):
+        print(line, flush=True)
+        left[0] -= 1
+        if left[0] == 0:
+            loop.quit()
+
+    def failed(error):
+        message = error.get_dbus_message() or ""
+        answered(f"{error.get_dbus_name()}: {message[:200]} ({len(message)})")
+
+    arguments = argument(args.argument, args.method) if args.argument else []
+    for _ in range(args.count):
+        bus.call_async(BUS, PATH, BUS, args.method,
+                       None, arguments, lambda *_: answered("ok"), failed, timeout=args.wait + 10,
+                       require_main_loop=True)
+    GLib.timeout_add(int(args.wait * 1000), loop.quit)
+    loop.run()
+    print("done", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
