@@ -68,8 +68,9 @@ void PrivilegedWriter::setKey_external(const QString& key, const QString& value,
         return;
     }
     KeyQueue& queue = m_keys[key];
+    // The same value asked for again keeps its callers: theirs is written.
     std::vector<Done> superseded;
-    if (queue.pending) {
+    if (queue.pending && *queue.pending != value) {
         qCDebug(lcSmc).noquote() << value << "replaces" << *queue.pending << "waiting for" << key;
         superseded.swap(queue.pendingDone);
     }
