@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -448,9 +449,41 @@ protected:
     {
         stop();
         watch.reset();
+        if (QDBusConnection::systemBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.systemd1")))
+            unitIs(QStringLiteral("inactive"));
         service.unregisterService(QString::fromLatin1(DBusInterface::kService));
         QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
         SteadyMachineFixture::TearDown();
+    }
+
+    // The state systemd's stand-in gives the service's unit (added when first set).
+    static void unitIs(const QString& state)
+    {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        const QString systemd = QStringLiteral("org.freedesktop.systemd1");
+        const QString mock = QStringLiteral("org.freedesktop.DBus.Mock");
+        QDBusMessage getUnit = QDBusMessage::createMethodCall(
+            systemd, QStringLiteral("/org/freedesktop/systemd1"),
+            QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("GetUnit"));
+        getUnit << QString::fromLatin1(SystemService::kUnit);
+        QDBusMessage unit = bus.call(getUnit);
+        if (unit.type() != QDBusMessage::ReplyMessage) {
+            QDBusMessage add =
+                QDBusMessage::createMethodCall(systemd, QStringLiteral("/org/freedesktop/systemd1"),
+                                               mock, QStringLiteral("AddMockUnit"));
+            add << QString::fromLatin1(SystemService::kUnit);
+            ASSERT_EQ(bus.call(add).type(), QDBusMessage::ReplyMessage);
+            unit = bus.call(getUnit);
+        }
+        const QString path = unit.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(systemd, path, mock, QStringLiteral("UpdateProperties"));
+        update << QStringLiteral("org.freedesktop.systemd1.Unit")
+               << QVariantMap{{QStringLiteral("ActiveState"), state}};
+        const QDBusMessage updated = bus.call(update);
+        ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage)
+            << updated.errorMessage().toStdString();
     }
 
     void serviceRuns(bool runs)
@@ -460,9 +493,9 @@ protected:
     }
 
     // Lets the bus answer until `done` holds; false when it never does.
-    static bool busUntil(const std::function<bool()>& done)
+    static bool busUntil(const std::function<bool()>& done, int waitMs = 10000)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(waitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
@@ -591,6 +624,33 @@ TEST_F(DesktopBesideTheService, TheFansComeBackWhenTheServiceEnds)
     EXPECT_FALSE(trayToolTip().contains(QStringLiteral("system service")));
     // Taken back as at start: automatic control runs and writes the fans.
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_FALSE(writes().filter(QStringLiteral("F0Mn=")).isEmpty());
+}
+
+// The service lost its name (the bus dropped it) while its process still
+// runs, restoring the fans on its way out, and systemd starts it again: this
+// instance writes nothing until the unit has ended.
+TEST_F(DesktopBesideTheService, WithoutItsNameTheServiceRunsUntilItsUnitEnds)
+{
+    if (!QDBusConnection::systemBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.systemd1")))
+        GTEST_SKIP() << "no systemd stand-in: run through dbus-test-launcher.py "
+                        "--system-template systemd";
+    unitIs(QStringLiteral("active"));
+    serviceRuns(true);
+    launch();
+    ASSERT_TRUE(defers());
+
+    serviceRuns(false);
+    for (const char* state : {"deactivating", "activating", "active"}) {
+        unitIs(QString::fromLatin1(state));
+        // What the bus has to say arrives well within this.
+        EXPECT_FALSE(busUntil([this] { return !defers(); }, 500)) << state;
+    }
+    EXPECT_EQ(writes(), QStringList());
+
+    unitIs(QStringLiteral("failed"));
+    ASSERT_TRUE(busUntil([this] { return !defers(); }));
     EXPECT_FALSE(writes().filter(QStringLiteral("F0Mn=")).isEmpty());
 }
 
