@@ -28,6 +28,7 @@
 
 #include <memory>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Authorization.h"
@@ -238,6 +239,13 @@ int run(const QString& settingsPath)
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // A block of a megabyte or more (a long message from the bus) is the
+    // system's again once freed. glibc's own threshold rises to the largest
+    // block freed, after which such blocks stay in the heap: a few long calls
+    // would leave the service holding tens of megabytes for good.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VENTARO_VERSION));
