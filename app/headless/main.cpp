@@ -192,6 +192,17 @@ int run(const QString& settingsPath)
     bool ownsName = false;
     if (!claimBusName(bus, busKind, ownsName))
         return 1;
+    // Without its name nobody can reach it, and a desktop instance takes the
+    // fans: told from the event loop on, however early the name is lost.
+    std::unique_ptr<BusNameKeeper> keeper;
+    if (ownsName) {
+        keeper = std::make_unique<BusNameKeeper>(bus, QString::fromLatin1(DBusInterface::kService));
+        QObject::connect(keeper.get(), &BusNameKeeper::lost, qApp, [busKind](const QString& why) {
+            qCCritical(lcStartup).noquote()
+                << why << "on the" << busKind << "bus: quitting, to be started again";
+            QCoreApplication::exit(kLostTheBus);
+        });
+    }
 
     core.registerForSleepWakeNotification();
     core.createSubsystems();
@@ -216,16 +227,8 @@ int run(const QString& settingsPath)
                           {},
                           callers.get(),
                           &settings});
-    std::unique_ptr<BusNameKeeper> keeper;
-    if (ownsName && object.exportOn(bus)) {
-        // Without its name nobody can reach it, and a desktop instance takes the fans.
-        keeper = std::make_unique<BusNameKeeper>(bus, QString::fromLatin1(DBusInterface::kService));
-        QObject::connect(keeper.get(), &BusNameKeeper::lost, qApp, [busKind](const QString& why) {
-            qCCritical(lcStartup).noquote()
-                << why << "on the" << busKind << "bus: quitting, to be started again";
-            QCoreApplication::exit(kLostTheBus);
-        });
-    }
+    if (ownsName)
+        object.exportOn(bus);
     qCInfo(lcStartup).noquote() << "controlling the fans of" << model << "without a window, as"
                                 << (asRoot ? "root" : "a user") << "on the" << busKind
                                 << "bus; settings in" << settings.filePath();

@@ -10,6 +10,7 @@
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "BusProperties.h"
 #include "ControlSensor.h"
 #include "FanMonitor.h"
 #include "Logging.h"
@@ -65,9 +66,12 @@ bool DBusInterface::exportOn(QDBusConnection bus)
         qCWarning(lcWindows) << "no bus: Ventaro cannot be reached from the command line";
         return false;
     }
+    if (!m_properties)
+        m_properties = new BusProperties(this, QString::fromLatin1(kInterface), bus);
     if (!bus.registerObject(QString::fromLatin1(kPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties)) {
+                                QDBusConnection::ExportAllProperties |
+                                QDBusConnection::ExportAdaptors)) {
         qCWarning(lcWindows) << "cannot export" << kPath << "on the bus" << bus.name() << ":"
                              << bus.lastError().message();
         return false;

@@ -34,7 +34,8 @@
 // A text argument longer than any valid one (kLongestArgument) is refused
 // with InvalidArgs before anything else, and no answer repeats an argument
 // beyond that length: an answer the bus cannot carry would cost the service
-// its connection.
+// its connection. The properties' Get and GetAll are answered the same way
+// (BusProperties), not by QtDBus, whose errors repeat the names asked for.
 #pragma once
 
 #include <QDBusConnection>
@@ -52,6 +53,7 @@ namespace ventaro {
 
 class Authorization;
 class AutomaticControl;
+class BusProperties;
 class FanMonitor;
 class ManualControl;
 class PolkitAuthority;
@@ -175,6 +177,8 @@ private:
 
     Subsystems m_core;
     QDBusConnection m_bus{QString()};
+    // Get and GetAll, answered without repeating a long name; a child.
+    BusProperties* m_properties = nullptr;
     // SetSpeed calls not answered yet.
     int m_unanswered = 0;
     QList<int> m_speeds;

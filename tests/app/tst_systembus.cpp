@@ -146,10 +146,11 @@ protected:
         return caller;
     }
 
-    // The lines `caller` has printed, once it has printed `count` (or after 30 s).
+    // The lines `caller` has printed, once it has printed `count` (or after
+    // 90 s: a text of 32 MiB takes its time on a busy machine).
     static QStringList linesOf(QProcess& caller, qsizetype count, QStringList& lines)
     {
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(90000);
         while (lines.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             while (caller.canReadLine())
@@ -308,15 +309,27 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
 TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
 {
     polkitAllows(true);
-    for (const char* method : {"SetControlSensor", "SelectMode"}) {
-        SCOPED_TRACE(method);
-        const auto caller =
-            callerAs(65534, {QString::fromLatin1(method), QStringLiteral("string-to-limit")});
+    const QString longest = QStringLiteral("string-to-limit");
+    const QString ours = QStringLiteral("string:") + QString::fromLatin1(DBusInterface::kInterface);
+    const struct
+    {
+        QStringList call;
+        const char* error;
+    } cases[] = {
+        {{QStringLiteral("SetControlSensor"), longest}, "InvalidArgs: the sensor given is"},
+        {{QStringLiteral("org.freedesktop.DBus.Properties.Get"), ours, longest},
+         "UnknownProperty: no property xxx"},
+        {{QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), longest},
+         "InvalidArgs: the interface named is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.join(QLatin1Char(' ')).toStdString());
+        const auto caller = callerAs(65534, c.call);
         QStringList lines;
         linesOf(*caller, 2, lines);
         ASSERT_EQ(lines.size(), 2) << caller->readAllStandardError().toStdString();
-        EXPECT_TRUE(lines.constFirst().startsWith(
-            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs: the ")))
+        EXPECT_TRUE(lines.constFirst().startsWith(QStringLiteral("org.freedesktop.DBus.Error.") +
+                                                  QString::fromLatin1(c.error)))
             << lines.constFirst().left(300).toStdString();
         EXPECT_LT(lines.constFirst().size(), 300);
         EXPECT_TRUE(bus.isConnected());

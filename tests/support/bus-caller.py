@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Calls a method of Ventaro's object on the system bus, as any user can.
 
-  bus-caller.py [--count N] [--wait SECONDS] METHOD [ARGUMENT]
+  bus-caller.py [--count N] [--wait SECONDS] METHOD [ARGUMENT...]
 
-ARGUMENT is int:N, string:TEXT or string-to-limit (a text that makes the call
-as long as the bus carries, 32 MiB). The N calls go
+METHOD is one of org.ventaro.Ventaro, or INTERFACE.METHOD. Each ARGUMENT is
+int:N, string:TEXT or string-to-limit (one text that makes the call as long as
+the bus carries, 32 MiB). The N calls go
 out together on one connection, which stays open until every call is answered
 or SECONDS have passed. Each answer is one line as it comes: "ok", or the
 error's name, a colon and its message (cut at 200 characters, with the full
@@ -26,24 +27,31 @@ PATH = "/org/ventaro/Ventaro"
 LONGEST = 32 * 1024 * 1024
 
 
-def longest_text(method):
-    """The text that makes a call of `method` exactly as long as the bus carries."""
-    from gi.repository import Gio
-
-    call = Gio.DBusMessage.new_method_call(BUS, PATH, BUS, method)
-    call.set_body(GLib.Variant("(s)", ("",)))
-    return "x" * (LONGEST - len(call.to_blob(Gio.DBusCapabilityFlags.NONE)))
+def split(method):
+    """The interface and the member of METHOD."""
+    interface, _, member = method.rpartition(".")
+    return (interface or BUS), member
 
 
-def argument(text, method):
-    kind, _, value = text.partition(":")
-    if kind == "int":
-        return [dbus.Int32(int(value))]
-    if kind == "string":
-        return [dbus.String(value)]
-    if kind == "string-to-limit":
-        return [dbus.String(longest_text(method))]
-    raise SystemExit(f"unknown argument {text}")
+def arguments_of(texts, method):
+    values = []
+    for text in texts:
+        kind, _, value = text.partition(":")
+        if kind == "int":
+            values.append(dbus.Int32(int(value)))
+        elif kind in ("string", "string-to-limit"):
+            values.append(dbus.String(value))
+        else:
+            raise SystemExit(f"unknown argument {text}")
+    if "string-to-limit" in texts:
+        from gi.repository import Gio
+
+        call = Gio.DBusMessage.new_method_call(BUS, PATH, *split(method))
+        signature = "".join("i" if isinstance(v, dbus.Int32) else "s" for v in values)
+        call.set_body(GLib.Variant(f"({signature})", tuple(values)))
+        values[texts.index("string-to-limit")] = dbus.String(
+            "x" * (LONGEST - len(call.to_blob(Gio.DBusCapabilityFlags.NONE))))
+    return values
 
 
 def main():
@@ -51,7 +59,7 @@ def main():
     parser.add_argument("--count", type=int, default=1)
     parser.add_argument("--wait", type=float, default=60)
     parser.add_argument("method")
-    parser.add_argument("argument", nargs="?")
+    parser.add_argument("arguments", nargs="*")
     args = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
@@ -69,9 +77,10 @@ def main():
         message = error.get_dbus_message() or ""
         answered(f"{error.get_dbus_name()}: {message[:200]} ({len(message)})")
 
-    arguments = argument(args.argument, args.method) if args.argument else []
+    arguments = arguments_of(args.arguments, args.method)
+    interface, member = split(args.method)
     for _ in range(args.count):
-        bus.call_async(BUS, PATH, BUS, args.method,
+        bus.call_async(BUS, PATH, interface, member,
                        None, arguments, lambda *_: answered("ok"), failed, timeout=args.wait + 10,
                        require_main_loop=True)
     GLib.timeout_add(int(args.wait * 1000), loop.quit)
