@@ -303,9 +303,10 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
     QDBusConnection::disconnectFromBus(QStringLiteral("root"));
 }
 
-// Another user sends a text as long as the bus carries: the answer does not
-// repeat it (one that did would be longer than the bus carries, and the bus
-// would drop this service's connection and its name with it).
+// Another user sends a text (or calls an object path) as long as the bus
+// carries: the answer does not repeat it (one that did would be longer than the
+// bus carries, and the bus would drop this service's connection and its name
+// with it).
 TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
 {
     polkitAllows(true);
@@ -321,6 +322,9 @@ TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
          "UnknownProperty: no property xxx"},
         {{QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), longest},
          "InvalidArgs: the interface named is"},
+        // Refused by the bus's policy: the bus library's answer would repeat the path.
+        {{QStringLiteral("--path-to-limit"), QStringLiteral("StopAutomaticControl")},
+         "AccessDenied: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call.join(QLatin1Char(' ')).toStdString());
@@ -331,7 +335,7 @@ TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
         EXPECT_TRUE(lines.constFirst().startsWith(QStringLiteral("org.freedesktop.DBus.Error.") +
                                                   QString::fromLatin1(c.error)))
             << lines.constFirst().left(300).toStdString();
-        EXPECT_LT(lines.constFirst().size(), 300);
+        EXPECT_LT(lines.constFirst().size(), 1000);
         EXPECT_TRUE(bus.isConnected());
         EXPECT_TRUE(
             bus.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService)));

@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Calls a method of Ventaro's object on the system bus, as any user can.
 
-  bus-caller.py [--count N] [--wait SECONDS] METHOD [ARGUMENT...]
+  bus-caller.py [--count N] [--wait SECONDS] [--path-to-limit] METHOD [ARGUMENT...]
 
 METHOD is one of org.ventaro.Ventaro, or INTERFACE.METHOD. Each ARGUMENT is
 int:N, string:TEXT or string-to-limit (one text that makes the call as long as
-the bus carries, 32 MiB). The N calls go
+the bus carries, 32 MiB). --path-to-limit calls an object below Ventaro's
+whose path makes the call that long. The N calls go
 out together on one connection, which stays open until every call is answered
 or SECONDS have passed. Each answer is one line as it comes: "ok", or the
 error's name, a colon and its message (cut at 200 characters, with the full
@@ -58,6 +59,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--count", type=int, default=1)
     parser.add_argument("--wait", type=float, default=60)
+    parser.add_argument("--path-to-limit", action="store_true")
     parser.add_argument("method")
     parser.add_argument("arguments", nargs="*")
     args = parser.parse_args()
@@ -79,8 +81,14 @@ def main():
 
     arguments = arguments_of(args.arguments, args.method)
     interface, member = split(args.method)
+    path = PATH
+    if args.path_to_limit:
+        from gi.repository import Gio
+
+        call = Gio.DBusMessage.new_method_call(BUS, PATH + "/x", interface, member)
+        path = PATH + "/" + "x" * (LONGEST - len(call.to_blob(Gio.DBusCapabilityFlags.NONE)) + 1)
     for _ in range(args.count):
-        bus.call_async(BUS, PATH, interface, member,
+        bus.call_async(BUS, path, interface, member,
                        None, arguments, lambda *_: answered("ok"), failed, timeout=args.wait + 10,
                        require_main_loop=True)
     GLib.timeout_add(int(args.wait * 1000), loop.quit)
