@@ -339,7 +339,9 @@ TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
         EXPECT_TRUE(bus.isConnected());
         EXPECT_TRUE(
             bus.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService)));
-        EXPECT_TRUE(caller->waitForFinished(10000));
+        // Its end lets the events of this process run: it may wait for this service.
+        QSignalSpy ended(caller.get(), &QProcess::finished);
+        EXPECT_TRUE(caller->state() == QProcess::NotRunning || ended.wait(60000));
     }
     EXPECT_EQ(settings().stringForKey(key::ControlSensor), QString());
     EXPECT_EQ(writes(), QStringList());
