@@ -7,7 +7,9 @@
 // whose connection belongs to root is authorized without asking polkit. When
 // the answer cannot be had (no polkit, no reply in time, the caller gone), the
 // callback receives Failed with the reason; a caller is then not authorized
-// either.
+// either. A caller that has too many checks waiting already (or when too many
+// wait in all) receives Busy at once, without polkit being asked: a caller
+// whose authentication dialogue stays open cannot make others wait.
 #pragma once
 
 #include <QObject>
@@ -25,7 +27,7 @@ class PolkitAuthority : public QObject
     Q_OBJECT
 
 public:
-    enum class Decision { Authorized, NotAuthorized, Failed };
+    enum class Decision { Authorized, NotAuthorized, Failed, Busy };
     struct Answer
     {
         Decision decision = Decision::Failed;

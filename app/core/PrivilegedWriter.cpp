@@ -68,10 +68,16 @@ void PrivilegedWriter::setKey_external(const QString& key, const QString& value,
         return;
     }
     KeyQueue& queue = m_keys[key];
-    if (queue.pending)
+    // The same value asked for again keeps its callers: theirs is written.
+    std::vector<Done> superseded;
+    if (queue.pending && *queue.pending != value) {
         qCDebug(lcSmc).noquote() << value << "replaces" << *queue.pending << "waiting for" << key;
+        superseded.swap(queue.pendingDone);
+    }
     queue.pending = value;
     queue.pendingDone.push_back(std::move(done));
+    // Told once the queue holds the newer value, which they may look at.
+    tell(superseded, Outcome::Superseded);
     next(key);
 }
 

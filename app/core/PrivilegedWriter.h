@@ -6,8 +6,8 @@
 // time: a value asked for while an earlier one of the same key is still being
 // written (or waits for the authorization) waits in its turn, and a newer value
 // replaces it there, so that a value superseded while waiting is never written
-// and the last one asked for wins. So however fast writes are asked for, at
-// most one tool process per key runs.
+// (its callers are told so at once) and the last one asked for wins. So however fast writes are
+// asked for, at most one tool process per key runs.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -33,7 +33,8 @@ class PrivilegedWriter : public QObject
 public:
     // How a write ended, from the best to the worst.
     enum class Outcome {
-        Written,       // the tool wrote the value (or a newer one of the same key)
+        Written,       // the tool wrote the value
+        Superseded,    // a newer value of the same key replaced it before it was written
         Failed,        // the tool is missing, did not run, or the SMC refused the value
         NotAuthorized, // no authorization was given: nothing was written
     };
@@ -47,8 +48,8 @@ public:
 
     // Writes `value` (hexadecimal text) to `key` once an authorization is held
     // (the authorization panel asks for one when needed). `done`, when given, is
-    // called once with the outcome; for a value superseded while it waited, the
-    // outcome of the value that replaced it.
+    // called once with the outcome; for a value superseded while it waited,
+    // Superseded as soon as a different value replaces it.
     void setKey_external(const QString& key, const QString& value, Done done = {});
 
     // The way out, when no event loop may run any more: writes `value` to

@@ -16,7 +16,9 @@
 // the bus name of Ventaro, so that two controllers never set the fans at once.
 //
 // Exit status: 0 ended on a signal, 1 it cannot run here (no SMC, a machine
-// not in the list, another controller), 2 bad usage.
+// not in the list, another controller), 2 bad usage, 3 it lost the bus name it
+// owned (the bus ended or dropped its connection): the fans are restored as on
+// a signal, and a service manager may start it again.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,10 +27,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <memory>
+
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "BusNameKeeper.h"
 #include "ControlCore.h"
 #include "DBusInterface.h"
 #include "FanMonitor.h"
@@ -46,6 +52,8 @@
 
 namespace ventaro {
 namespace {
+
+constexpr int kLostTheBus = 3;
 
 // Where the smc tool and the machine list are, seen from this program's folder:
 // the bundle's Resources holds all three; installed, the program is in the
@@ -192,6 +200,17 @@ int run(const QString& settingsPath)
     bool ownsName = false;
     if (!claimBusName(bus, busKind, ownsName))
         return 1;
+    // Without its name nobody can reach it, and a desktop instance takes the
+    // fans: told from the event loop on, however early the name is lost.
+    std::unique_ptr<BusNameKeeper> keeper;
+    if (ownsName) {
+        keeper = std::make_unique<BusNameKeeper>(bus, QString::fromLatin1(DBusInterface::kService));
+        QObject::connect(keeper.get(), &BusNameKeeper::lost, qApp, [busKind](const QString& why) {
+            qCCritical(lcStartup).noquote()
+                << why << "on the" << busKind << "bus: quitting, to be started again";
+            QCoreApplication::exit(kLostTheBus);
+        });
+    }
 
     core.registerForSleepWakeNotification();
     core.createSubsystems();
@@ -231,6 +250,13 @@ int run(const QString& settingsPath)
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // A block of a megabyte or more (a long message from the bus) is the
+    // system's again once freed. glibc's own threshold rises to the largest
+    // block freed, after which such blocks stay in the heap: a few long calls
+    // would leave the service holding tens of megabytes for good.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VENTARO_VERSION));

@@ -10,6 +10,7 @@
 
 #include "Authorization.h"
 #include "AutomaticControl.h"
+#include "BusProperties.h"
 #include "ControlSensor.h"
 #include "FanMonitor.h"
 #include "Logging.h"
@@ -65,9 +66,12 @@ bool DBusInterface::exportOn(QDBusConnection bus)
         qCWarning(lcWindows) << "no bus: Ventaro cannot be reached from the command line";
         return false;
     }
+    if (!m_properties)
+        m_properties = new BusProperties(this, QString::fromLatin1(kInterface), bus);
     if (!bus.registerObject(QString::fromLatin1(kPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties)) {
+                                QDBusConnection::ExportAllProperties |
+                                QDBusConnection::ExportAdaptors)) {
         qCWarning(lcWindows) << "cannot export" << kPath << "on the bus" << bus.name() << ":"
                              << bus.lastError().message();
         return false;
@@ -190,6 +194,20 @@ bool DBusInterface::running()
     return false;
 }
 
+bool DBusInterface::shortEnough(const QString& argument, const char* what)
+{
+    if (argument.size() <= kLongestArgument)
+        return true;
+    // Never repeated in the answer: an answer longer than the bus carries
+    // would cost this service its connection.
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("the %1 given is %2 characters long; "
+                                                           "no %1 is longer than %3")
+                                                .arg(QLatin1String(what))
+                                                .arg(argument.size())
+                                                .arg(kLongestArgument));
+    return false;
+}
+
 void DBusInterface::Answer::done() const
 {
     bus.send(call.createReply());
@@ -212,6 +230,10 @@ void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
     m_core.callers->checkAuthorization(
         answer.call.service(),
         [self, answer, change = std::move(change)](const PolkitAuthority::Answer& decision) {
+            if (decision.decision == PolkitAuthority::Decision::Busy) {
+                answer.error(QDBusError::errorString(QDBusError::LimitsExceeded), decision.reason);
+                return;
+            }
             if (decision.decision != PolkitAuthority::Decision::Authorized) {
                 answer.error(QString::fromLatin1(kNotAuthorizedError), decision.reason);
                 return;
@@ -227,7 +249,7 @@ void DBusInterface::whenAuthorized(std::function<void(const Answer&)> change)
 
 void DBusInterface::SelectMode(const QString& mode)
 {
-    if (!running())
+    if (!running() || !shortEnough(mode, "mode"))
         return;
     const bool automatic = mode == QLatin1String("auto") || mode == QLatin1String("automatic");
     if (!automatic && mode != QLatin1String("manual")) {
@@ -288,12 +310,18 @@ void DBusInterface::applySpeed(int rpm, const Answer& answer)
 {
     ++m_unanswered;
     const QPointer<DBusInterface> self(this);
-    m_core.manual->applySpeed(rpm, [self, answer](PrivilegedWriter::Outcome outcome) {
+    m_core.manual->applySpeed(rpm, [self, answer, rpm](PrivilegedWriter::Outcome outcome) {
         if (self)
             --self->m_unanswered;
         switch (outcome) {
         case PrivilegedWriter::Outcome::Written:
             answer.done();
+            return;
+        case PrivilegedWriter::Outcome::Superseded:
+            answer.error(QString::fromLatin1(kSupersededError),
+                         QStringLiteral("%1 rpm was not written: a speed asked for after it "
+                                        "replaced it first")
+                             .arg(rpm));
             return;
         case PrivilegedWriter::Outcome::Failed:
             answer.error(QDBusError::errorString(QDBusError::Failed),
@@ -326,7 +354,7 @@ QString DBusInterface::controlSensorRefusal(const QString& sensor) const
 
 void DBusInterface::SetControlSensor(const QString& sensor)
 {
-    if (!running())
+    if (!running() || !shortEnough(sensor, "sensor"))
         return;
     if (!m_core.settings) {
         sendErrorReply(QDBusError::Failed,

@@ -11,7 +11,9 @@
 // windows' controls do: it never bypasses the panel, the keyring or sudo.
 // SetSpeed answers once its writes have ended: when they wait for the
 // administrator password, PasswordRequested tells the caller so, and a cancelled
-// panel answers with kNotAuthorizedError.
+// panel answers with kNotAuthorizedError. A speed that a later SetSpeed (or
+// the windows) replaced before it was written answers kSupersededError as soon
+// as it is replaced: the fans take the later one.
 // Exported by the system service, the object is open to every user: with a
 // polkit authority among its subsystems, each call of a method that changes a
 // fan, the mode or the sensor followed first asks it whether the caller may
@@ -28,6 +30,12 @@
 // ControlSensor property: QtDBus answers a property's Set itself, so such a
 // write could neither be checked with polkit nor refused with a reason (the
 // system bus's policy allows only Get and GetAll on the properties anyway).
+//
+// A text argument longer than any valid one (kLongestArgument) is refused
+// with InvalidArgs before anything else, and no answer repeats an argument
+// beyond that length: an answer the bus cannot carry would cost the service
+// its connection. The properties' Get and GetAll are answered the same way
+// (BusProperties), not by QtDBus, whose errors repeat the names asked for.
 #pragma once
 
 #include <QDBusConnection>
@@ -45,6 +53,7 @@ namespace ventaro {
 
 class Authorization;
 class AutomaticControl;
+class BusProperties;
 class FanMonitor;
 class ManualControl;
 class PolkitAuthority;
@@ -73,8 +82,13 @@ public:
     static constexpr char kPath[] = "/org/ventaro/Ventaro";
     static constexpr char kInterface[] = "org.ventaro.Ventaro";
     static constexpr char kNotAuthorizedError[] = "org.ventaro.Ventaro.Error.NotAuthorized";
+    // A SetSpeed whose speed a later one replaced before it was written.
+    static constexpr char kSupersededError[] = "org.ventaro.Ventaro.Error.Superseded";
     // The polkit action that changing the fans or the mode needs.
     static constexpr char kControlAction[] = "org.ventaro.Ventaro.control";
+    // The longest text argument a method takes ("automatic", a sensor's key)
+    // with room to spare; a longer one is refused without being repeated.
+    static constexpr qsizetype kLongestArgument = 64;
 
     // Starts following the controller's passes; call after awakeFromNib().
     // What the object reads and drives; on a machine the application does not
@@ -158,9 +172,14 @@ private:
     QString controlSensorRefusal(const QString& sensor) const;
     // False (with a D-Bus error sent) on a machine the application does not run on.
     bool running();
+    // False (with InvalidArgs sent, which does not repeat it) when `argument`,
+    // the `what` of the call, is longer than any valid one.
+    bool shortEnough(const QString& argument, const char* what);
 
     Subsystems m_core;
     QDBusConnection m_bus{QString()};
+    // Get and GetAll, answered without repeating a long name; a child.
+    BusProperties* m_properties = nullptr;
     // SetSpeed calls not answered yet.
     int m_unanswered = 0;
     QList<int> m_speeds;

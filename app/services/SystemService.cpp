@@ -3,6 +3,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -13,6 +14,20 @@
 namespace ventaro {
 
 namespace {
+
+constexpr QLatin1String kSystemd("org.freedesktop.systemd1");
+constexpr QLatin1String kSystemdPath("/org/freedesktop/systemd1");
+constexpr QLatin1String kSystemdManager("org.freedesktop.systemd1.Manager");
+constexpr QLatin1String kSystemdUnit("org.freedesktop.systemd1.Unit");
+
+// Every state but "inactive" and "failed" may have the service's process:
+// starting, running, stopping (restoring the fans) or about to be started again.
+bool unitRuns(const QVariant& activeState)
+{
+    const QString state = activeState.toString();
+    return !state.isEmpty() && state != QLatin1String("inactive") &&
+           state != QLatin1String("failed");
+}
 
 // The service may wait for polkit's agent to ask the user for a password.
 constexpr int kChangeTimeoutMs = 15 * 60 * 1000;
@@ -51,17 +66,91 @@ SystemService::SystemService(QDBusConnection bus, QObject* parent)
                                             QDBusServiceWatcher::WatchForRegistration |
                                                 QDBusServiceWatcher::WatchForUnregistration,
                                             this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { setRunning(true); });
-    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { setRunning(false); });
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        m_nameOwned = true;
+        update();
+        // A unit loaded since the first look: followed from now on.
+        if (m_unitPath.isEmpty())
+            findUnit(false);
+    });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        m_nameOwned = false;
+        update();
+    });
     // An owner change that comes before this answer is newer than it.
     whenAnswered(m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), name), this,
                  [this](const QDBusMessage& reply) {
-                     if (m_running)
+                     if (m_nameOwned)
                          return;
-                     setRunning(reply.type() == QDBusMessage::ReplyMessage &&
-                                reply.arguments().value(0).toBool());
+                     m_nameOwned = reply.type() == QDBusMessage::ReplyMessage &&
+                                   reply.arguments().value(0).toBool();
+                     update();
                  });
+    // systemd tells a unit's changes only to those who subscribed.
+    m_bus.asyncCall(QDBusMessage::createMethodCall(kSystemd, kSystemdPath, kSystemdManager,
+                                                   QStringLiteral("Subscribe")));
+    findUnit(true);
+}
+
+void SystemService::findUnit(bool first)
+{
+    QDBusMessage getUnit = QDBusMessage::createMethodCall(kSystemd, kSystemdPath, kSystemdManager,
+                                                          QStringLiteral("GetUnit"));
+    getUnit << QString::fromLatin1(kUnit);
+    whenAnswered(
+        m_bus.asyncCall(getUnit, kReadTimeoutMs), this, [this, first](const QDBusMessage& reply) {
+            // No systemd, or the unit is not loaded: not running as a unit.
+            if (reply.type() != QDBusMessage::ReplyMessage || !m_unitPath.isEmpty()) {
+                if (first) {
+                    m_unitLooked = true;
+                    update();
+                }
+                return;
+            }
+            m_unitPath = reply.arguments().value(0).value<QDBusObjectPath>().path();
+            m_bus.connect(kSystemd, m_unitPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("PropertiesChanged"), this,
+                          SLOT(unitChanged(QString, QVariantMap, QStringList)));
+            readUnitState(first);
+        });
+}
+
+void SystemService::readUnitState(bool first)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kSystemd, m_unitPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QString(kSystemdUnit) << QStringLiteral("ActiveState");
+    whenAnswered(
+        m_bus.asyncCall(get, kReadTimeoutMs), this, [this, first](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                m_unitRuns =
+                    unitRuns(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant());
+            if (first)
+                m_unitLooked = true;
+            update();
+        });
+}
+
+void SystemService::unitChanged(const QString& interface, const QVariantMap& changed,
+                                const QStringList& invalidated)
+{
+    if (interface != kSystemdUnit)
+        return;
+    if (changed.contains(QStringLiteral("ActiveState"))) {
+        m_unitRuns = unitRuns(changed.value(QStringLiteral("ActiveState")));
+        update();
+    } else if (invalidated.contains(QStringLiteral("ActiveState"))) {
+        readUnitState(false);
+    }
+}
+
+void SystemService::update()
+{
+    // The first answer waits for both looks.
+    if (!m_nameOwned || !m_unitLooked)
+        return;
+    setRunning(*m_nameOwned || m_unitRuns);
 }
 
 void SystemService::setRunning(bool running)

@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Ventaro system service as a desktop instance sees it: whether it runs
-// (whether org.ventaro.Ventaro has an owner on the system bus), and the calls
-// that ask it to change the mode, the fans or the sensor automatic control
-// follows.
+// The Ventaro system service as a desktop instance sees it: whether it runs,
+// and the calls that ask it to change the mode, the fans or the sensor
+// automatic control follows.
 //
-// The first answer comes from an asynchronous NameHasOwner, so that start-up
-// never waits for the bus; later ones from the bus's owner changes. The calls
-// are asynchronous too: the service asks polkit, whose agent may ask the user
-// for a password.
+// It runs while org.ventaro.Ventaro has an owner on the system bus, and also
+// while systemd's unit ventaro.service is active, starting, stopping or
+// waiting to be started again: a service that lost its name (the bus dropped
+// it) may still be writing or restoring the fans on its way out, and systemd
+// starts it again. Without systemd on the bus the name alone decides.
+//
+// The first answer comes from an asynchronous NameHasOwner and a look at the
+// unit, so that start-up never waits for the bus; later ones from the bus's
+// owner changes and the unit's. The calls are asynchronous too: the service
+// asks polkit, whose agent may ask the user for a password.
 #pragma once
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -54,12 +61,27 @@ public:
     // The text a failed reply of the service becomes.
     static QString explain(const QDBusMessage& reply);
 
+    // The unit systemd runs the service as.
+    static constexpr char kUnit[] = "ventaro.service";
+
 signals:
     // The bus's first answer, then each start and end of the service.
     void runningChanged(bool running);
 
 private:
+    // Whether the name has an owner, or the unit runs, has changed.
+    void update();
     void setRunning(bool running);
+    // Finds the unit's object and follows its ActiveState; `first` ends the
+    // first answer when done.
+    void findUnit(bool first);
+    void readUnitState(bool first);
+
+private slots:
+    void unitChanged(const QString& interface, const QVariantMap& changed,
+                     const QStringList& invalidated);
+
+private:
     void call(const QString& method, const QVariantList& arguments, Done done);
     // Reads the service's property `name`: its value, or the error the user is told.
     void readProperty(const QString& name,
@@ -67,6 +89,12 @@ private:
 
     QDBusConnection m_bus;
     std::optional<bool> m_running;
+    std::optional<bool> m_nameOwned;
+    bool m_unitRuns = false;
+    // The first look at the unit has ended.
+    bool m_unitLooked = false;
+    // The unit's object path, once systemd has named it.
+    QString m_unitPath;
 };
 
 } // namespace ventaro

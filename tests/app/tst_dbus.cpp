@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -518,6 +519,45 @@ TEST_F(AppDBus, ASpeedThatWaitsForThePasswordEndsWithThePanel)
         EXPECT_EQ(run.err.isEmpty(), c.status == 0) << run.err.toStdString();
         EXPECT_EQ(writes(), c.writes);
     }
+}
+
+// Speeds asked for while the password is: each one a different speed replaced
+// says so at once, the last is written, and asking for it again changes nothing.
+TEST_F(AppDBus, ASpeedReplacedBeforeItWasWrittenSaysSo)
+{
+    startExported();
+    std::vector<QDBusPendingCall> calls;
+    for (int rpm : {3000, 4000, 5000, 5000}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(DBusInterface::kService), QString::fromLatin1(DBusInterface::kPath),
+            QString::fromLatin1(DBusInterface::kInterface), QStringLiteral("SetSpeed"));
+        message << rpm;
+        calls.push_back(client.asyncCall(message, 10000));
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!(calls[0].isFinished() && calls[1].isFinished()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const std::size_t superseded : {std::size_t{0}, std::size_t{1}}) {
+        const QDBusMessage reply = calls[superseded].reply();
+        EXPECT_EQ(reply.errorName(), QLatin1String(DBusInterface::kSupersededError));
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("%1 rpm was not written: a speed asked for "
+                                                       "after it replaced it first")
+                                            .arg(3000 + 1000 * static_cast<int>(superseded)));
+    }
+    ASSERT_TRUE(app->ui().authpanel->isVisible());
+    EXPECT_FALSE(calls[2].isFinished());
+    app->ui().authpanel_user->setText(QStringLiteral("me"));
+    app->ui().authpanel_pw->setText(QStringLiteral("secret"));
+    app->authorizationPanel()->confirm();
+    while (!(calls[2].isFinished() && calls[3].isFinished()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls[2].reply().type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(calls[3].reply().type(), QDBusMessage::ReplyMessage);
+    // 5000 only (the panel's own apply may write it once more).
+    EXPECT_EQ(writes().filter(QStringLiteral("F0Mn=") + tohex(5000)).size() +
+                  writes().filter(QStringLiteral("F1Mn=") + tohex(5000)).size(),
+              writes().size());
+    EXPECT_FALSE(writes().isEmpty());
 }
 
 TEST_F(AppDBus, CommandLineReportsTheStatusAndCallsTheMethods)

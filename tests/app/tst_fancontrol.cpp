@@ -524,14 +524,14 @@ TEST_F(AppFanControl, WritesOfOneKeyRunOneAtATimeAndTheLastAskedForWins)
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(5000),
                                      QStringLiteral("F1Mn=") + tohex(4000)}));
     settle();
-    // 2500 was superseded while it waited: never written.
+    // 2500 was superseded while it waited: never written, and told so as 3000 replaced it.
     EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(5000),
                                      QStringLiteral("F1Mn=") + tohex(4000),
                                      QStringLiteral("F0Mn=") + tohex(3000)}));
     using O = PrivilegedWriter::Outcome;
-    EXPECT_EQ(ended, (QList<std::pair<QString, O>>{{QStringLiteral("5000"), O::Written},
+    EXPECT_EQ(ended, (QList<std::pair<QString, O>>{{QStringLiteral("2500"), O::Superseded},
+                                                   {QStringLiteral("5000"), O::Written},
                                                    {QStringLiteral("fan 2"), O::Written},
-                                                   {QStringLiteral("2500"), O::Written},
                                                    {QStringLiteral("3000"), O::Written}}));
 
     // A flood of writes still runs one process per key at a time.

@@ -6,6 +6,7 @@
 // bus keeps it from starting, its log lines carry the journal's priorities,
 // and it loads no Qt Gui.
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
@@ -290,6 +291,38 @@ TEST_F(AppHeadless, LeavesTheFansToTheControllerOnTheBus)
         EXPECT_EQ(minimumSpeed(), profileMinimum());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+// The bus goes away under the program that owns Ventaro's name: it says so in
+// a line the journal files as an error and ends with status 3, for a service
+// manager to start it again, instead of going on where nobody can reach it.
+TEST_F(AppHeadless, EndsWhenItLosesTheBus)
+{
+    const QString address = startBus();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    startHeadless(writeSettings({}), address, true);
+    {
+        QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("watcher"));
+        EXPECT_TRUE(waitUntil(10, [&watcher] {
+            return watcher.interface()->isServiceRegistered(
+                QString::fromLatin1(DBusInterface::kService));
+        })) << log().toStdString();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+    m_bus.terminate();
+    ASSERT_TRUE(m_bus.waitForFinished(5000));
+    ASSERT_TRUE(m_headless.waitForFinished(10000)) << log().toStdString();
+    EXPECT_EQ(m_headless.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_headless.exitCode(), 3);
+    const QStringList lines = log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines
+                     .filter(QRegularExpression(
+                         QStringLiteral("^<3>ventaro.startup: the bus closed the connection, and "
+                                        "org.ventaro.Ventaro with it on the (system|session) bus: "
+                                        "quitting")))
+                     .isEmpty())
+        << log().toStdString();
 }
 
 // The MacBookPro10,1 at light load with its GPU held at 90 °C: following the

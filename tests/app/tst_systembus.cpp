@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -114,9 +115,74 @@ protected:
                 QString::fromLocal8Bit(ventaro.readAllStandardError())};
     }
 
+    // Calls the polkit mock's `method` with `arguments`; its reply.
+    QDBusMessage polkitMock(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(SystemBusPolkitAuthority::kService),
+                                           QString::fromLatin1(SystemBusPolkitAuthority::kPath),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
+    }
+
+    // tests/support/bus-caller.py with `options`, run by the user `uid`
+    // (root's own run when the test is not root), while this process serves.
+    static std::unique_ptr<QProcess> callerAs(uint uid, const QStringList& options)
+    {
+        auto caller = std::make_unique<QProcess>();
+        const QString script = QStringLiteral(VENTARO_TEST_BUS_CALLER);
+        if (::getuid() == 0)
+            caller->start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=%1").arg(uid),
+                                      QStringLiteral("--regid=%1").arg(uid),
+                                      QStringLiteral("--clear-groups"), script} +
+                              options);
+        else
+            caller->start(script, options);
+        EXPECT_TRUE(caller->waitForStarted());
+        return caller;
+    }
+
+    // The lines `caller` has printed, once it has printed `count` (or after
+    // 90 s: a text of 32 MiB takes its time on a busy machine).
+    static QStringList linesOf(QProcess& caller, qsizetype count, QStringList& lines)
+    {
+        const QDeadlineTimer deadline(90000);
+        while (lines.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            while (caller.canReadLine())
+                lines << QString::fromUtf8(caller.readLine()).trimmed();
+        }
+        return lines;
+    }
+
     QDBusConnection bus = QDBusConnection::systemBus();
     std::unique_ptr<SystemBusPolkitAuthority> authority;
     std::unique_ptr<DBusInterface> object;
+};
+
+// Every line logged in "ventaro.auth" while it lives.
+class AuthLog
+{
+public:
+    AuthLog()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (context.category && QLatin1String(context.category) == "ventaro.auth")
+                    s_lines << message;
+            });
+    }
+    ~AuthLog() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
 };
 
 TEST_F(AppSystemBus, PolkitDecidesForOtherUsersAndTheReadingsAreOpenToAll)
@@ -237,6 +303,112 @@ TEST_F(AppSystemBus, RootIsAllowedWithoutPolkit)
     QDBusConnection::disconnectFromBus(QStringLiteral("root"));
 }
 
+// Another user sends a text (or calls an object path) as long as the bus
+// carries: the answer does not repeat it (one that did would be longer than the
+// bus carries, and the bus would drop this service's connection and its name
+// with it).
+TEST_F(AppSystemBus, AnArgumentAsLongAsTheBusCarriesIsRefusedWithoutRepeatingIt)
+{
+    polkitAllows(true);
+    const QString longest = QStringLiteral("string-to-limit");
+    const QString ours = QStringLiteral("string:") + QString::fromLatin1(DBusInterface::kInterface);
+    const struct
+    {
+        QStringList call;
+        const char* error;
+    } cases[] = {
+        {{QStringLiteral("SetControlSensor"), longest}, "InvalidArgs: the sensor given is"},
+        {{QStringLiteral("org.freedesktop.DBus.Properties.Get"), ours, longest},
+         "UnknownProperty: no property xxx"},
+        {{QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), longest},
+         "InvalidArgs: the interface named is"},
+        // Refused by the bus's policy: the bus library's answer would repeat the path.
+        {{QStringLiteral("--path-to-limit"), QStringLiteral("StopAutomaticControl")},
+         "AccessDenied: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.join(QLatin1Char(' ')).toStdString());
+        const auto caller = callerAs(65534, c.call);
+        QStringList lines;
+        linesOf(*caller, 2, lines);
+        ASSERT_EQ(lines.size(), 2) << caller->readAllStandardError().toStdString();
+        EXPECT_TRUE(lines.constFirst().startsWith(QStringLiteral("org.freedesktop.DBus.Error.") +
+                                                  QString::fromLatin1(c.error)))
+            << lines.constFirst().left(300).toStdString();
+        EXPECT_LT(lines.constFirst().size(), 1000);
+        EXPECT_TRUE(bus.isConnected());
+        EXPECT_TRUE(
+            bus.interface()->isServiceRegistered(QString::fromLatin1(DBusInterface::kService)));
+        // Its end lets the events of this process run: it may wait for this service.
+        QSignalSpy ended(caller.get(), &QProcess::finished);
+        EXPECT_TRUE(caller->state() == QProcess::NotRunning || ended.wait(60000));
+    }
+    EXPECT_EQ(settings().stringForKey(key::ControlSensor), QString());
+    EXPECT_EQ(writes(), QStringList());
+}
+
+// One user's calls wait for polkit (their authentication dialogue stays open):
+// beyond a few, they are answered at once, said once in the log, and another
+// user whom polkit authorizes still gets through.
+TEST_F(AppSystemBus, OneUsersStalledAuthorizationsLeaveRoomForAnother)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "the callers must be two users other than root";
+    const AuthLog log;
+    polkitAllows(false);
+    polkitMock(QStringLiteral("ClearCalls"));
+    polkitMock(QStringLiteral("SimulateHang"), {true});
+    constexpr int kFlood = 150;
+    constexpr int kWaiting = SystemBusPolkitAuthority::kWaitingPerUser;
+    const auto flood = callerAs(65534, {QStringLiteral("--count"), QString::number(kFlood),
+                                        QStringLiteral("SetSpeed"), QStringLiteral("int:3000")});
+    QStringList refused;
+    linesOf(*flood, kFlood - kWaiting, refused);
+    ASSERT_EQ(refused.size(), kFlood - kWaiting);
+    EXPECT_EQ(refused.filter(QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded: ")).size(),
+              refused.size())
+        << refused.constFirst().toStdString();
+
+    // The administrator's call reaches polkit, and polkit's consent goes through.
+    polkitAllows(true);
+    const auto administrator =
+        callerAs(1, {QStringLiteral("SetSpeed"), QStringLiteral("int:4000")});
+    const auto polkitAsked = [this] {
+        return polkitMock(QStringLiteral("GetMethodCalls"), {QStringLiteral("CheckAuthorization")})
+            .arguments()
+            .value(0)
+            .value<QDBusArgument>();
+    };
+    QStringList answered;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !administrator->canReadLine()) {
+        const QDBusArgument calls = polkitAsked();
+        int count = 0;
+        calls.beginArray();
+        for (; !calls.atEnd(); ++count)
+            calls.asVariant();
+        calls.endArray();
+        if (count == kWaiting + 1)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_FALSE(administrator->canReadLine())
+        << "answered before polkit was asked: " << administrator->readLine().toStdString();
+    polkitMock(QStringLiteral("ReleaseHangingCalls"));
+    linesOf(*administrator, 2, answered);
+    EXPECT_EQ(answered, (QStringList{QStringLiteral("ok"), QStringLiteral("done")}));
+    EXPECT_EQ(writes(), (QStringList{QStringLiteral("F0Mn=") + tohex(4000),
+                                     QStringLiteral("F1Mn=") + tohex(4000)}));
+    linesOf(*flood, kFlood + 1, refused);
+    EXPECT_EQ(refused.filter(QString::fromLatin1(DBusInterface::kNotAuthorizedError)).size(),
+              kWaiting);
+
+    // One line for the refusals at once and polkit's alike.
+    EXPECT_EQ(log.lines().filter(QStringLiteral("user 65534")).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    polkitMock(QStringLiteral("SimulateHang"), {false});
+}
+
 // The system service as a desktop instance meets it: the name, its object and
 // the calls it took.
 class StandInService : public QObject, protected QDBusContext
@@ -296,9 +468,41 @@ protected:
     {
         stop();
         watch.reset();
+        if (QDBusConnection::systemBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.systemd1")))
+            unitIs(QStringLiteral("inactive"));
         service.unregisterService(QString::fromLatin1(DBusInterface::kService));
         QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
         SteadyMachineFixture::TearDown();
+    }
+
+    // The state systemd's stand-in gives the service's unit (added when first set).
+    static void unitIs(const QString& state)
+    {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        const QString systemd = QStringLiteral("org.freedesktop.systemd1");
+        const QString mock = QStringLiteral("org.freedesktop.DBus.Mock");
+        QDBusMessage getUnit = QDBusMessage::createMethodCall(
+            systemd, QStringLiteral("/org/freedesktop/systemd1"),
+            QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("GetUnit"));
+        getUnit << QString::fromLatin1(SystemService::kUnit);
+        QDBusMessage unit = bus.call(getUnit);
+        if (unit.type() != QDBusMessage::ReplyMessage) {
+            QDBusMessage add =
+                QDBusMessage::createMethodCall(systemd, QStringLiteral("/org/freedesktop/systemd1"),
+                                               mock, QStringLiteral("AddMockUnit"));
+            add << QString::fromLatin1(SystemService::kUnit);
+            ASSERT_EQ(bus.call(add).type(), QDBusMessage::ReplyMessage);
+            unit = bus.call(getUnit);
+        }
+        const QString path = unit.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(systemd, path, mock, QStringLiteral("UpdateProperties"));
+        update << QStringLiteral("org.freedesktop.systemd1.Unit")
+               << QVariantMap{{QStringLiteral("ActiveState"), state}};
+        const QDBusMessage updated = bus.call(update);
+        ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage)
+            << updated.errorMessage().toStdString();
     }
 
     void serviceRuns(bool runs)
@@ -308,9 +512,9 @@ protected:
     }
 
     // Lets the bus answer until `done` holds; false when it never does.
-    static bool busUntil(const std::function<bool()>& done)
+    static bool busUntil(const std::function<bool()>& done, int waitMs = 10000)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(waitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
@@ -439,6 +643,33 @@ TEST_F(DesktopBesideTheService, TheFansComeBackWhenTheServiceEnds)
     EXPECT_FALSE(trayToolTip().contains(QStringLiteral("system service")));
     // Taken back as at start: automatic control runs and writes the fans.
     EXPECT_NE(app->automaticControl()->automatorTimer(), nullptr);
+    EXPECT_FALSE(writes().filter(QStringLiteral("F0Mn=")).isEmpty());
+}
+
+// The service lost its name (the bus dropped it) while its process still
+// runs, restoring the fans on its way out, and systemd starts it again: this
+// instance writes nothing until the unit has ended.
+TEST_F(DesktopBesideTheService, WithoutItsNameTheServiceRunsUntilItsUnitEnds)
+{
+    if (!QDBusConnection::systemBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.systemd1")))
+        GTEST_SKIP() << "no systemd stand-in: run through dbus-test-launcher.py "
+                        "--system-template systemd";
+    unitIs(QStringLiteral("active"));
+    serviceRuns(true);
+    launch();
+    ASSERT_TRUE(defers());
+
+    serviceRuns(false);
+    for (const char* state : {"deactivating", "activating", "active"}) {
+        unitIs(QString::fromLatin1(state));
+        // What the bus has to say arrives well within this.
+        EXPECT_FALSE(busUntil([this] { return !defers(); }, 500)) << state;
+    }
+    EXPECT_EQ(writes(), QStringList());
+
+    unitIs(QStringLiteral("failed"));
+    ASSERT_TRUE(busUntil([this] { return !defers(); }));
     EXPECT_FALSE(writes().filter(QStringLiteral("F0Mn=")).isEmpty());
 }
 
