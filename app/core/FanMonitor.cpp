@@ -145,6 +145,11 @@ void FanMonitor::discover()
 {
     m_temperatureKeys = SensorDiscovery::find(m_smc);
     m_allSensorPassKeys.clear();
+    m_cpuGpuKeys.clear();
+    for (const QByteArray& key : m_temperatureKeys) {
+        if (ControlSensor::isCpuOrGpu(key))
+            m_cpuGpuKeys.append(key);
+    }
     const QByteArray cpuKey = m_profile.temperatureKey.toLatin1();
     if (!cpuKey.isEmpty() && !m_temperatureKeys.contains(cpuKey)) {
         m_temperatureKeys.append(cpuKey);
@@ -154,6 +159,17 @@ void FanMonitor::discover()
     m_discovered = m_smc.isOpen() && m_smc.isAnswering();
     // Whether this machine has the sensor chosen is known now.
     m_controlSensor.reset();
+}
+
+QList<QByteArray> FanMonitor::keysToFollow(const ControlSensor& followed) const
+{
+    // Every CPU and GPU sensor, whatever is followed: the heat guard watches them.
+    QList<QByteArray> keys = m_cpuGpuKeys;
+    for (const QByteArray& key : followed.keysToRead(m_temperatureKeys)) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
 }
 
 bool FanMonitor::wantsAllSensors() const
@@ -191,7 +207,7 @@ void FanMonitor::pass(bool extra)
     if (all && m_allSensorPassKeys.isEmpty())
         m_allSensorPassKeys = passKeys(cpuKey, m_temperatureKeys);
     const QList<QByteArray> keys =
-        all ? m_allSensorPassKeys : passKeys(cpuKey, followed.keysToRead(m_temperatureKeys));
+        all ? m_allSensorPassKeys : passKeys(cpuKey, keysToFollow(followed));
     const QList<std::optional<SMCVal>> vals = m_smc.read(keys);
 
     FanReadings readings;
