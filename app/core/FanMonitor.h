@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fan monitor: every 5 seconds it reads both fans' speeds, the CPU
+// The fan monitor: every 5 seconds it reads both fans' speeds and minimum
+// speeds, the CPU
 // temperature and the sensor automatic control follows in-process, and
 // announces the pass's readings. Every pass reads the CPU and GPU sensors
 // too, which the heat guard watches. While something shows every temperature
@@ -37,6 +38,9 @@ struct FanReadings
     // Tenths of the profile's maximum speed.
     std::array<int, 2> share{};
     std::array<bool, 2> rpmRead{};
+    // Each fan's minimum speed ("F0Mn", "F1Mn") as the SMC holds it, in whole
+    // rpm; nothing when unread.
+    std::array<std::optional<int>, 2> minimum{};
     // The CPU's temperature (the profile's key) in whole degrees, as read: the
     // warning, the status item and the command line show it.
     double celsius = 0;
@@ -123,7 +127,8 @@ private:
     bool wantsAllSensors() const;
     // The temperature keys a pass of not every sensor reads besides the CPU's.
     QList<QByteArray> keysToFollow(const ControlSensor& followed) const;
-    // The keys a pass reads: both fans, the CPU, then `temperatures`.
+    // The keys a pass reads: both fans' speeds and minimums, the CPU, then
+    // `temperatures`.
     static QList<QByteArray> passKeys(const QByteArray& cpuKey,
                                       const QList<QByteArray>& temperatures);
     void readSensors(const QList<QByteArray>& keys, const QList<std::optional<SMCVal>>& vals,
