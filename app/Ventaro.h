@@ -69,6 +69,7 @@ class ManualControl;
 class ManualView;
 class Notifier;
 class Preferences;
+class SafetyNotices;
 class PowerEvents;
 class PowerSources;
 class PrivilegedRunner;
@@ -219,6 +220,7 @@ public:
     PrivilegedWriter* writer() const { return m_core->writer(); }
     StatusItems* statusItems() const { return m_statusItems.get(); }
     ServiceDeference* serviceDeference() const { return m_deference.get(); }
+    SafetyNotices* safetyNotices() const { return m_safetyNotices.get(); }
     Toolbar* fToolbar() const { return m_toolbar.get(); }
     Actions* actions() const { return m_actions.get(); }
     SoftwareUpdates* softwareUpdates() const { return m_updates.get(); }
@@ -283,6 +285,7 @@ private:
     std::unique_ptr<Toolbar> m_toolbar;
     std::unique_ptr<StatusItems> m_statusItems;
     std::unique_ptr<ServiceDeference> m_deference;
+    std::unique_ptr<SafetyNotices> m_safetyNotices;
     // At finishLaunching().
     std::unique_ptr<SoftwareUpdates> m_updates;
     std::unique_ptr<DonationReminder> m_reminder;

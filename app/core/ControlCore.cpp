@@ -4,6 +4,8 @@
 #include "Authorization.h"
 #include "AutomaticControl.h"
 #include "FanMonitor.h"
+#include "ForeignWriterWatch.h"
+#include "HeatGuard.h"
 #include "HistoryRecorder.h"
 #include "Logging.h"
 #include "MachineModel.h"
@@ -77,11 +79,17 @@ void ControlCore::createSubsystems()
         std::make_unique<PrivilegedWriter>(runner, *m_authorization, m_needs.smcToolPath,
                                            QString::fromStdString(smc::SMCServiceChoice()), this);
     m_restore = std::make_unique<QuitRestore>(m_settings, profile, *m_authorization, *m_writer);
-    m_manual = std::make_unique<ManualControl>(m_settings, profile, writesOf(*m_writer),
+    m_foreignWriters = std::make_unique<ForeignWriterWatch>(
+        ForeignWriterWatch::Needs{profile, writesOf(*m_writer),
+                                  [writer = m_writer.get()] { return writer->refusesWrites(); }},
+        this);
+    m_heatGuard = std::make_unique<HeatGuard>(
+        HeatGuard::Needs{m_settings, profile, m_foreignWriters->writes(), m_needs.notifier}, this);
+    m_manual = std::make_unique<ManualControl>(m_settings, profile, m_heatGuard->writes(),
                                                m_temperatureController.get(), this);
     m_bands = std::make_unique<TemperatureBands>(m_settings, m_needs.powerSources, autoModeRecord(),
                                                  this);
-    m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, writesOf(*m_writer),
+    m_automatic = std::make_unique<AutomaticControl>(m_settings, profile, m_heatGuard->writes(),
                                                      *m_manual, m_needs.notifier, autoModeRecord(),
                                                      m_temperatureController.get(), *m_bands, this);
     connect(m_authorization.get(), &Authorization::panelAccepted, m_manual.get(),
@@ -103,6 +111,9 @@ void ControlCore::createSubsystems()
             &TemperatureWarning::passRead);
     connect(m_monitor.get(), &FanMonitor::readingsChanged, m_automatic.get(),
             &AutomaticControl::readingsChanged);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_heatGuard.get(), &HeatGuard::passRead);
+    connect(m_monitor.get(), &FanMonitor::readingsChanged, m_foreignWriters.get(),
+            &ForeignWriterWatch::passRead);
     m_history =
         std::make_unique<HistoryRecorder>(profile.numFans, profile.temperatureKey.toLatin1(),
                                           m_automatic.get(), HistoryRecorder::Clock{}, this);

@@ -11,6 +11,8 @@
 //   Authorization       the administrator authorization
 //   PrivilegedWriter    every SMC write, through the smc tool run as root
 //   QuitRestore         the machine's minimum speeds written back on the way out
+//   ForeignWriterWatch  a fan's minimum set by another program, written again or left to it
+//   HeatGuard           full speed while the temperatures cannot be trusted or are critical
 //   ManualControl       the manual speeds
 //   TemperatureBands    the idle and maximum temperatures on AC and on battery
 //   AutomaticControl    the selected mode and the automatic controller
@@ -40,6 +42,8 @@ namespace ventaro {
 class Authorization;
 class AutomaticControl;
 class FanMonitor;
+class ForeignWriterWatch;
+class HeatGuard;
 class HistoryRecorder;
 class KeyChain;
 class ManualControl;
@@ -136,6 +140,8 @@ public:
     Authorization* authorization() const { return m_authorization.get(); }
     PrivilegedWriter* writer() const { return m_writer.get(); }
     QuitRestore* quitRestore() const { return m_restore.get(); }
+    ForeignWriterWatch* foreignWriters() const { return m_foreignWriters.get(); }
+    HeatGuard* heatGuard() const { return m_heatGuard.get(); }
     ManualControl* manualControl() const { return m_manual.get(); }
     TemperatureBands* temperatureBands() const { return m_bands.get(); }
     AutomaticControl* automaticControl() const { return m_automatic.get(); }
@@ -165,6 +171,9 @@ private:
     std::unique_ptr<Authorization> m_authorization;
     std::unique_ptr<PrivilegedWriter> m_writer;
     std::unique_ptr<QuitRestore> m_restore;
+    // Before the controls, whose writes go through them, in this order.
+    std::unique_ptr<ForeignWriterWatch> m_foreignWriters;
+    std::unique_ptr<HeatGuard> m_heatGuard;
     std::unique_ptr<ManualControl> m_manual;
     std::unique_ptr<TemperatureBands> m_bands;
     std::unique_ptr<AutomaticControl> m_automatic;

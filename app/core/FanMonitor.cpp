@@ -57,6 +57,9 @@ bool FanMonitor::isRunning() const
 
 namespace {
 
+// Where the CPU's key comes in a pass's keys, after the fans' speeds and minimums.
+constexpr qsizetype kCpuIndex = 4;
+
 // A reading, and whether there was one.
 std::pair<double, bool> fanSpeed(const std::optional<SMCVal>& val)
 {
@@ -145,6 +148,11 @@ void FanMonitor::discover()
 {
     m_temperatureKeys = SensorDiscovery::find(m_smc);
     m_allSensorPassKeys.clear();
+    m_cpuGpuKeys.clear();
+    for (const QByteArray& key : m_temperatureKeys) {
+        if (ControlSensor::isCpuOrGpu(key))
+            m_cpuGpuKeys.append(key);
+    }
     const QByteArray cpuKey = m_profile.temperatureKey.toLatin1();
     if (!cpuKey.isEmpty() && !m_temperatureKeys.contains(cpuKey)) {
         m_temperatureKeys.append(cpuKey);
@@ -154,6 +162,17 @@ void FanMonitor::discover()
     m_discovered = m_smc.isOpen() && m_smc.isAnswering();
     // Whether this machine has the sensor chosen is known now.
     m_controlSensor.reset();
+}
+
+QList<QByteArray> FanMonitor::keysToFollow(const ControlSensor& followed) const
+{
+    // Every CPU and GPU sensor, whatever is followed: the heat guard watches them.
+    QList<QByteArray> keys = m_cpuGpuKeys;
+    for (const QByteArray& key : followed.keysToRead(m_temperatureKeys)) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
 }
 
 bool FanMonitor::wantsAllSensors() const
@@ -166,8 +185,9 @@ QList<QByteArray> FanMonitor::passKeys(const QByteArray& cpuKey,
                                        const QList<QByteArray>& temperatures)
 {
     QList<QByteArray> keys;
-    keys.reserve(3 + temperatures.size());
-    keys << QByteArrayLiteral("F0Ac") << QByteArrayLiteral("F1Ac") << cpuKey;
+    keys.reserve(kCpuIndex + 1 + temperatures.size());
+    keys << QByteArrayLiteral("F0Ac") << QByteArrayLiteral("F1Ac") << QByteArrayLiteral("F0Mn")
+         << QByteArrayLiteral("F1Mn") << cpuKey;
     for (const QByteArray& key : temperatures) {
         if (key != cpuKey)
             keys.append(key);
@@ -191,7 +211,7 @@ void FanMonitor::pass(bool extra)
     if (all && m_allSensorPassKeys.isEmpty())
         m_allSensorPassKeys = passKeys(cpuKey, m_temperatureKeys);
     const QList<QByteArray> keys =
-        all ? m_allSensorPassKeys : passKeys(cpuKey, followed.keysToRead(m_temperatureKeys));
+        all ? m_allSensorPassKeys : passKeys(cpuKey, keysToFollow(followed));
     const QList<std::optional<SMCVal>> vals = m_smc.read(keys);
 
     FanReadings readings;
@@ -200,8 +220,11 @@ void FanMonitor::pass(bool extra)
             fanSpeed(vals[static_cast<qsizetype>(fan)]);
         readings.share[fan] =
             percent(static_cast<float>(static_cast<int>(readings.rpm[fan])), m_profile.maxspeed);
+        const auto [minimum, read] = fanSpeed(vals[static_cast<qsizetype>(fan) + 2]);
+        if (read)
+            readings.minimum[fan] = static_cast<int>(minimum);
     }
-    std::tie(readings.celsius, readings.temperatureRead) = cpuTemperature(vals[2]);
+    std::tie(readings.celsius, readings.temperatureRead) = cpuTemperature(vals[kCpuIndex]);
     readSensors(keys, vals, readings);
     readings.allSensors = all;
     readings.extraPass = extra;
@@ -234,10 +257,10 @@ void FanMonitor::readSensors(const QList<QByteArray>& keys,
                              const QList<std::optional<SMCVal>>& vals, FanReadings& readings)
 {
     // After the two fans: the CPU's key, then the other temperature keys.
-    for (qsizetype i = 2; i < keys.size(); ++i) {
+    for (qsizetype i = kCpuIndex; i < keys.size(); ++i) {
         std::optional<double> celsius = vals[i] ? SensorDiscovery::celsius(*vals[i]) : std::nullopt;
         // A profile's CPU key of another type is read as it always was.
-        if (i == 2 && !celsius && readings.temperatureRead)
+        if (i == kCpuIndex && !celsius && readings.temperatureRead)
             celsius = readings.celsius;
         if (celsius)
             celsius = m_sanity.judge(keys[i], *celsius);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fan monitor: every 5 seconds it reads both fans' speeds, the CPU
+// The fan monitor: every 5 seconds it reads both fans' speeds and minimum
+// speeds, the CPU
 // temperature and the sensor automatic control follows in-process, and
-// announces the pass's readings. While something shows every temperature
+// announces the pass's readings. Every pass reads the CPU and GPU sensors
+// too, which the heat guard watches. While something shows every temperature
 // sensor (a window, a bus client) a pass reads them all, in the same exchange
 // with the SMC. It keeps no copy of the readings: whoever shows or acts on a
 // reading takes it from readingsChanged().
@@ -36,6 +38,9 @@ struct FanReadings
     // Tenths of the profile's maximum speed.
     std::array<int, 2> share{};
     std::array<bool, 2> rpmRead{};
+    // Each fan's minimum speed ("F0Mn", "F1Mn") as the SMC holds it, in whole
+    // rpm; nothing when unread.
+    std::array<std::optional<int>, 2> minimum{};
     // The CPU's temperature (the profile's key) in whole degrees, as read: the
     // warning, the status item and the command line show it.
     double celsius = 0;
@@ -45,7 +50,7 @@ struct FanReadings
     // FanMonitor::presentSensors()), by key: degrees Celsius to the sensor's
     // precision, or nothing (unknown) when the reading failed or was not a
     // temperature (SensorSanity). Every present sensor when allSensors is set;
-    // otherwise the CPU's and those automatic control follows.
+    // otherwise the CPU and GPU sensors and those automatic control follows.
     QMap<QByteArray, std::optional<double>> sensors;
     bool allSensors = false;
     // A pass run for a reader (a bus client) between the monitor's own: the
@@ -120,7 +125,10 @@ private:
     void discover();
     ControlSensor chosenSensor();
     bool wantsAllSensors() const;
-    // The keys a pass reads: both fans, the CPU, then `temperatures`.
+    // The temperature keys a pass of not every sensor reads besides the CPU's.
+    QList<QByteArray> keysToFollow(const ControlSensor& followed) const;
+    // The keys a pass reads: both fans' speeds and minimums, the CPU, then
+    // `temperatures`.
     static QList<QByteArray> passKeys(const QByteArray& cpuKey,
                                       const QList<QByteArray>& temperatures);
     void readSensors(const QList<QByteArray>& keys, const QList<std::optional<SMCVal>>& vals,
@@ -134,6 +142,7 @@ private:
     SensorSanity m_sanity;
     QList<QByteArray> m_temperatureKeys;
     QList<QByteArray> m_allSensorPassKeys; // passKeys() of every sensor, once needed
+    QList<QByteArray> m_cpuGpuKeys;        // of m_temperatureKeys, read at every pass
     bool m_discovered = false;
     qsizetype m_presentCount = 0;
     bool m_allSensorsWanted = false;

@@ -14,6 +14,8 @@ MachineProfile MachineProfile::fromMap(const QVariantMap& map)
         profile.minspeed = low.toInt();
     profile.maxspeed = map.value(QStringLiteral("Maxspeed")).toInt();
     profile.temperatureKey = cpuTemperatureKey(map);
+    if (const QVariant critical = map.value(QStringLiteral("CriticalTemp")); critical.isValid())
+        profile.criticalTemp = critical.toInt();
     return profile;
 }
 

@@ -22,6 +22,9 @@ struct MachineProfile
     int maxspeed = 0;
     // The SMC key of the CPU temperature.
     QString temperatureKey;
+    // Above this temperature (°C) of a CPU or GPU sensor the fans run at full
+    // speed ("CriticalTemp"); absent: HeatGuard's default.
+    std::optional<int> criticalTemp;
 
     // The lowest minimum speed, 0 when the profile has none.
     int minimumSpeed() const { return minspeed.value_or(0); }

@@ -45,6 +45,7 @@ constexpr std::array kKeys{
     SettingKey{key::SUCheckAtStartup, QMetaType::Bool, D::None},
     SettingKey{key::SUScheduledCheckInterval, QMetaType::Int, D::None},
     SettingKey{key::SyncSliders, QMetaType::Bool, D::None},
+    SettingKey{key::CriticalTemp, QMetaType::Int, D::None},
 };
 
 } // namespace

@@ -53,6 +53,9 @@ inline constexpr QLatin1String SUCheckAtStartup{"SUCheckAtStartup"};
 inline constexpr QLatin1String SUScheduledCheckInterval{"SUScheduledCheckInterval"};
 // Whether the second fan follows the first (the state of the coupling check box).
 inline constexpr QLatin1String SyncSliders{"SyncSliders"};
+// The temperature (°C) of a CPU or GPU sensor above which the fans run at full
+// speed; absent: the profile's "CriticalTemp", else HeatGuard's default.
+inline constexpr QLatin1String CriticalTemp{"CriticalTemp"};
 } // namespace key
 
 // What "ControlSensor" reads as while absent: the profile's CPU key. Nothing is

@@ -249,6 +249,8 @@ void StatusItems::drawMain()
     QString toolTip = tr("Ventaro\n%1\n%2").arg(display.itemMonitor, display.menuItemState);
     if (!m_controlNotice.isEmpty())
         toolTip += QLatin1Char('\n') + m_controlNotice;
+    if (!m_safetyNotice.isEmpty())
+        toolTip += QLatin1Char('\n') + m_safetyNotice;
     if (toolTip != m_mainDrawn.toolTip) {
         m_statusmenu->setToolTip(toolTip);
         m_mainDrawn.toolTip = toolTip;
@@ -258,6 +260,12 @@ void StatusItems::drawMain()
 void StatusItems::setControlNotice(const QString& notice)
 {
     m_controlNotice = notice;
+    drawMain();
+}
+
+void StatusItems::setSafetyNotice(const QString& notice)
+{
+    m_safetyNotice = notice;
     drawMain();
 }
 

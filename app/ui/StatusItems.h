@@ -78,6 +78,8 @@ public:
     // A last line of the main item's tool tip, such as who controls the fans;
     // empty: none.
     void setControlNotice(const QString& notice);
+    // Lines after it: what the fail-safe does with the fans; empty: none.
+    void setSafetyNotice(const QString& notice);
 
     // Whether a tray host shows the items; the status bar's notice says when not.
     bool trayShown() const { return m_trayShown; }
@@ -141,6 +143,7 @@ private:
     StatusItem* m_tempstatusitem = nullptr;
     QString m_title;
     QString m_controlNotice;
+    QString m_safetyNotice;
     Drawn m_mainDrawn, m_rpmDrawn, m_tempDrawn;
     int m_renders = 0;
 

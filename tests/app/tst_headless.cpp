@@ -541,6 +541,70 @@ TEST_F(AppHeadless, AsRootAnotherUsersLinkForTheSettingsIsNotFollowed)
               QStringList{QStringLiteral("file")});
 }
 
+// Whatever the mode, the fans go to full speed while the followed sensor reads
+// no temperature or the CPU is critical, and the manual speed comes back after.
+TEST_F(AppHeadless, HeatRaisesTheFansToTheirMaximumUntilSaneReadingsReturn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the writes run without a password only as root";
+    const int maximum = profile().maxspeed;
+    startHeadless(writeSettings({{QStringLiteral("Autoapply"), 1},
+                                 {QStringLiteral("Minspeed1"), 3000},
+                                 {QStringLiteral("ControlSensor"), QStringLiteral("cpu")}}));
+    ASSERT_TRUE(waitUntil(10, [this] { return minimumSpeed() == 3000; })) << log().toStdString();
+    for (const char* pin : {"pin=TC0D:-127", "pin=TC0D:99"}) {
+        SCOPED_TRACE(pin);
+        control(QString::fromLatin1(pin));
+        EXPECT_TRUE(waitUntil(20, [this, maximum] { return minimumSpeed() == maximum; }))
+            << log().toStdString();
+        control(QStringLiteral("unpin=TC0D"));
+        EXPECT_TRUE(waitUntil(15, [this] { return minimumSpeed() == 3000; }))
+            << log().toStdString();
+    }
+    EXPECT_EQ(log().count(QStringLiteral("Fans at full speed")), 2) << log().toStdString();
+}
+
+// Another program writing the fan's minimum (the smc tool, as a fan daemon
+// or a script would) is answered by a write or two, then left alone.
+TEST_F(AppHeadless, AnotherWriterIsNoticedAndLeftTheFanAfterAFewWrites)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the writes run without a password only as root";
+    startHeadless(
+        writeSettings({{QStringLiteral("Autoapply"), 1}, {QStringLiteral("Minspeed1"), 3000}}), {},
+        false, QStringLiteral("ventaro.smc.debug=true"));
+    ASSERT_TRUE(waitUntil(10, [this] { return minimumSpeed() == 3000; })) << log().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VENTARO_SMC"), QStringLiteral("emulator:") + m_socket);
+    const QString yielded = QStringLiteral("another program controls fan 1");
+    // The other program puts 2500 rpm back whenever it finds another value,
+    // for 15 seconds past Ventaro's giving up.
+    QDeadlineTimer end(45000);
+    QDeadlineTimer after;
+    while (!end.hasExpired() && !(log().contains(yielded) && after.hasExpired())) {
+        if (minimumSpeed() != 2500) {
+            QProcess smcTool;
+            smcTool.setProcessEnvironment(environment);
+            smcTool.start(QStringLiteral(VENTARO_TEST_BUNDLE_DIR "/Resources/smc"),
+                          {QStringLiteral("-k"), QStringLiteral("F0Mn"), QStringLiteral("-w"),
+                           QStringLiteral("2710")});
+            ASSERT_TRUE(smcTool.waitForFinished(10000));
+            ASSERT_EQ(smcTool.exitCode(), 0) << smcTool.readAllStandardError().toStdString();
+        }
+        if (!log().contains(yielded))
+            after.setRemainingTime(15000);
+        QThread::msleep(200);
+    }
+    const QString text = log();
+    ASSERT_TRUE(text.contains(yielded)) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("F0Mn reads 2500 rpm, not the 3000 rpm Ventaro wrote")))
+        << text.toStdString();
+    // The start's write and one answer per override before the last.
+    EXPECT_EQ(text.count(QStringLiteral("wrote 2ee0 to F0Mn")), 3) << text.toStdString();
+    EXPECT_EQ(minimumSpeed(), 2500);
+}
+
 // No display library is loaded, directly or through another library.
 TEST(AppHeadlessProgram, LoadsNeitherQtGuiNorQtWidgets)
 {

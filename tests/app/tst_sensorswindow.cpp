@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "AppTestSupport.h"
+#include "ControlSensor.h"
 #include "FanMonitor.h"
 #include "Record.h"
 #include "SensorNames.h"
@@ -217,10 +218,13 @@ TEST_F(AppSensors, TheFollowedSensorIsChosenInTheWindowOrThePreferences)
 
 TEST_F(AppSensors, PassesReadEverySensorOnlyWhileTheWindowIsOpen)
 {
-    // The first pass read them all to find those present; then only what is needed.
+    // The first pass read them all to find those present; then only what is
+    // needed: the CPU and GPU sensors, which the heat guard watches.
     app->monitor()->readFanData();
     EXPECT_FALSE(last.allSensors);
-    EXPECT_LE(last.sensors.size(), 2);
+    for (auto it = last.sensors.cbegin(); it != last.sensors.cend(); ++it)
+        EXPECT_TRUE(ControlSensor::isCpuOrGpu(it.key())) << it.key().constData();
+    EXPECT_LT(last.sensors.size(), app->monitor()->presentSensors().size());
 
     SensorsWindow* window = openWindow();
     ASSERT_TRUE(window);

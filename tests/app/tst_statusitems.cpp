@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPalette>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QToolBar>
@@ -21,6 +22,8 @@
 #include "AutomaticControl.h"
 #include "DBusMenuExporter.h"
 #include "FanMonitor.h"
+#include "ForeignWriterWatch.h"
+#include "ManualControl.h"
 #include "Record.h"
 #include "StatusItem.h"
 #include "StatusItems.h"
@@ -351,6 +354,60 @@ TEST_F(AppStatusItems, IconsAreDrawnAgainOnlyWhenTheirTextChanges)
     items().toggleModeStatusItem();
     EXPECT_EQ(items().renders(), ++renders);
     EXPECT_TRUE(items().statusmenu()->toolTip().contains(QStringLiteral("State: ON")));
+}
+
+TEST_F(AppStatusItems, FansAtFullSpeedForHeatAreToldInTheToolTipAndTheWindowWhileItLasts)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    auto notice = [this] {
+        return app->ui().mainwindow->statusBar()->findChild<QLabel*>(
+            QStringLiteral("safetyNotice"));
+    };
+    const QString said = QStringLiteral("Fans at full speed");
+    EXPECT_EQ(notice(), nullptr);
+
+    smc->keys["TC0D"] = temperature(99, 0);
+    app->monitor()->readFanData();
+    app->monitor()->readFanData();
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_TRUE(notice()->text().contains(said)) << notice()->text().toStdString();
+    EXPECT_TRUE(notice()->text().contains(QStringLiteral("TC0D")));
+    EXPECT_TRUE(items().statusmenu()->toolTip().contains(said));
+
+    smc->keys["TC0D"] = temperature(60, 0);
+    app->monitor()->readFanData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_FALSE(items().statusmenu()->toolTip().contains(said));
+}
+
+TEST_F(AppStatusItems, AFanLeftToAnotherProgramIsSaidAndTakenBackWithTheButton)
+{
+    start(QStringLiteral("MacBookPro10,1"));
+    authorize();
+    app->manualControl()->applySpeed(3000);
+    smc->keys["F0Mn"] = fanSpeed(0x2E, 0xE0); // 3000 rpm, as written
+    smc->keys["F1Mn"] = fanSpeed(0x2E, 0xE0);
+    app->monitor()->readFanData();
+    for (int pass = 0; pass < ForeignWriterWatch::kOverridesToYield; ++pass) {
+        smc->keys["F0Mn"] = fanSpeed(0x27, 0x10); // 2500 rpm, another program's
+        app->monitor()->readFanData();
+    }
+    QStatusBar* bar = app->ui().mainwindow->statusBar();
+    auto* notice = bar->findChild<QLabel*>(QStringLiteral("safetyNotice"));
+    auto* button = bar->findChild<QPushButton*>(QStringLiteral("safetyOffer"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(button, nullptr);
+    const QString said = QStringLiteral("Another program controls fan 1");
+    EXPECT_TRUE(notice->text().contains(said)) << notice->text().toStdString();
+    EXPECT_TRUE(items().statusmenu()->toolTip().contains(said));
+
+    const qsizetype before = writes().size();
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(writes().mid(before), QStringList{QStringLiteral("F0Mn=2ee0")});
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("safetyNotice")), nullptr);
+    EXPECT_FALSE(items().statusmenu()->toolTip().contains(said));
 }
 
 TEST_F(AppStatusItems, WithoutATrayTheWindowSaysSoUntilOneAppears)

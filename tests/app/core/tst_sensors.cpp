@@ -180,12 +180,14 @@ TEST_F(CoreFanMonitorSensors, EverySensorWhileWantedTheCpuAloneOtherwise)
     EXPECT_EQ(last.followedKey, "TC0D");
     EXPECT_EQ(last.followedCelsius, 40.0);
 
-    // Nothing shows them: the fans and the CPU, as always.
+    // Nothing shows them: the fans, the CPU and the CPU and GPU sensors the
+    // heat guard watches; not the battery's or another's.
     smc.state->requests.clear();
     monitor->readFanData();
-    EXPECT_EQ(temperaturesAsked(), QList<QByteArray>{"TC0D"});
+    EXPECT_EQ(temperaturesAsked(), (QList<QByteArray>{"TC0D", "TG0D"}));
     EXPECT_FALSE(last.allSensors);
-    EXPECT_EQ(last.sensors, (QMap<QByteArray, std::optional<double>>{{"TC0D", 40.0}}));
+    EXPECT_EQ(last.sensors,
+              (QMap<QByteArray, std::optional<double>>{{"TC0D", 40.0}, {"TG0D", 70.5}}));
 
     // A window shows them.
     monitor->setAllSensorsWanted(true);
@@ -194,7 +196,7 @@ TEST_F(CoreFanMonitorSensors, EverySensorWhileWantedTheCpuAloneOtherwise)
     EXPECT_EQ(last.sensors, all);
     monitor->setAllSensorsWanted(false);
     monitor->readFanData();
-    EXPECT_EQ(temperaturesAsked().size(), 1);
+    EXPECT_EQ(temperaturesAsked().size(), 2);
 
     // A bus client asks: read now, since the last pass did not, and read
     // again by the next passes.
@@ -220,15 +222,15 @@ TEST_F(CoreFanMonitorSensors, TheSettingNamesTheSensorFollowed)
         const char* setting;
         QByteArray key;
         std::optional<double> celsius;
-        QList<QByteArray> asked; // by a pass that shows nothing
+        QList<QByteArray> asked; // by a pass that shows nothing, the CPU and GPU always
     } cases[] = {
-        {nullptr, "TC0D", 40.0, {"TC0D"}},
-        {"cpu", "TC0D", 40.0, {"TC0D"}},
+        {nullptr, "TC0D", 40.0, {"TC0D", "TG0D"}},
+        {"cpu", "TC0D", 40.0, {"TC0D", "TG0D"}},
         {"hottest", "TG0D", 70.5, {"TC0D", "TG0D"}},
-        {"TB0T", "TB0T", 33.0, {"TC0D", "TB0T"}},
-        {"TS0D", "TS0D", std::nullopt, {"TC0D", "TS0D"}}, // a key that never reads sanely
-        {"gpu", "TC0D", 40.0, {"TC0D"}},                  // none of the three
-        {"TZ9Z", "TC0D", 40.0, {"TC0D"}},                 // a key this machine lacks
+        {"TB0T", "TB0T", 33.0, {"TC0D", "TG0D", "TB0T"}},
+        {"TS0D", "TS0D", std::nullopt, {"TC0D", "TG0D", "TS0D"}}, // never reads sanely
+        {"gpu", "TC0D", 40.0, {"TC0D", "TG0D"}},                  // none of the three
+        {"TZ9Z", "TC0D", 40.0, {"TC0D", "TG0D"}},                 // a key this machine lacks
     };
     for (const auto& c : cases) {
         if (c.setting)
