@@ -32,6 +32,7 @@ grep -qx 'ReadOnlyPaths=/run' "$unit" || fail "/run is left writable"
 grep -qx 'WantedBy=multi-user.target sys-devices-platform-applesmc.768.device' "$unit" ||
     fail "the service is not wanted by the applesmc device: a driver loaded later is not used"
 grep -qx 'Also=ventaro-smc.path' "$unit" || fail "enabling the service does not enable ventaro-smc.path"
+grep -qx 'Wants=ventaro-smc.path' "$unit" || fail "a start without the SMC does not wait for it"
 units=$(dirname "$unit")
 grep -q 'KERNEL=="applesmc.768".*TAG+="systemd"' "$units/60-ventaro.rules" ||
     fail "the udev rule does not make the applesmc device a systemd unit"
