@@ -229,7 +229,7 @@ TEST_F(CoreService, TheRestoreAtStopTriesAFailedWriteAgainAndSaysWhy)
                                       const QString& message) { messages << message; });
         stop();
         qInstallMessageHandler(previous);
-        EXPECT_EQ(runner.writes(), c.writes);
+        EXPECT_EQ(runner.writes().join(' ').toStdString(), c.writes.join(' ').toStdString());
         for (const QString& line : c.logged)
             EXPECT_TRUE(messages.contains(line)) << messages.join('\n').toStdString();
     }
