@@ -31,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <cstdio>
 #include <unistd.h>
 
 #include "Authorization.h"
@@ -161,7 +162,11 @@ bool claimBusName(QDBusConnection& bus, const char* busKind, bool& owned)
 // failed, nor restarted in a loop) and the line says what is missing.
 int checkSmc()
 {
+    // The SMC library's and the connection's own lines say less than the
+    // reason below: one line for the journal.
     QLoggingCategory::setFilterRules(QStringLiteral("ventaro.smc.warning=false"));
+    // Without /dev/null they are only printed.
+    [[maybe_unused]] const std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     const SmcConnection connection;
     if (connection.isOpen())
         return 0;
