@@ -31,7 +31,7 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
-#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Authorization.h"
@@ -163,12 +163,20 @@ bool claimBusName(QDBusConnection& bus, const char* busKind, bool& owned)
 int checkSmc()
 {
     // The SMC library's and the connection's own lines say less than the
-    // reason below: one line for the journal.
+    // reason below: they go nowhere, for one line in the journal.
     QLoggingCategory::setFilterRules(QStringLiteral("ventaro.smc.warning=false"));
-    // Without /dev/null they are only printed.
-    [[maybe_unused]] const std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    const SmcConnection connection;
-    if (connection.isOpen())
+    const int savedErr = ::dup(STDERR_FILENO);
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    const bool found = SmcConnection().isOpen();
+    if (savedErr >= 0) {
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedErr);
+    }
+    if (found)
         return 0;
     QTextStream(stderr) << "Ventaro does not start: " << whyNoSmc(diagnoseMissingSmc())
                         << ". Enabled, the service starts once the SMC is there.\n";
