@@ -128,7 +128,7 @@ cleanup() {
 trap cleanup EXIT
 log "copying the root to $work"
 cp -a "$image" "$work/root"
-cp "$deb" "$work/root/tmp/ventaro.deb"
+cp "$deb" "$work/root/root/ventaro.deb" # the container has a /tmp of its own
 echo "$model" >"$work/product_name"
 
 systemd-nspawn --boot --register=no --keep-unit --quiet -D "$work/root" \
@@ -169,7 +169,7 @@ wait_for() {
 }
 active() { wait_for "${1:-10}" 'systemctl is-active -q ventaro.service'; }
 main_pid() { in_ct systemctl show -P MainPID ventaro.service; }
-fan_mins() { in_ct sh -c "cat $device/fan1_min $device/fan2_min" | tr '\n' ' '; }
+fan_mins() { in_ct sh -c "echo \$(cat $device/fan1_min) \$(cat $device/fan2_min)"; }
 running_auto() { in_ct ventaro --status 2>&1 | grep -q 'automatic control running'; }
 
 # The driver's files, made aside and moved in at once, as the driver makes
@@ -193,7 +193,7 @@ plug_standin() {
 }
 
 log "installing $(basename "$deb")"
-in_ct apt-get install -y -q --no-install-recommends /tmp/ventaro.deb >"$work/install.log" 2>&1 ||
+in_ct apt-get install -y -q --no-install-recommends /root/ventaro.deb >"$work/install.log" 2>&1 ||
     {
         cat "$work/install.log" >&2
         exit 1
@@ -253,11 +253,13 @@ unrestored=0
 for ((i = 1; i <= cycles; i++)); do
     # Left by a run before, or by the controller: anything but the minimum.
     in_ct sh -c "echo 3333 >$device/fan1_min; echo 3333 >$device/fan2_min"
+    # systemd's limit of 5 starts in 10 seconds is not what this shows.
+    in_ct systemctl reset-failed ventaro.service
     in_ct systemctl start ventaro.service
     sleep 0.$((RANDOM % 10))
     in_ct systemctl stop ventaro.service
     mins=$(fan_mins)
-    if [[ $mins != "$minspeed $minspeed " ]]; then
+    if [[ $mins != "$minspeed $minspeed" ]]; then
         unrestored=$((unrestored + 1))
         log "cycle $i: minimum speeds $mins after the stop"
     fi
@@ -270,12 +272,14 @@ no_failed_restore() {
 check "no restore write failed in the journal" no_failed_restore
 
 # --- A hand edit while it runs survives a restart.
+in_ct systemctl reset-failed ventaro.service
 in_ct systemctl start ventaro.service
 active
 in_ct perl -0pi -e 's{\s*<key>notifictemp</key>\s*<[^>]*>[^<]*</integer>}{}; s{<dict>}{<dict>\n\t<key>notifictemp</key>\n\t<integer>77</integer>}' \
     /etc/ventaro/settings.plist
+before=$(main_pid)
 in_ct systemctl restart ventaro.service
-active
+check "the service restarts after the edit" restarted
 edit_kept() {
     in_ct sh -c 'tr -d "\n\t " </etc/ventaro/settings.plist |
         grep -q "<key>notifictemp</key><integer>77</integer>"'
