@@ -223,6 +223,12 @@ check "the journal says once what is missing and how to load it ($(said) lines)"
 plug_standin
 check "the service starts when the device appears" active 15
 check "the line about the driver stays single" test "$(said)" = 1
+# What an administrator would do if it did not, so that the rest shows more.
+if ! in_ct systemctl is-active -q ventaro.service; then
+    in_ct systemctl reset-failed ventaro.service
+    in_ct systemctl start ventaro.service
+    active
+fi
 
 # --- The sandbox: /run read-only, the bus and the settings' folder usable.
 in_service() { nsenter -t "$leader" -a nsenter -t "$(main_pid)" -m "$@"; }
