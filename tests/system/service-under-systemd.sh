@@ -192,6 +192,10 @@ plug_standin() {
         mv \$d $device"
 }
 
+unplug_standin() {
+    in_ct sh -c "mv $device /sys/devices/platform/.applesmc.gone && rm -rf /sys/devices/platform/.applesmc.gone"
+}
+
 log "installing $(basename "$deb")"
 in_ct apt-get install -y -q --no-install-recommends /root/ventaro.deb >"$work/install.log" 2>&1 ||
     {
@@ -220,9 +224,17 @@ check "without the SMC systemd does not restart it" \
 said() { in_ct journalctl -q -u ventaro.service --no-pager | grep -c "$missing"; }
 check "the journal says once what is missing and how to load it ($(said) lines)" \
     test "$(said)" = 1
+# Stopped by its administrator while it waits, it stays stopped.
+in_ct systemctl stop ventaro.service
+plug_standin
+sleep 2
+stays_stopped() { ! in_ct systemctl is-active -q ventaro.service; }
+check "stopped while it waits, the service stays stopped when the device appears" stays_stopped
+unplug_standin
+in_ct systemctl start ventaro.service
 plug_standin
 check "the service starts when the device appears" active 15
-check "the line about the driver stays single" test "$(said)" = 1
+check "the line about the driver was said once per start, no more" test "$(said)" = 2
 # What an administrator would do if it did not, so that the rest shows more.
 if ! in_ct systemctl is-active -q ventaro.service; then
     in_ct systemctl reset-failed ventaro.service
