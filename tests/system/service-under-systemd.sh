@@ -271,9 +271,13 @@ unrestored=0
 for ((i = 1; i <= cycles; i++)); do
     # Left by a run before, or by the controller: anything but the minimum.
     in_ct sh -c "echo 3333 >$device/fan1_min; echo 3333 >$device/fan2_min"
-    # systemd's limit of 5 starts in 10 seconds is not what this shows.
-    in_ct systemctl reset-failed ventaro.service
-    in_ct systemctl start ventaro.service
+    # systemd's limit of 5 starts in 10 seconds (the service's, and its
+    # path's, which the service wants) is not what this shows.
+    in_ct systemctl reset-failed ventaro.service ventaro-smc.path
+    if ! in_ct systemctl start ventaro.service 2>/dev/null; then
+        log "cycle $i: the start failed:"
+        in_ct journalctl -q -u ventaro.service -n 8 --no-pager | sed 's/^/#   /'
+    fi
     sleep 0.$((RANDOM % 10))
     in_ct systemctl stop ventaro.service
     mins=$(fan_mins)
