@@ -273,7 +273,7 @@ for ((i = 1; i <= cycles; i++)); do
     in_ct sh -c "echo 3333 >$device/fan1_min; echo 3333 >$device/fan2_min"
     # systemd's limit of 5 starts in 10 seconds (the service's, and its
     # path's, which the service wants) is not what this shows.
-    in_ct systemctl reset-failed ventaro.service ventaro-smc.path
+    in_ct systemctl reset-failed ventaro.service ventaro-smc.path 2>/dev/null
     if ! in_ct systemctl start ventaro.service 2>/dev/null; then
         log "cycle $i: the start failed:"
         in_ct journalctl -q -u ventaro.service -n 8 --no-pager | sed 's/^/#   /'
