@@ -117,6 +117,16 @@ QString programErrorLine(const QByteArray& out, const QByteArray& err)
                : line;
 }
 
+// A program ended by a signal says nothing itself: the line names the signal
+// (a crashed QProcess's exit code is the signal's number).
+QString endedBySignal(const QString& program, int signal)
+{
+    return QStringLiteral("%1 was ended by signal %2 (%3)")
+        .arg(program)
+        .arg(signal)
+        .arg(QString::fromLocal8Bit(::strsignal(signal)));
+}
+
 } // namespace
 
 SudoRunner::SudoRunner(QObject* parent) : SudoRunner(findSudo(), parent) {}
@@ -237,6 +247,9 @@ void SudoRunner::run(const QString& program, const QStringList& arguments,
             result.exitStatus = f.started && !f.crashed && !f.timedOut ? f.exitCode : -1;
             result.errorLine = f.started ? programErrorLine(f.out, f.err)
                                          : QStringLiteral("%1: %2").arg(program, f.startError);
+            if (f.crashed && !f.timedOut && result.errorLine.isEmpty()) {
+                result.errorLine = endedBySignal(program, f.exitCode);
+            }
             if (!f.started) {
                 qCWarning(lcAuth).noquote() << "cannot start" << program << f.startError;
             }
@@ -273,6 +286,8 @@ void SudoRunner::run(const QString& program, const QStringList& arguments,
                   result.started ? programErrorLine(f.out, f.err) : firstLine(f.err, isSudoReason);
               if (f.timedOut) {
                   result.errorLine = QStringLiteral("timed out");
+              } else if (f.crashed && result.errorLine.isEmpty()) {
+                  result.errorLine = endedBySignal(sudo, f.exitCode);
               }
               if (result.authorizationRefused) {
                   qCWarning(lcAuth).noquote()

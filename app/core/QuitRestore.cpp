@@ -38,6 +38,20 @@ void QuitRestore::restore()
     password->fill('\0');
 }
 
+namespace {
+
+// Why a write failed, for the log: the smc tool's own line, else its status.
+QString reasonOf(const PrivilegedRunner::RunResult& result)
+{
+    if (!result.errorLine.isEmpty())
+        return result.errorLine;
+    if (result.started)
+        return QStringLiteral("the smc tool ended with status %1").arg(result.exitStatus);
+    return QStringLiteral("the smc tool did not run to its end");
+}
+
+} // namespace
+
 void QuitRestore::writeAll(const QByteArray& password, QDeadlineTimer deadline)
 {
     const int rpm = *m_profile.minspeed;
@@ -45,18 +59,28 @@ void QuitRestore::writeAll(const QByteArray& password, QDeadlineTimer deadline)
     if (m_profile.hasSecondFan())
         keys << QStringLiteral("F1Mn");
     for (const QString& key : keys) {
-        const PrivilegedRunner::RunResult result =
-            m_writer.writeNow(key, tohex(rpm), password, deadline);
-        if (result.authorizationRefused) {
-            qCWarning(lcSmc).noquote()
-                << "the fans' minimum speeds are not restored: sudo refused the password:"
-                << result.errorLine;
-            return;
+        PrivilegedRunner::RunResult result;
+        // A failed write is tried again while time is left: a stop can reach
+        // the tool's run as well (a signal to every process of a service), and
+        // a fan left at the speed set would stay there.
+        for (int attempt = 1;; ++attempt) {
+            result = m_writer.writeNow(key, tohex(rpm), password, deadline);
+            if (result.authorizationRefused) {
+                qCWarning(lcSmc).noquote()
+                    << "the fans' minimum speeds are not restored: sudo refused the password:"
+                    << result.errorLine;
+                return;
+            }
+            if (PrivilegedWriter::succeeded(result) || attempt == kAttempts ||
+                deadline.hasExpired())
+                break;
+            qCInfo(lcSmc).noquote()
+                << key << "is not restored yet, trying again:" << reasonOf(result);
         }
         if (PrivilegedWriter::succeeded(result))
             qCInfo(lcSmc).noquote() << key << "restored to" << rpm << "rpm";
         else
-            qCWarning(lcSmc).noquote() << key << "is not restored:" << result.errorLine;
+            qCWarning(lcSmc).noquote() << key << "is not restored:" << reasonOf(result);
     }
 }
 

@@ -6,8 +6,10 @@
 // display has gone and Qt is ending the process), so the restore runs without
 // one: it waits for the keyring, for the writes already on their way and for
 // its own, kTimeoutMs at most in all, so that the process does not end before
-// the fans are restored, nor hang when they cannot be. A restore that cannot
-// run is logged with the reason. It runs once per process.
+// the fans are restored, nor hang when they cannot be. A write that fails is
+// tried again, kAttempts times at most within that time. A restore that cannot
+// run, or a fan not restored, is logged with the reason. It runs once per
+// process.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +26,7 @@ class QuitRestore
 {
 public:
     static constexpr int kTimeoutMs = 4000;
+    static constexpr int kAttempts = 3;
 
     QuitRestore(Settings& settings, const MachineProfile& profile, Authorization& authorization,
                 PrivilegedWriter& writer);

@@ -15,20 +15,28 @@
 // password, is dropped with a line in the log saying so. Either way it owns
 // the bus name of Ventaro, so that two controllers never set the fans at once.
 //
-// Exit status: 0 ended on a signal, 1 it cannot run here (no SMC, a machine
-// not in the list, another controller), 2 bad usage, 3 it lost the bus name it
-// owned (the bus ended or dropped its connection): the fans are restored as on
-// a signal, and a service manager may start it again.
+//   ventaro --headless --check-smc
+//
+// says whether there is an SMC to control (the system service's unit asks it
+// before each start).
+//
+// Exit status: 0 ended on a signal (or, with --check-smc, an SMC is there), 1
+// it cannot run here (no SMC, a machine not in the list, another controller),
+// 2 bad usage, 3 it lost the bus name it owned (the bus ended or dropped its
+// connection): the fans are restored as on a signal, and a service manager may
+// start it again.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <memory>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -45,6 +53,7 @@
 #include "PowerSources.h"
 #include "ReloadSignal.h"
 #include "SecretServiceKeyChain.h"
+#include "ServiceResume.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 #include "SudoRunner.h"
@@ -158,6 +167,32 @@ bool claimBusName(QDBusConnection& bus, const char* busKind, bool& owned)
     return true;
 }
 
+// Whether there is an SMC to control, for the system service's unit to ask
+// before it starts the service: without one, the service is skipped (not
+// failed, nor restarted in a loop) and the line says what is missing.
+int checkSmc()
+{
+    // The SMC library's and the connection's own lines say less than the
+    // reason below: they go nowhere, for one line in the journal.
+    QLoggingCategory::setFilterRules(QStringLiteral("ventaro.smc.warning=false"));
+    const int savedErr = ::dup(STDERR_FILENO);
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    const bool found = SmcConnection().isOpen();
+    if (savedErr >= 0) {
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedErr);
+    }
+    if (found)
+        return 0;
+    QTextStream(stderr) << "Ventaro does not start: " << whyNoSmc(diagnoseMissingSmc())
+                        << ". Enabled, the service starts once the SMC is there.\n";
+    return 1;
+}
+
 int run(const QString& settingsPath)
 {
     // First, so that a signal during the start is not lost: it is handled
@@ -221,6 +256,11 @@ int run(const QString& settingsPath)
                      [&core] { core.finishForQuit(); });
     core.monitor()->start();
     core.applyStartSettings();
+    // The system service starts again as its user left it: after a restart,
+    // a crash or a reboot, nobody is there to choose again.
+    std::unique_ptr<ServiceResume> resume;
+    if (asRoot)
+        resume = std::make_unique<ServiceResume>(settings, *core.automaticControl());
 
     // Calls from the bus are taken once the start's own choice of mode is made.
     // On the system bus any user may call: a change needs polkit's consent.
@@ -270,6 +310,9 @@ int main(int argc, char* argv[])
     parser.addOption(
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")});
     parser.addOption({QStringLiteral("version"), QStringLiteral("Prints Ventaro's version.")});
+    parser.addOption({QStringLiteral("check-smc"),
+                      QStringLiteral("Exits with status 0 when there is an SMC to control, "
+                                     "else says what is missing and exits with status 1.")});
     parser.addOption({QStringLiteral("settings"),
                       QStringLiteral("Reads and keeps the settings in FILE instead of the "
                                      "user's own."),
@@ -297,6 +340,8 @@ int main(int argc, char* argv[])
         out << "ventaro " << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
+    if (parser.isSet(QStringLiteral("check-smc")))
+        return ventaro::checkSmc();
     return ventaro::run(parser.isSet(QStringLiteral("settings"))
                             ? parser.value(QStringLiteral("settings"))
                             : ventaro::Settings::defaultFilePath());

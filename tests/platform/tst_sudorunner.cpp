@@ -179,6 +179,18 @@ private slots:
         file.remove();
     }
 
+    // A program killed (a stop of the whole service signals its children too)
+    // prints nothing: the line still says why the write did not happen.
+    void root_aProgramEndedByASignalSaysSo()
+    {
+        SudoRunner runner(QStringLiteral("/nonexistent/sudo"));
+        const auto result = run(runner, QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("kill -TERM $$")}, {});
+        QCOMPARE(result.exitStatus, -1);
+        QVERIFY2(result.errorLine.contains(QLatin1String("/bin/sh was ended by signal 15")),
+                 qPrintable(result.errorLine));
+    }
+
     // The way out waits for its run without an event loop, after the runs
     // already going, so that its write is the last; one that does not end in
     // time is killed.

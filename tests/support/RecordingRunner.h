@@ -57,12 +57,14 @@ public:
                      const QByteArray& password, QDeadlineTimer) override
     {
         runs.append({program, arguments, password});
-        return runResult;
+        return runNowResults.isEmpty() ? runResult : runNowResults.takeFirst();
     }
 
     // Preset answers.
     ValidationResult validationResult{Validation::Ok, {}};
     RunResult runResult{true, 0, false, {}};
+    // runNow()'s answers in turn, before runResult.
+    QList<RunResult> runNowResults;
     bool immediate = false;
     bool passwordNeeded = true;
 
