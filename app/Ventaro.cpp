@@ -30,8 +30,6 @@
 #include "EmulatorProtocol.h"
 #include "FanMonitor.h"
 #include "FirstFrame.h"
-#include "ForeignWriterWatch.h"
-#include "HeatGuard.h"
 #include "HistoryRecorder.h"
 #include "HistoryWindow.h"
 #include "IOService.h"
@@ -445,18 +443,7 @@ void Ventaro::createStatusItems()
                                    *m_core->manualControl(), *m_statusItems, m_ui.mainwindow},
         [this] { m_core->applyStartSettings(); }, this);
     m_safetyNotices = std::make_unique<SafetyNotices>(*m_statusItems, m_ui.mainwindow, this);
-    SafetyNotices* notices = m_safetyNotices.get();
-    connect(m_core->heatGuard(), &HeatGuard::statusTextChanged, notices,
-            [notices](const QString& text) { notices->setNotice(QStringLiteral("heat"), text); });
-    ForeignWriterWatch* foreign = m_core->foreignWriters();
-    connect(
-        foreign, &ForeignWriterWatch::statusTextChanged, notices,
-        [notices](const QString& text) { notices->setNotice(QStringLiteral("foreign"), text); });
-    connect(foreign, &ForeignWriterWatch::yieldedChanged, notices,
-            [notices, foreign](bool yielded) {
-                notices->offer(yielded ? tr("Take the fans back") : QString(),
-                               [foreign] { foreign->takeBack(); });
-            });
+    m_safetyNotices->follow(*m_core->heatGuard(), *m_core->foreignWriters());
 }
 
 void Ventaro::toggleMenuStatusItem()

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "ForeignWriterWatch.h"
+#include "HeatGuard.h"
 #include "InfoBar.h"
 #include "StatusItems.h"
 
@@ -15,6 +17,17 @@ namespace ventaro {
 SafetyNotices::SafetyNotices(StatusItems& statusItems, QMainWindow* mainWindow, QObject* parent)
     : QObject(parent), m_statusItems(statusItems), m_mainWindow(mainWindow)
 {}
+
+void SafetyNotices::follow(HeatGuard& heat, ForeignWriterWatch& foreign)
+{
+    connect(&heat, &HeatGuard::statusTextChanged, this,
+            [this](const QString& text) { setNotice(QStringLiteral("heat"), text); });
+    connect(&foreign, &ForeignWriterWatch::statusTextChanged, this,
+            [this](const QString& text) { setNotice(QStringLiteral("foreign"), text); });
+    connect(&foreign, &ForeignWriterWatch::yieldedChanged, this, [this, &foreign](bool yielded) {
+        offer(yielded ? tr("Take the fans back") : QString(), [&foreign] { foreign.takeBack(); });
+    });
+}
 
 SafetyNotices::~SafetyNotices()
 {

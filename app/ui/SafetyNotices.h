@@ -21,6 +21,8 @@ class QWidget;
 
 namespace ventaro {
 
+class ForeignWriterWatch;
+class HeatGuard;
 class StatusItems;
 
 class SafetyNotices : public QObject
@@ -31,6 +33,10 @@ public:
     // `mainWindow` may be null: the tool tip alone tells.
     SafetyNotices(StatusItems& statusItems, QMainWindow* mainWindow, QObject* parent = nullptr);
     ~SafetyNotices() override;
+
+    // Shows what the heat guard and the watch on other programs say, and offers
+    // to take back the fans the watch left to another program.
+    void follow(HeatGuard& heat, ForeignWriterWatch& foreign);
 
     void setNotice(const QString& source, const QString& text);
     // Every line shown, one per source.
