@@ -12,6 +12,7 @@ add_library(fuzz_platform_plist STATIC
   ${platform_dir}/Logging.cpp
   ${platform_dir}/PropertyList.cpp
   ${platform_dir}/Settings.cpp
+  ${platform_dir}/SettingsFile.cpp
   ${platform_dir}/MachineList.cpp)
 set_target_properties(fuzz_platform_plist PROPERTIES AUTOMOC ON)
 target_include_directories(fuzz_platform_plist PUBLIC ${platform_dir})
