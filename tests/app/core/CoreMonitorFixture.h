@@ -3,6 +3,7 @@
 // of two fans of 2000..6000 rpm that reads its CPU temperature from "TC0D".
 #pragma once
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "FakeSmc.h"
 #include "FanMonitor.h"
+#include "PropertyList.h"
 #include "Settings.h"
 #include "SmcConnection.h"
 
@@ -34,6 +36,23 @@ inline MachineProfile twoFanProfile()
     profile.maxspeed = 6000;
     profile.temperatureKey = QStringLiteral("TC0D");
     return profile;
+}
+
+// A machine list in `dir` that names only "Test,1", the two-fan machine above,
+// for a whole core to run on; returns its path.
+inline QString writeTestMachineList(const QTemporaryDir& dir)
+{
+    const QString list = dir.filePath(QStringLiteral("Machines.plist"));
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << list.toStdString();
+    file.write(toPropertyList(QVariantList{QVariantMap{
+        {QStringLiteral("Machine"), QStringLiteral("Test,1")},
+        {QStringLiteral("NumFans"), 2},
+        {QStringLiteral("Minspeed"), 2000},
+        {QStringLiteral("Maxspeed"), 6000},
+    }}));
+    return list;
 }
 
 class CoreMonitorFixture : public ::testing::Test

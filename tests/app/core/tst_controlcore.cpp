@@ -31,17 +31,7 @@ TEST(CoreControlCore, StartsAutomaticControlAndRestoresAtQuitWithoutWindows)
     smc.state->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
     smc.state->keys["TC0D"] = temperature(70, 0);
     QTemporaryDir dir;
-    const QString list = dir.filePath(QStringLiteral("Machines.plist"));
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(toPropertyList(QVariantList{QVariantMap{
-            {QStringLiteral("Machine"), QStringLiteral("Test,1")},
-            {QStringLiteral("NumFans"), 2},
-            {QStringLiteral("Minspeed"), 2000},
-            {QStringLiteral("Maxspeed"), 6000},
-        }}));
-    }
+    const QString list = writeTestMachineList(dir);
     const QString path = dir.filePath(QStringLiteral("settings.plist"));
     Settings settings(path);
     settings.setObject(key::AutoStartA, 1);

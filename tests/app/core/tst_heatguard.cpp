@@ -194,17 +194,7 @@ TEST(CoreHeatGuardInCore, ManualSpeedGivesWayToFullSpeedWhileTheSensorReadsNoTem
     smc.state->keys["F1Ac"] = fanSpeed(0x1F, 0x40);
     smc.state->keys["TC0D"] = temperature(50, 0);
     QTemporaryDir dir;
-    const QString list = dir.filePath(QStringLiteral("Machines.plist"));
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(toPropertyList(QVariantList{QVariantMap{
-            {QStringLiteral("Machine"), QStringLiteral("Test,1")},
-            {QStringLiteral("NumFans"), 2},
-            {QStringLiteral("Minspeed"), 2000},
-            {QStringLiteral("Maxspeed"), 6000},
-        }}));
-    }
+    const QString list = writeTestMachineList(dir);
     Settings settings(dir.filePath(QStringLiteral("settings.plist")));
     RecordingRunner runner;
     runner.immediate = true;
